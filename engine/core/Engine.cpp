@@ -1,0 +1,614 @@
+#include "engine/core/Engine.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "engine/core/SceneFile.h"
+#include "engine/core/Script.h"
+#include "engine/platform/Platform.h"
+
+namespace engine {
+
+namespace {
+Engine* g_current = nullptr;
+
+void preOrder(SceneObject& o, std::vector<SceneObject*>& out, bool activeOnly) {
+  if (o.destroyed() || (activeOnly && !o.activeSelf())) return;
+  out.push_back(&o);
+  for (auto& c : o.children()) preOrder(*c, out, activeOnly);
+}
+}  // namespace
+
+namespace detail {
+double gameTimeNow() { return Engine::current().time().time; }
+double realTimeNow() { return Engine::current().time().realtime; }
+uint64_t frameNow() { return Engine::current().time().frame; }
+}  // namespace detail
+
+Engine::Engine(EngineServices services) : services_(services), previous_(g_current) {
+  g_current = this;
+}
+
+Engine::~Engine() {
+  // Routines first: their frames may hold handles into the scene.
+  for (auto& r : routines_)
+    if (r.handle) r.handle.destroy();
+  routines_.clear();
+  delayed_.clear();
+  for (auto& o : sceneRoots_) o->destroyed_ = true;
+  for (auto& o : longLived_) o->destroyed_ = true;
+  sceneRoots_.clear();
+  longLived_.clear();
+  graveyard_.clear();
+  if (pendingLoad_ && pendingLoad_->prepared.valid()) pendingLoad_->prepared.wait();
+  g_current = previous_;
+}
+
+Engine& Engine::current() {
+  if (!g_current) throw ScriptError("no engine is running");
+  return *g_current;
+}
+bool Engine::exists() { return g_current != nullptr; }
+
+Platform& Engine::platform() const {
+  if (!services_.platform) throw MissingReference("no platform");
+  return *services_.platform;
+}
+SavedState& Engine::savedState() const {
+  if (!services_.savedState) throw MissingReference("no saved state");
+  return *services_.savedState;
+}
+AudioSystem& Engine::audio() const {
+  if (!services_.audio) throw MissingReference("no audio");
+  return *services_.audio;
+}
+
+void Engine::removeModule(EngineModule* m) {
+  modules_.erase(std::remove(modules_.begin(), modules_.end(), m), modules_.end());
+}
+
+void Engine::logError(const std::string& line) const {
+  if (services_.platform)
+    services_.platform->logError(line);
+  else
+    std::fprintf(stderr, "error: %s\n", line.c_str());
+}
+
+void Engine::logInfo(const std::string& line) const {
+  if (services_.platform)
+    services_.platform->logInfo(line);
+  else
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+// ---------------------------------------------------------------- lifecycle
+
+template <class Fn>
+void Engine::call(Component& c, const char* hook, Fn&& fn) {
+  try {
+    fn();
+  } catch (const std::exception& e) {
+    logError(std::string("[script] ") + c.type().name + "." + hook + " on '" +
+             (c.owner_ ? c.object().path() : std::string("?")) + "': " + e.what());
+  } catch (...) {
+    logError(std::string("[script] ") + c.type().name + "." + hook + ": unknown failure");
+  }
+}
+
+void Engine::enterPlay(const std::vector<SceneObject*>& roots) {
+  std::vector<SceneObject*> all, objs;
+  for (auto* r : roots) {
+    preOrder(*r, all, false);
+    if (r->parent() && !r->parent()->activeInHierarchy()) continue;
+    preOrder(*r, objs, true);
+  }
+  for (auto* o : all) o->inPlay_ = true;
+  // Creations first, for the whole subtree, so that singletons exist before anyone's enable.
+  for (auto* o : objs) {
+    auto comps = o->components_;
+    for (auto& c : comps) {
+      if (o->destroyed_) break;
+      if (c->created_ || c->owner_ != o) continue;
+      c->created_ = true;
+      call(*c, "onCreate", [&] { c->onCreate(); });
+    }
+  }
+  for (auto* o : objs) {
+    if (!o->activeInHierarchy()) continue;
+    auto comps = o->components_;
+    for (auto& c : comps)
+      if (c->enabled_ && !c->live_ && c->owner_ == o && o->activeInHierarchy()) enable(*c);
+  }
+}
+
+void Engine::enable(Component& c) {
+  c.live_ = true;
+  call(c, "onEnable", [&] { c.onEnable(); });
+  if (!c.started_ && !c.startQueued_ && c.live_) {
+    c.startQueued_ = true;
+    pendingStarts_.push_back(c.weak_from_this());
+  }
+}
+
+void Engine::disable(Component& c) {
+  c.live_ = false;
+  call(c, "onDisable", [&] { c.onDisable(); });
+}
+
+void Engine::objectActivated(SceneObject& root) { enterPlay({&root}); }
+
+void Engine::objectDeactivated(SceneObject& root) {
+  std::vector<SceneObject*> objs;
+  // Every object below root was active (its own flag on) and is not any more.
+  preOrder(root, objs, false);
+  for (auto* o : objs) {
+    if (o != &root && !o->activeSelf()) continue;
+    auto comps = o->components_;
+    for (auto& c : comps)
+      if (c->live_) disable(*c);
+  }
+  stopRoutinesOfInactive();
+}
+
+void Engine::componentAttached(Component& c) {
+  if (!c.created_) {
+    c.created_ = true;
+    call(c, "onCreate", [&] { c.onCreate(); });
+  }
+  if (c.enabled_ && !c.live_ && !c.destroyed() && c.object().activeInHierarchy()) enable(c);
+}
+
+void Engine::componentEnabledChanged(Component& c) {
+  if (!c.object().activeInHierarchy()) return;
+  if (c.enabled_ && !c.live_)
+    enable(c);
+  else if (!c.enabled_ && c.live_)
+    disable(c);
+}
+
+void Engine::destroyObject(SceneObject& o) {
+  std::vector<SceneObject*> objs;
+  preOrder(o, objs, false);
+  for (auto* x : objs) {
+    auto comps = x->components_;
+    for (auto& c : comps)
+      if (c->live_) disable(*c);
+  }
+  if (o.destroyed_) return;  // a disable destroyed it already
+  for (auto* x : objs) x->destroyed_ = true;
+  delayed_.erase(std::remove_if(delayed_.begin(), delayed_.end(),
+                                [](const DelayedCall& d) {
+                                  auto c = d.owner.lock();
+                                  return !c || c->destroyed();
+                                }),
+                 delayed_.end());
+  stopRoutinesOfInactive();
+  // Detach now so that finds no longer see it; keep the memory until the frame ends.
+  auto detach = [&](std::vector<std::shared_ptr<SceneObject>>& list) {
+    auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == &o; });
+    if (it == list.end()) return false;
+    graveyard_.push_back(*it);
+    list.erase(it);
+    return true;
+  };
+  if (o.parent_) {
+    detach(o.parent_->children_);
+  } else if (!detach(sceneRoots_)) {
+    detach(longLived_);
+  }
+}
+
+void Engine::keepAcrossScenes(SceneObject& o) {
+  if (o.longLived_) return;
+  std::shared_ptr<SceneObject> self;
+  auto take = [&](std::vector<std::shared_ptr<SceneObject>>& list) {
+    auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == &o; });
+    if (it == list.end()) return;
+    self = *it;
+    list.erase(it);
+  };
+  if (o.parent_) {
+    // Only top-level objects outlive their scene, so it moves up, keeping its world place.
+    const glm::vec3 pos = o.transform().position();
+    const glm::quat rot = o.transform().rotation();
+    take(o.parent_->children_);
+    o.parent_ = nullptr;
+    o.transform().localPosition = pos;
+    o.transform().localRotation = rot;
+  } else {
+    take(sceneRoots_);
+  }
+  if (!self) return;
+  o.longLived_ = true;
+  longLived_.push_back(std::move(self));
+}
+
+// ---------------------------------------------------------------- the frame
+
+void Engine::runFrame(double realSeconds) {
+  if (realSeconds < 0) realSeconds = 0;
+  applyPendingLoad(true);
+
+  time_.frame += 1;
+  time_.unscaledDeltaTime = realSeconds;
+  time_.deltaTime = realSeconds * time_.timeScale;
+  time_.time += time_.deltaTime;
+  time_.realtime += realSeconds;
+
+  // (1) input and focus, then work handed over from other threads
+  std::vector<std::function<void()>> posted;
+  {
+    std::lock_guard lock(postMutex_);
+    posted.swap(posted_);
+  }
+  for (auto& fn : posted) {
+    try {
+      fn();
+    } catch (const std::exception& e) {
+      logError(std::string("[main] posted call failed: ") + e.what());
+    }
+  }
+  auto focus = std::move(focusEvents_);
+  focusEvents_.clear();
+  for (bool f : focus) {
+    std::vector<std::shared_ptr<Component>> live;
+    forEachObject([&](SceneObject& o) {
+      for (auto& c : o.components_)
+        if (c->live_) live.push_back(c);
+    });
+    for (auto& c : live)
+      if (auto* s = dynamic_cast<Script*>(c.get()); s && c->live_)
+        call(*c, "onFocus", [&] { s->onFocus(f); });
+  }
+
+  // (2) fixed physics steps for the game time that passed
+  fixedAccumulator_ += time_.deltaTime;
+  int steps = 0;
+  while (fixedAccumulator_ >= fixedStep - 1e-9 && steps < 8) {
+    for (auto* m : modules_) m->fixedStep(fixedStep);
+    fixedAccumulator_ -= fixedStep;
+    ++steps;
+  }
+  if (steps == 8) fixedAccumulator_ = 0;  // a long stall: drop the backlog instead of spiralling
+
+  // (3) scene starts, (4) frames, (5) delayed calls and routines
+  runStarts();
+  runFrames();
+  runDelayedCalls();
+  runRoutines();
+  // (6) late work
+  for (auto* m : modules_) m->lateFrame();
+  // (7) a scene change that is ready
+  applyPendingLoad(false);
+  // (8) render
+  for (auto* m : modules_) m->render();
+  collectGarbage();
+}
+
+void Engine::runStarts() {
+  while (!pendingStarts_.empty()) {
+    auto batch = std::move(pendingStarts_);
+    pendingStarts_.clear();
+    for (auto& w : batch) {
+      auto c = w.lock();
+      if (!c || c->destroyed()) continue;
+      c->startQueued_ = false;
+      if (c->started_) continue;
+      if (!c->live_) continue;  // disabled before its start: it starts when enabled again
+      c->started_ = true;
+      call(*c, "onSceneStart", [&] { c->onSceneStart(); });
+    }
+  }
+}
+
+void Engine::runFrames() {
+  std::vector<std::shared_ptr<Component>> live;
+  forEachObject([&](SceneObject& o) {
+    for (auto& c : o.components_)
+      if (c->live_ && c->started_ && dynamic_cast<Script*>(c.get())) live.push_back(c);
+  });
+  for (auto& c : live)
+    if (c->live_ && !c->destroyed())
+      call(*c, "onFrame", [&] { static_cast<Script&>(*c).onFrame(); });
+}
+
+void Engine::runDelayedCalls() {
+  if (delayed_.empty()) return;
+  // Everything due now runs in the order it was scheduled; calls scheduled meanwhile wait.
+  std::vector<DelayedCall> due;
+  auto split = std::stable_partition(delayed_.begin(), delayed_.end(), [&](const DelayedCall& d) {
+    return d.due > time_.time + 1e-9;
+  });
+  due.assign(std::make_move_iterator(split), std::make_move_iterator(delayed_.end()));
+  delayed_.erase(split, delayed_.end());
+  std::sort(due.begin(), due.end(), [](auto& a, auto& b) { return a.seq < b.seq; });
+  for (auto& d : due) {
+    auto c = d.owner.lock();
+    if (!c || c->destroyed()) continue;
+    call(*c, "delayed call", d.fn);
+  }
+}
+
+void Engine::runRoutines() {
+  const std::size_t count = routines_.size();  // routines started now are not due this frame
+  for (std::size_t i = 0; i < count && i < routines_.size(); ++i) {
+    RoutineEntry& r = routines_[i];
+    if (r.cancelled || !r.handle || r.handle.done()) continue;
+    auto& p = r.handle.promise();
+    if (p.waitFrame >= time_.frame) continue;
+    bool due = false;
+    switch (p.wait) {
+      case WaitKind::gameTime:
+        due = time_.time + 1e-9 >= p.until;
+        break;
+      case WaitKind::realTime:
+        due = time_.realtime + 1e-9 >= p.until;
+        break;
+      case WaitKind::nextFrame:
+      case WaitKind::none:
+        due = true;
+        break;
+    }
+    if (!due) continue;
+    auto owner = r.owner.lock();
+    if (!owner || owner->destroyed()) {
+      r.cancelled = true;
+      continue;
+    }
+    Routine::Handle h = r.handle;
+    routines_[i].running = true;
+    h.resume();  // may start routines (the vector may grow) or switch its own object off
+    routines_[i].running = false;
+    if (h.promise().failure) {
+      try {
+        std::rethrow_exception(h.promise().failure);
+      } catch (const std::exception& e) {
+        logError("[script] routine of " + owner->type().name + " on '" +
+                 (owner->owner_ ? owner->object().path() : std::string("?")) + "': " + e.what());
+      } catch (...) {
+      }
+      h.promise().failure = nullptr;
+    }
+  }
+  // Sweep finished and stopped routines.
+  auto end = std::remove_if(routines_.begin(), routines_.end(), [](RoutineEntry& r) {
+    if (r.running) return false;
+    if (r.cancelled || !r.handle || r.handle.done()) {
+      if (r.handle) r.handle.destroy();
+      return true;
+    }
+    return false;
+  });
+  routines_.erase(end, routines_.end());
+}
+
+void Engine::stopRoutinesOfInactive() {
+  for (auto& r : routines_) {
+    auto c = r.owner.lock();
+    if (!c || c->destroyed() || !c->object().activeInHierarchy()) {
+      r.cancelled = true;
+      if (!r.running && r.handle) {
+        r.handle.destroy();
+        r.handle = {};
+      }
+    }
+  }
+}
+
+void Engine::collectGarbage() {
+  graveyard_.clear();
+}
+
+// ---------------------------------------------------------------- scripts' services
+
+void Engine::schedule(Component& owner, std::function<void()> fn, double seconds) {
+  delayed_.push_back({nextSeq_++, time_.time + std::max(0.0, seconds), owner.weak_from_this(),
+                      std::move(fn)});
+}
+
+void Engine::cancelScheduled(Component& owner) {
+  delayed_.erase(std::remove_if(delayed_.begin(), delayed_.end(),
+                                [&](const DelayedCall& d) { return d.owner.lock().get() == &owner; }),
+                 delayed_.end());
+}
+
+void Engine::startRoutine(Component& owner, Routine routine) {
+  Routine::Handle h = routine.release();
+  if (!h) return;
+  if (h.done()) {
+    if (h.promise().failure)
+      logError("[script] routine of " + owner.type().name + " failed before its first wait");
+    h.destroy();
+    return;
+  }
+  if (owner.destroyed() || !owner.object().activeInHierarchy()) {
+    // An inactive object cannot run routines; the frame is dropped like a stopped routine.
+    h.destroy();
+    return;
+  }
+  routines_.push_back({h, owner.weak_from_this()});
+}
+
+void Engine::stopRoutines(Component& owner) {
+  for (auto& r : routines_)
+    if (r.owner.lock().get() == &owner) {
+      r.cancelled = true;
+      if (!r.running && r.handle) {
+        r.handle.destroy();
+        r.handle = {};
+      }
+    }
+}
+
+void Engine::postToMain(std::function<void()> fn) {
+  std::lock_guard lock(postMutex_);
+  posted_.push_back(std::move(fn));
+}
+
+void Engine::queueFocus(bool hasFocus) { focusEvents_.push_back(hasFocus); }
+
+// ---------------------------------------------------------------- finding
+
+std::vector<SceneObject*> Engine::roots() const {
+  std::vector<SceneObject*> out;
+  for (auto& o : longLived_)
+    if (!o->destroyed_) out.push_back(o.get());
+  for (auto& o : sceneRoots_)
+    if (!o->destroyed_) out.push_back(o.get());
+  return out;
+}
+
+void Engine::forEachObject(const std::function<void(SceneObject&)>& fn) const {
+  std::vector<SceneObject*> objs;
+  for (auto* r : roots()) preOrder(*r, objs, false);
+  for (auto* o : objs) fn(*o);
+}
+
+SceneObject* Engine::find(const std::string& path) const {
+  const auto slash = path.find('/');
+  const std::string head = path.substr(0, slash);
+  for (auto* r : roots())
+    if (r->name == head) {
+      if (slash == std::string::npos) return r;
+      if (auto* o = r->find(std::string_view(path).substr(slash + 1))) return o;
+    }
+  return nullptr;
+}
+
+std::vector<Component*> Engine::findComponents(const std::string& typeName, bool activeOnly) const {
+  std::vector<Component*> out;
+  forEachObject([&](SceneObject& o) {
+    for (auto& c : o.components_)
+      if (c->type().name == typeName && (!activeOnly || c->live_)) out.push_back(c.get());
+  });
+  return out;
+}
+
+Component* Engine::findComponent(const std::string& typeName) const {
+  auto live = findComponents(typeName, true);
+  if (!live.empty()) return live.front();
+  auto any = findComponents(typeName, false);
+  return any.empty() ? nullptr : any.front();
+}
+
+// ---------------------------------------------------------------- scenes
+
+int Engine::positionOf(const std::string& name) const {
+  for (std::size_t i = 0; i < sceneList_.size(); ++i)
+    if (sceneList_[i].name == name) return static_cast<int>(i);
+  return -1;
+}
+
+void Engine::start(const std::string& name) {
+  const int pos = positionOf(name);
+  if (pos < 0) throw SceneFileError("no scene named '" + name + "' in the scene list");
+  auto desc = loadSceneFile(sceneList_[pos].file);
+  replaceWith(desc, sceneList_[pos].name);
+}
+
+void Engine::loadScene(const std::string& name) {
+  const int pos = positionOf(name);
+  if (pos < 0) throw ScriptError("no scene named '" + name + "'");
+  requestLoad(pos, false);
+}
+void Engine::loadScene(int position) { requestLoad(position, false); }
+void Engine::loadSceneInBackground(const std::string& name) {
+  const int pos = positionOf(name);
+  if (pos < 0) throw ScriptError("no scene named '" + name + "'");
+  requestLoad(pos, true);
+}
+void Engine::loadSceneInBackground(int position) { requestLoad(position, true); }
+
+bool Engine::sceneChangePending() const { return pendingLoad_.has_value(); }
+
+void Engine::requestLoad(int position, bool background) {
+  if (position < 0 || position >= static_cast<int>(sceneList_.size()))
+    throw ScriptError("no scene at position " + std::to_string(position));
+  if (pendingLoad_ && pendingLoad_->prepared.valid()) pendingLoad_->prepared.wait();
+  PendingLoad load;
+  load.position = position;
+  load.background = background;
+  load.requestFrame = time_.frame;
+  if (background) {
+    loadProgress_ = 0.f;
+    const auto file = sceneList_[position].file;
+    auto* progress = &loadProgress_;
+    load.prepared = std::async(std::launch::async, [file, progress] {
+                      auto desc = std::make_shared<SceneDesc>(loadSceneFile(file));
+                      progress->store(0.9f);
+                      return desc;
+                    }).share();
+  }
+  pendingLoad_ = std::move(load);
+}
+
+void Engine::applyPendingLoad(bool atFrameStart) {
+  if (!pendingLoad_) return;
+  PendingLoad& p = *pendingLoad_;
+  std::shared_ptr<SceneDesc> desc;
+  if (p.background) {
+    if (!atFrameStart || p.requestFrame >= time_.frame) return;
+    if (!deterministicLoads_ &&
+        p.prepared.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+      return;
+    desc = p.prepared.get();  // rethrows a SceneFileError from the worker
+  } else {
+    if (atFrameStart) return;
+    desc = std::make_shared<SceneDesc>(loadSceneFile(sceneList_[p.position].file));
+  }
+  const std::string name = sceneList_[p.position].name;
+  pendingLoad_.reset();
+  replaceWith(*desc, name);
+  loadProgress_ = 1.f;
+}
+
+void Engine::destroyScene() {
+  auto roots = sceneRoots_;
+  for (auto& r : roots) destroyObject(*r);
+  sceneRoots_.clear();
+  pendingStarts_.erase(std::remove_if(pendingStarts_.begin(), pendingStarts_.end(),
+                                      [](auto& w) {
+                                        auto c = w.lock();
+                                        return !c || c->destroyed();
+                                      }),
+                       pendingStarts_.end());
+}
+
+void Engine::openScene(const std::string& name) {
+  destroyScene();
+  for (auto* m : modules_) m->sceneReplaced();
+  sceneName_ = name;
+}
+
+SceneObject& Engine::createObject(const std::string& name, SceneObject* parent) {
+  auto o = std::make_shared<SceneObject>(*this, name);
+  SceneObject& ref = *o;
+  if (parent) {
+    o->parent_ = parent;
+    parent->children_.push_back(std::move(o));
+    if (parent->inPlay_ && parent->activeInHierarchy()) enterPlay({&ref});
+  } else {
+    sceneRoots_.push_back(std::move(o));
+  }
+  return ref;
+}
+
+void Engine::playScene() {
+  std::vector<SceneObject*> roots;
+  for (auto& r : sceneRoots_)
+    if (!r->inPlay_) roots.push_back(r.get());
+  enterPlay(roots);
+}
+
+void Engine::replaceScene(const SceneDesc& desc) { replaceWith(desc, desc.name); }
+
+void Engine::replaceWith(const SceneDesc& desc, const std::string& name) {
+  openScene(name);
+  auto built = instantiateScene(*this, desc);
+  for (auto& r : built) sceneRoots_.push_back(r);
+  std::vector<SceneObject*> roots;
+  for (auto& r : built) roots.push_back(r.get());
+  enterPlay(roots);
+}
+
+}  // namespace engine

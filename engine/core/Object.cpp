@@ -1,0 +1,188 @@
+#include "engine/core/Object.h"
+
+#include <algorithm>
+#include <glm/gtc/matrix_transform.hpp>
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Type.h"
+
+namespace engine {
+
+namespace detail {
+bool isDestroyed(const SceneObject& o) { return o.destroyed(); }
+bool isDestroyed(const Component& c) { return c.destroyed(); }
+}  // namespace detail
+
+// ---- Component ----
+
+Transform& Component::transform() const { return owner_->transform(); }
+
+bool Component::destroyed() const { return !owner_ || owner_->destroyed(); }
+
+bool Component::activeAndEnabled() const { return live_; }
+
+void Component::setEnabled(bool on) {
+  if (enabled_ == on) return;
+  enabled_ = on;
+  if (owner_ && owner_->inPlay_ && !owner_->destroyed()) owner_->engine().componentEnabledChanged(*this);
+}
+
+void Component::describe(nlohmann::json&) const {}
+
+// ---- Transform ----
+
+TAXI_DESCRIBE(Transform) {}
+
+glm::mat4 Transform::localMatrix() const {
+  glm::mat4 m = glm::translate(glm::mat4(1.f), localPosition);
+  m *= glm::mat4_cast(localRotation);
+  return glm::scale(m, localScale);
+}
+
+glm::mat4 Transform::worldMatrix() const {
+  const SceneObject* p = object().parent();
+  return p ? p->transform().worldMatrix() * localMatrix() : localMatrix();
+}
+
+glm::vec3 Transform::position() const {
+  const SceneObject* p = object().parent();
+  if (!p) return localPosition;
+  return glm::vec3(p->transform().worldMatrix() * glm::vec4(localPosition, 1.f));
+}
+
+void Transform::setPosition(const glm::vec3& world) {
+  const SceneObject* p = object().parent();
+  localPosition =
+      p ? glm::vec3(glm::inverse(p->transform().worldMatrix()) * glm::vec4(world, 1.f)) : world;
+}
+
+glm::quat Transform::rotation() const {
+  const SceneObject* p = object().parent();
+  return p ? p->transform().rotation() * localRotation : localRotation;
+}
+
+void Transform::setRotation(const glm::quat& world) {
+  const SceneObject* p = object().parent();
+  localRotation = p ? glm::inverse(p->transform().rotation()) * world : world;
+}
+
+glm::vec3 Transform::eulerAngles() const { return toEuler(rotation()); }
+void Transform::setEulerAngles(const glm::vec3& degrees) { setRotation(fromEuler(degrees)); }
+glm::vec3 Transform::forward() const { return rotation() * glm::vec3(0.f, 0.f, 1.f); }
+
+glm::quat Transform::fromEuler(const glm::vec3& d) {
+  const glm::vec3 r = glm::radians(d);
+  const glm::quat qx = glm::angleAxis(r.x, glm::vec3(1, 0, 0));
+  const glm::quat qy = glm::angleAxis(r.y, glm::vec3(0, 1, 0));
+  const glm::quat qz = glm::angleAxis(r.z, glm::vec3(0, 0, 1));
+  return glm::normalize(qy * qx * qz);
+}
+
+glm::vec3 Transform::toEuler(const glm::quat& qIn) {
+  // Inverse of fromEuler (R = Ry * Rx * Rz), read off the rotation matrix.
+  const glm::mat3 m = glm::mat3_cast(glm::normalize(qIn));
+  const float sx = std::clamp(-m[2][1], -1.f, 1.f);
+  float x = std::asin(sx), y, z;
+  if (std::abs(sx) < 0.9999f) {
+    y = std::atan2(m[2][0], m[2][2]);
+    z = std::atan2(m[0][1], m[1][1]);
+  } else {  // looking straight up or down: fold z into y
+    y = std::atan2(-m[0][2], m[0][0]);
+    z = 0.f;
+  }
+  glm::vec3 deg = glm::degrees(glm::vec3(x, y, z));
+  for (int i = 0; i < 3; ++i)
+    if (deg[i] < 0.f) deg[i] += 360.f;
+  return deg;
+}
+
+glm::vec3 Transform::moveTowards(const glm::vec3& current, const glm::vec3& target, float maxStep) {
+  const glm::vec3 d = target - current;
+  const float len = glm::length(d);
+  if (len <= maxStep || len == 0.f) return target;
+  return current + d / len * maxStep;
+}
+
+// ---- SceneObject ----
+
+SceneObject::SceneObject(Engine& engine, std::string n)
+    : name(std::move(n)), engine_(&engine), id_(engine.nextObjectId_++) {
+  auto t = std::make_shared<Transform>();
+  transform_ = t.get();
+  t->owner_ = this;
+  components_.push_back(std::move(t));
+}
+
+SceneObject::~SceneObject() {
+  for (auto& c : components_) c->owner_ = nullptr;
+}
+
+bool SceneObject::activeInHierarchy() const {
+  for (const SceneObject* o = this; o; o = o->parent_)
+    if (!o->activeSelf_) return false;
+  return !destroyed_;
+}
+
+void SceneObject::setActive(bool on) {
+  if (destroyed_ || activeSelf_ == on) return;
+  const bool parentActive = !parent_ || parent_->activeInHierarchy();
+  activeSelf_ = on;
+  if (!inPlay_ || !parentActive) return;
+  if (on)
+    engine_->objectActivated(*this);
+  else
+    engine_->objectDeactivated(*this);
+}
+
+void SceneObject::destroy() {
+  if (!destroyed_) engine_->destroyObject(*this);
+}
+
+SceneObject* SceneObject::child(std::string_view n) const {
+  for (auto& c : children_)
+    if (c->name == n && !c->destroyed_) return c.get();
+  return nullptr;
+}
+
+SceneObject* SceneObject::find(std::string_view rel) const {
+  const SceneObject* o = this;
+  while (!rel.empty() && o) {
+    const auto slash = rel.find('/');
+    const std::string_view part = rel.substr(0, slash);
+    if (part == "..")
+      o = o->parent_;
+    else if (!part.empty() && part != ".")
+      o = o->child(part);
+    rel = slash == std::string_view::npos ? std::string_view{} : rel.substr(slash + 1);
+  }
+  return const_cast<SceneObject*>(o);
+}
+
+std::string SceneObject::path() const {
+  return parent_ ? parent_->path() + "/" + name : name;
+}
+
+Component* SceneObject::findComponent(std::string_view typeName) const {
+  for (auto& c : components_)
+    if (c->type().name == typeName) return c.get();
+  return nullptr;
+}
+
+Component& SceneObject::component(std::string_view typeName) const {
+  if (auto* c = findComponent(typeName)) return *c;
+  throw MissingReference("'" + path() + "' has no " + std::string(typeName));
+}
+
+void SceneObject::attach(std::shared_ptr<Component> c) {
+  c->owner_ = this;
+  components_.push_back(c);
+  if (inPlay_ && activeInHierarchy()) engine_->componentAttached(*c);
+}
+
+void SceneObject::adopt(std::shared_ptr<SceneObject> c) {
+  c->parent_ = this;
+  children_.push_back(std::move(c));
+}
+
+}  // namespace engine

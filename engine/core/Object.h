@@ -1,0 +1,176 @@
+// Scene objects, components and transforms.
+//
+// A SceneObject is owned by its parent (or by its scene, at the root) and carries a Transform and
+// a list of components. It is active in the scene when its own flag and all its ancestors' flags
+// are on. Lifecycle calls (creation, scene start, enable/disable) are run by the Engine; this file
+// only holds the data and the tree.
+#pragma once
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <memory>
+#include <nlohmann/json_fwd.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Ref.h"
+#include "engine/core/TypeMacros.h"
+
+namespace engine {
+
+class Engine;
+class SceneObject;
+struct TypeInfo;
+
+class Component : public std::enable_shared_from_this<Component> {
+ public:
+  virtual ~Component() = default;
+  virtual const TypeInfo& type() const = 0;
+
+  SceneObject& object() const { return *owner_; }
+  class Transform& transform() const;
+  bool enabled() const { return enabled_; }
+  // Enabling a component of an active object runs its enable (and, the first time, its scene
+  // start before its next frame); disabling runs its disable.
+  void setEnabled(bool on);
+  // Active in the scene and enabled: the state in which it receives calls.
+  bool activeAndEnabled() const;
+  bool destroyed() const;
+
+  // Lifecycle, run by the engine. Engine parts override the ones they need; scripts see them too.
+  virtual void onCreate() {}
+  virtual void onSceneStart() {}
+  virtual void onEnable() {}
+  virtual void onDisable() {}
+
+  // Adds what the automation driver shows of this component to an object's description
+  // (text, colour, interactable, plays, volume...). The first component to set a key wins.
+  virtual void describe(nlohmann::json& out) const;
+
+  template <class T>
+  Ref<T> ref() {
+    return Ref<T>(std::static_pointer_cast<T>(shared_from_this()));
+  }
+
+ private:
+  friend class SceneObject;
+  friend class Engine;
+  SceneObject* owner_ = nullptr;
+  bool enabled_ = true;
+  bool created_ = false;
+  bool started_ = false;
+  bool startQueued_ = false;
+  bool live_ = false;  // enable has run and disable has not
+};
+
+// Position, rotation and scale relative to the parent; world values are derived on demand.
+// Rotations follow the usual game convention: Euler angles in degrees, applied Z, then X, then Y.
+class Transform : public Component {
+  TAXI_COMPONENT(Transform)
+
+ public:
+  glm::vec3 localPosition{0.f};
+  glm::quat localRotation{1.f, 0.f, 0.f, 0.f};
+  glm::vec3 localScale{1.f};
+
+  glm::mat4 localMatrix() const;
+  glm::mat4 worldMatrix() const;
+  glm::vec3 position() const;
+  void setPosition(const glm::vec3& world);
+  glm::quat rotation() const;
+  void setRotation(const glm::quat& world);
+  glm::vec3 eulerAngles() const;  // world, degrees
+  void setEulerAngles(const glm::vec3& degrees);
+  glm::vec3 forward() const;
+
+  static glm::quat fromEuler(const glm::vec3& degrees);
+  static glm::vec3 toEuler(const glm::quat& q);
+
+  // Moves current towards target by at most maxStep without passing it.
+  static glm::vec3 moveTowards(const glm::vec3& current, const glm::vec3& target, float maxStep);
+};
+
+class SceneObject : public std::enable_shared_from_this<SceneObject> {
+ public:
+  SceneObject(Engine& engine, std::string name);
+  ~SceneObject();
+  SceneObject(const SceneObject&) = delete;
+  SceneObject& operator=(const SceneObject&) = delete;
+
+  std::string name;
+  std::string tag;
+
+  Engine& engine() const { return *engine_; }
+  int id() const { return id_; }
+  Transform& transform() const { return *transform_; }
+
+  bool activeSelf() const { return activeSelf_; }
+  bool activeInHierarchy() const;
+  // Switching an object on runs the creations and enables of its subtree inside this call.
+  void setActive(bool on);
+  bool destroyed() const { return destroyed_; }
+  // Destroys this object and its subtree now: disables run, delayed calls and routines die,
+  // handles go empty. The memory goes at the end of the frame.
+  void destroy();
+
+  SceneObject* parent() const { return parent_; }
+  const std::vector<std::shared_ptr<SceneObject>>& children() const { return children_; }
+  SceneObject* child(std::string_view name) const;
+  // "Panel/Button" below this object; null when absent.
+  SceneObject* find(std::string_view relativePath) const;
+  // Names from the root, joined by '/'.
+  std::string path() const;
+  bool longLived() const { return longLived_; }
+
+  const std::vector<std::shared_ptr<Component>>& components() const { return components_; }
+  template <class T>
+  T* getComponent() const {
+    for (auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+  }
+  // The first T on this object or, depth first, its descendants (inactive ones included).
+  template <class T>
+  T* getComponentInChildren() const {
+    if (auto* t = getComponent<T>()) return t;
+    for (auto& ch : children_)
+      if (auto* t = ch->getComponentInChildren<T>()) return t;
+    return nullptr;
+  }
+  // A component by its type name; throws MissingReference when the object has none.
+  Component& component(std::string_view typeName) const;
+  Component* findComponent(std::string_view typeName) const;
+
+  // Building in code (tests, the loader). Components added to an active object that is already
+  // in play are created and enabled at once.
+  template <class T>
+  T& addComponent() {
+    auto c = std::make_shared<T>();
+    T& ref = *c;
+    attach(c);
+    return ref;
+  }
+  void attach(std::shared_ptr<Component> c);
+  // Building only (the loader): takes a child that is not in play yet.
+  void adopt(std::shared_ptr<SceneObject> child);
+  void setActiveFlag(bool on) { activeSelf_ = on; }  // before play only; no lifecycle runs
+
+  Ref<SceneObject> ref() { return Ref<SceneObject>(shared_from_this()); }
+
+ private:
+  friend class Engine;
+  friend class Component;
+  Engine* engine_;
+  int id_;
+  SceneObject* parent_ = nullptr;
+  std::vector<std::shared_ptr<SceneObject>> children_;
+  std::vector<std::shared_ptr<Component>> components_;
+  Transform* transform_ = nullptr;
+  bool activeSelf_ = true;
+  bool destroyed_ = false;
+  bool longLived_ = false;
+  bool inPlay_ = false;  // part of a loaded scene (false while the loader is still building it)
+};
+
+}  // namespace engine

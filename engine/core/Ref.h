@@ -1,0 +1,65 @@
+// Ref<T>: a weak handle to a scene object or a component.
+//
+// Scripts hold every object reference as a Ref. Using an empty Ref, or one whose object has been
+// destroyed, throws MissingReference, so "the registered one no longer exists" is a question the
+// script can ask (alive()) and a failure its guard can drop.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <type_traits>
+
+#include "engine/core/Errors.h"
+
+namespace engine {
+
+class SceneObject;
+class Component;
+
+namespace detail {
+bool isDestroyed(const SceneObject& o);
+bool isDestroyed(const Component& c);
+}  // namespace detail
+
+template <class T>
+class Ref {
+ public:
+  Ref() = default;
+  Ref(std::nullptr_t) {}
+  Ref(const std::shared_ptr<T>& p) : ptr_(p) {}
+  template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+  Ref(const Ref<U>& other) : ptr_(other.weak()) {}
+
+  // True when the handle points at an object that still exists in the game.
+  bool alive() const {
+    auto p = ptr_.lock();
+    return p && !detail::isDestroyed(*p);
+  }
+  explicit operator bool() const { return alive(); }
+  bool empty() const { return !alive(); }
+
+  T* get() const {
+    auto p = ptr_.lock();
+    if (!p) throw MissingReference("missing reference");
+    if (detail::isDestroyed(*p)) throw MissingReference("reference to a destroyed object");
+    return p.get();  // the scene keeps it alive for at least the rest of the frame
+  }
+  T* operator->() const { return get(); }
+  T& operator*() const { return *get(); }
+
+  // The object even when destroyed (for engine bookkeeping); null when freed.
+  T* raw() const { return ptr_.lock().get(); }
+  std::weak_ptr<T> weak() const { return ptr_; }
+  std::shared_ptr<T> lock() const { return ptr_.lock(); }
+  void reset() { ptr_.reset(); }
+
+  template <class U>
+  bool operator==(const Ref<U>& o) const {
+    return raw() == o.raw();
+  }
+
+ private:
+  std::weak_ptr<T> ptr_;
+};
+
+}  // namespace engine

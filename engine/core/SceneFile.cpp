@@ -1,0 +1,321 @@
+#include "engine/core/SceneFile.h"
+
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "engine/core/Type.h"
+
+namespace engine {
+
+using json = nlohmann::json;
+namespace fs = std::filesystem;
+
+namespace {
+
+[[noreturn]] void fault(const fs::path& file, const std::string& place, const std::string& why) {
+  throw SceneFileError(file.string() + ": " + (place.empty() ? "/" : place) + ": " + why);
+}
+
+// "line 3, column 7" for a byte offset of a parse error.
+std::string lineColumn(const std::string& text, std::size_t offset) {
+  int line = 1, col = 1;
+  for (std::size_t i = 0; i < text.size() && i + 1 < offset; ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      col = 1;
+    } else {
+      ++col;
+    }
+  }
+  return "line " + std::to_string(line) + ", column " + std::to_string(col);
+}
+
+json readJson(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) fault(file, "", "cannot open the file");
+  std::stringstream ss;
+  ss << in.rdbuf();
+  const std::string text = ss.str();
+  try {
+    return json::parse(text);
+  } catch (const json::parse_error& e) {
+    std::string why = e.what();
+    if (auto p = why.find("]: "); p != std::string::npos) why = why.substr(p + 3);
+    fault(file, lineColumn(text, e.byte), why);
+  }
+}
+
+class Reader {
+ public:
+  std::set<fs::path> including;
+
+  std::vector<ObjectDesc> objectList(const json& list, const fs::path& file, const std::string& at) {
+    if (!list.is_array()) fault(file, at, "expected an array of objects");
+    std::vector<ObjectDesc> out;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      const std::string place = at + "/" + std::to_string(i);
+      const json& e = list[i];
+      if (e.is_object() && e.contains("include")) {
+        auto inc = include(e, file, place);
+        for (auto& o : inc) out.push_back(std::move(o));
+      } else {
+        out.push_back(object(e, file, place));
+      }
+    }
+    return out;
+  }
+
+ private:
+  std::vector<ObjectDesc> include(const json& e, const fs::path& file, const std::string& place) {
+    for (auto& [k, v] : e.items())
+      if (k != "include" && k != "name" && k != "active" && k != "transform")
+        fault(file, place + "/" + k, "unknown key '" + k + "' in an include");
+    if (!e["include"].is_string() || e["include"].get<std::string>().empty())
+      fault(file, place + "/include", "expected the path of a scene file");
+    const std::string rel = e["include"].get<std::string>();
+    const fs::path target = fs::weakly_canonical(file.parent_path() / rel);
+    if (!fs::exists(target)) fault(file, place + "/include", "no file '" + rel + "'");
+    if (including.count(target)) fault(file, place + "/include", "'" + rel + "' includes itself");
+    including.insert(target);
+    const json doc = readJson(target);
+    if (!doc.is_object() || !doc.contains("objects"))
+      fault(target, "", "an included file holds {\"objects\": [...]}");
+    for (auto& [k, v] : doc.items())
+      if (k != "objects") fault(target, "/" + k, "unknown key '" + k + "'");
+    auto objs = objectList(doc["objects"], target, "/objects");
+    including.erase(target);
+    if (e.contains("name") || e.contains("active") || e.contains("transform")) {
+      if (objs.size() != 1)
+        fault(file, place, "name, active and transform apply to an include of one object");
+      if (e.contains("name")) objs[0].name = text(e["name"], file, place + "/name");
+      if (e.contains("active")) objs[0].active = flag(e["active"], file, place + "/active");
+      if (e.contains("transform")) transform(e["transform"], objs[0], file, place + "/transform");
+    }
+    return objs;
+  }
+
+  static std::string text(const json& v, const fs::path& file, const std::string& place) {
+    if (!v.is_string()) fault(file, place, "expected a text");
+    return v.get<std::string>();
+  }
+  static bool flag(const json& v, const fs::path& file, const std::string& place) {
+    if (!v.is_boolean()) fault(file, place, "expected true or false");
+    return v.get<bool>();
+  }
+  static glm::vec3 vec(const json& v, const fs::path& file, const std::string& place) {
+    if (auto e = FieldTraits<glm::vec3>::validate(v)) fault(file, place, *e);
+    return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
+  }
+  static void transform(const json& t, ObjectDesc& o, const fs::path& file, const std::string& at) {
+    if (!t.is_object()) fault(file, at, "expected an object");
+    for (auto& [k, v] : t.items()) {
+      if (k == "position")
+        o.position = vec(v, file, at + "/position");
+      else if (k == "rotation")
+        o.rotation = vec(v, file, at + "/rotation");
+      else if (k == "scale")
+        o.scale = vec(v, file, at + "/scale");
+      else
+        fault(file, at + "/" + k, "unknown key '" + k + "' (position, rotation, scale)");
+    }
+  }
+
+  ComponentDesc component(const json& c, const fs::path& file, const std::string& at) {
+    if (!c.is_object()) fault(file, at, "expected a component object");
+    if (!c.contains("type")) fault(file, at, "a component needs a \"type\"");
+    const std::string type = text(c["type"], file, at + "/type");
+    ComponentDesc d;
+    d.type = types().find(type);
+    if (!d.type || type == "Transform") fault(file, at + "/type", "unknown component type '" + type + "'");
+    d.place = file.string() + ": " + at;
+    for (auto& [k, v] : c.items()) {
+      if (k == "type") continue;
+      if (k == "enabled") {
+        d.enabled = flag(v, file, at + "/enabled");
+      } else if (k == "fields") {
+        if (!v.is_object()) fault(file, at + "/fields", "expected an object of fields");
+        for (auto& [name, value] : v.items()) {
+          const FieldInfo* f = d.type->field(name);
+          if (!f) fault(file, at + "/fields/" + name, type + " has no field '" + name + "'");
+          if (auto e = f->validate(value))
+            fault(file, at + "/fields/" + name, "field '" + name + "' (" + f->kind + "): " + *e);
+          if (name == "call" && type == "Button") checkBinding(v, file, at + "/fields");
+        }
+        d.fields = v;
+      } else {
+        fault(file, at + "/" + k, "unknown key '" + k + "' (type, enabled, fields)");
+      }
+    }
+    return d;
+  }
+
+  // A button names "Class.operation" and an argument of the kind that operation takes.
+  static void checkBinding(const json& fields, const fs::path& file, const std::string& at) {
+    const std::string call = fields["call"].get<std::string>();
+    const auto dot = call.find('.');
+    const TypeInfo* t = dot == std::string::npos ? nullptr : types().find(call.substr(0, dot));
+    if (!t) fault(file, at + "/call", "'" + call + "' does not name Class.operation");
+    const OpInfo* op = t->op(call.substr(dot + 1));
+    if (!op) fault(file, at + "/call", t->name + " has no operation '" + call.substr(dot + 1) + "'");
+    const json arg = fields.contains("arg") ? fields["arg"] : json(nullptr);
+    OpArg parsed;
+    if (auto e = OpArg::fromJson(arg, op->arg, parsed)) fault(file, at + "/arg", *e);
+  }
+
+  ObjectDesc object(const json& e, const fs::path& file, const std::string& at) {
+    if (!e.is_object()) fault(file, at, "expected an object");
+    if (!e.contains("name")) fault(file, at, "an object needs a \"name\"");
+    ObjectDesc o;
+    for (auto& [k, v] : e.items()) {
+      const std::string place = at + "/" + k;
+      if (k == "name") {
+        o.name = text(v, file, place);
+        if (o.name.empty() || o.name.find('/') != std::string::npos)
+          fault(file, place, "a name is not empty and holds no '/'");
+      } else if (k == "tag") {
+        o.tag = text(v, file, place);
+      } else if (k == "id") {
+        o.id = text(v, file, place);
+      } else if (k == "active") {
+        o.active = flag(v, file, place);
+      } else if (k == "transform") {
+        transform(v, o, file, place);
+      } else if (k == "components") {
+        if (!v.is_array()) fault(file, place, "expected an array of components");
+        for (std::size_t i = 0; i < v.size(); ++i)
+          o.components.push_back(component(v[i], file, place + "/" + std::to_string(i)));
+      } else if (k == "children") {
+        o.children = objectList(v, file, place);
+      } else {
+        fault(file, place, "unknown key '" + k + "'");
+      }
+    }
+    return o;
+  }
+};
+
+class Builder : public FieldContext {
+ public:
+  Builder(Engine& engine, const SceneDesc& desc) : engine_(engine), desc_(desc) {}
+
+  std::vector<std::shared_ptr<SceneObject>> build() {
+    std::vector<std::shared_ptr<SceneObject>> roots;
+    for (auto& d : desc_.objects) roots.push_back(make(d, nullptr));
+    roots_ = &roots;
+    for (auto& [comp, cd] : pending_) {
+      place_ = cd->place;
+      for (auto& [name, value] : cd->fields.items()) {
+        field_ = name;
+        const FieldInfo* f = cd->type->field(name);
+        if (f && f->load) f->load(*comp, value, *this);
+      }
+    }
+    return roots;
+  }
+
+  std::shared_ptr<SceneObject> resolve(const std::string& ref, SceneObject& self) override {
+    SceneObject* found = nullptr;
+    if (ref.empty()) {
+      found = nullptr;
+    } else if (ref[0] == '#') {
+      auto it = ids_.find(ref.substr(1));
+      found = it == ids_.end() ? nullptr : it->second;
+    } else if (ref.rfind("./", 0) == 0 || ref.rfind("../", 0) == 0 || ref == ".") {
+      found = self.find(ref);
+    } else {
+      const auto slash = ref.find('/');
+      const std::string head = ref.substr(0, slash);
+      for (auto& r : *roots_)
+        if (r->name == head) {
+          found = slash == std::string::npos ? r.get() : r->find(std::string_view(ref).substr(slash + 1));
+          if (found) break;
+        }
+      if (!found) found = engine_.find(ref);  // long-lived objects
+    }
+    if (!found) {
+      warn("field '" + field_ + "' refers to '" + ref + "', which does not exist");
+      return nullptr;
+    }
+    return found->shared_from_this();
+  }
+
+  void warn(const std::string& message) override {
+    engine_.logInfo("[scene] " + place_ + ": " + message);
+  }
+
+ private:
+  std::shared_ptr<SceneObject> make(const ObjectDesc& d, SceneObject* parent) {
+    auto o = std::make_shared<SceneObject>(engine_, d.name);
+    o->tag = d.tag;
+    o->setActiveFlag(d.active);
+    o->transform().localPosition = d.position;
+    o->transform().localRotation = Transform::fromEuler(d.rotation);
+    o->transform().localScale = d.scale;
+    if (!d.id.empty()) ids_.emplace(d.id, o.get());
+    if (parent) parent->adopt(o);
+    for (auto& cd : d.components) {
+      auto c = cd.type->create();
+      o->attach(c);
+      c->setEnabled(cd.enabled);
+      pending_.emplace_back(c.get(), &cd);
+    }
+    for (auto& ch : d.children) make(ch, o.get());
+    return o;
+  }
+
+  Engine& engine_;
+  const SceneDesc& desc_;
+  std::vector<std::shared_ptr<SceneObject>>* roots_ = nullptr;
+  std::map<std::string, SceneObject*> ids_;
+  std::vector<std::pair<Component*, const ComponentDesc*>> pending_;
+  std::string place_, field_;
+};
+
+}  // namespace
+
+SceneDesc parseScene(const json& doc, const fs::path& file) {
+  if (!doc.is_object()) fault(file, "", "a scene file holds one JSON object");
+  SceneDesc desc;
+  desc.file = file;
+  for (auto& [k, v] : doc.items())
+    if (k != "scene" && k != "objects") fault(file, "/" + k, "unknown key '" + k + "' (scene, objects)");
+  if (doc.contains("scene")) {
+    if (!doc["scene"].is_string()) fault(file, "/scene", "expected a text");
+    desc.name = doc["scene"].get<std::string>();
+  }
+  if (!doc.contains("objects")) fault(file, "", "a scene needs \"objects\"");
+  Reader reader;
+  reader.including.insert(fs::weakly_canonical(file));
+  desc.objects = reader.objectList(doc["objects"], file, "/objects");
+  return desc;
+}
+
+SceneDesc loadSceneFile(const fs::path& file) { return parseScene(readJson(file), file); }
+
+std::vector<SceneEntry> loadSceneList(const fs::path& file) {
+  const json doc = readJson(file);
+  if (!doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array())
+    fault(file, "", "expected {\"scenes\": [{\"name\": ..., \"file\": ...}]}");
+  std::vector<SceneEntry> out;
+  const auto& list = doc["scenes"];
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const std::string at = "/scenes/" + std::to_string(i);
+    const json& e = list[i];
+    if (!e.is_object() || !e.contains("name") || !e["name"].is_string() || !e.contains("file") ||
+        !e["file"].is_string())
+      fault(file, at, "expected {\"name\": text, \"file\": text}");
+    const fs::path f = file.parent_path() / e["file"].get<std::string>();
+    if (!fs::exists(f)) fault(file, at + "/file", "no file '" + e["file"].get<std::string>() + "'");
+    out.push_back({e["name"].get<std::string>(), f});
+  }
+  if (out.empty()) fault(file, "/scenes", "the scene list is empty");
+  return out;
+}
+
+std::vector<std::shared_ptr<SceneObject>> instantiateScene(Engine& engine, const SceneDesc& desc) {
+  return Builder(engine, desc).build();
+}
+
+}  // namespace engine

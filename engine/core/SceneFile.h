@@ -1,0 +1,67 @@
+// Scene files: JSON descriptions of object trees, read into a SceneDesc (which can happen off the
+// main loop) and then built into live objects on the main loop.
+//
+// {
+//   "scene": "GamePlay",
+//   "objects": [
+//     { "name": "Loader", "tag": "", "active": true, "id": "loader",
+//       "transform": { "position": [0,0,0], "rotation": [0,90,0], "scale": [1,1,1] },
+//       "components": [ { "type": "Levelloading", "enabled": true,
+//                         "fields": { "Levels": ["Levels/Level1", "#level2"] } } ],
+//       "children": [ { "include": "levels/level1.json" } ] }
+//   ]
+// }
+//
+// References are a path from the top ("Levels/Level1"), relative to the carrying object
+// ("./Body", "../Sibling") or an id ("#level2"). A reference to an object that does not exist is
+// not a fault of the file: the field stays empty and the scripts' guards deal with it. An include
+// inserts the objects of another file (a file holding {"objects": [...]}) in its place; the
+// include entry may also set "name", "active" and "transform" of a single included object.
+// Anything else that is wrong refuses the file with "path: place: reason".
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "engine/core/Engine.h"
+
+namespace engine {
+
+struct TypeInfo;
+
+struct ComponentDesc {
+  const TypeInfo* type = nullptr;
+  bool enabled = true;
+  nlohmann::json fields = nlohmann::json::object();
+  std::string place;  // "file: /objects/0/components/1", for warnings at build time
+};
+
+struct ObjectDesc {
+  std::string name, tag, id;
+  bool active = true;
+  glm::vec3 position{0.f}, rotation{0.f}, scale{1.f};
+  std::vector<ComponentDesc> components;
+  std::vector<ObjectDesc> children;
+};
+
+struct SceneDesc {
+  std::string name;
+  std::filesystem::path file;
+  std::vector<ObjectDesc> objects;
+};
+
+// Reads and checks a scene file with its includes. Throws SceneFileError.
+SceneDesc loadSceneFile(const std::filesystem::path& file);
+// Checks an already parsed document; includes are looked up next to `file`.
+SceneDesc parseScene(const nlohmann::json& doc, const std::filesystem::path& file);
+
+// The scene list file: {"scenes": [{"name": "Startup", "file": "startup.json"}, ...]}.
+std::vector<SceneEntry> loadSceneList(const std::filesystem::path& file);
+
+// Builds the objects of a description (not yet in play: the engine runs their lifecycle).
+std::vector<std::shared_ptr<SceneObject>> instantiateScene(Engine& engine, const SceneDesc& desc);
+
+}  // namespace engine

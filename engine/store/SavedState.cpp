@@ -1,0 +1,301 @@
+#include "engine/store/SavedState.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <system_error>
+#include <utility>
+
+#include "engine/store/Database.h"
+
+namespace engine {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int64_t kKindInt = 1;
+constexpr int64_t kKindText = 2;
+// Long enough to ride out another instance checkpointing; a save that waits longer than this is
+// reported as failed rather than freezing the game.
+constexpr std::chrono::milliseconds kBusyTimeout{5000};
+
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS entries ("
+    " key TEXT PRIMARY KEY NOT NULL,"  // binary collation: keys are case-sensitive
+    " kind INTEGER NOT NULL,"          // 1 = integer, 2 = text
+    " int_value INTEGER,"
+    " text_value TEXT)";
+
+constexpr const char* kPutInt =
+    "INSERT INTO entries (key, kind, int_value, text_value) VALUES (?1, 1, ?2, NULL)"
+    " ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, int_value = excluded.int_value,"
+    " text_value = excluded.text_value";
+
+constexpr const char* kPutText =
+    "INSERT INTO entries (key, kind, int_value, text_value) VALUES (?1, 2, NULL, ?2)"
+    " ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, int_value = excluded.int_value,"
+    " text_value = excluded.text_value";
+
+// SQLite leaves these next to the file; a stale one must never meet a fresh file of the same
+// name, or SQLite would replay the old pages into it.
+constexpr const char* kCompanions[] = {"-wal", "-shm", "-journal"};
+
+constexpr const char* kNotSaving = "; progress will not be saved this run";
+
+std::string utcStamp() {
+  using namespace std::chrono;
+  const auto now = floor<seconds>(system_clock::now());
+  const auto day = floor<days>(now);
+  const year_month_day ymd{day};
+  const hh_mm_ss hms{now - day};
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d%02u%02uT%02d%02d%02dZ", static_cast<int>(ymd.year()),
+                static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
+                static_cast<int>(hms.hours().count()), static_cast<int>(hms.minutes().count()),
+                static_cast<int>(hms.seconds().count()));
+  return text;
+}
+
+bool pathTaken(const fs::path& p) {
+  std::error_code ec;
+  return fs::symlink_status(p, ec).type() != fs::file_type::not_found;
+}
+
+fs::path withSuffix(const fs::path& p, const char* suffix) {
+  return fs::path(p.string() + suffix);
+}
+
+// A non-empty file that does not start with SQLite's magic is no database. It is caught before
+// SQLite opens it, because SQLite would otherwise "recover" (truncate) a -wal/-shm next to it and
+// the moved-aside copy would no longer be what the player had.
+bool hasForeignHeader(const fs::path& p) {
+  std::error_code ec;
+  if (!fs::is_regular_file(p, ec) || fs::file_size(p, ec) == 0 || ec) return false;
+  std::FILE* f = std::fopen(p.string().c_str(), "rb");
+  if (!f) return false;
+  char head[16] = {};
+  const std::size_t got = std::fread(head, 1, sizeof head, f);
+  std::fclose(f);
+  static constexpr char kMagic[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f',
+                                      'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
+  return got < sizeof head || std::memcmp(head, kMagic, sizeof head) != 0;
+}
+
+}  // namespace
+
+SavedState::SavedState(fs::path file, Log errorLog)
+    : file_(std::move(file)), errorLog_(std::move(errorLog)) {
+  const fs::path folder = file_.parent_path();
+  if (!folder.empty()) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) {
+      log("[save] could not create the folder " + folder.string() + ": " + ec.message() +
+          kNotSaving);
+      return;
+    }
+  }
+
+  std::string reason;
+  const OpenOutcome outcome =
+      hasForeignHeader(file_) ? (reason = "not a database file", OpenOutcome::kBadFile) : open(reason);
+  if (outcome == OpenOutcome::kOpen) return;
+  if (outcome == OpenOutcome::kFailed || !pathTaken(file_)) {
+    log("[save] could not open " + file_.string() + ": " + reason + kNotSaving);
+    return;
+  }
+
+  fs::path target;
+  std::string companions;
+  std::string error;
+  const bool moved = moveAside(target, companions, error);
+  const std::string what =
+      "[save] " + file_.string() + " could not be opened as a database (" + reason + ")";
+  if (target.empty()) {
+    log(what + " and could not be moved aside: " + error + kNotSaving);
+    return;
+  }
+  movedAside_ = target;
+  if (!moved) {
+    log(what + "; moved it to " + target.string() + " but " + error + kNotSaving);
+    return;
+  }
+  log(what + "; moved it to " + target.string() + companions + " and started a fresh save");
+
+  reason.clear();
+  if (open(reason) != OpenOutcome::kOpen) {
+    log("[save] could not start a fresh save at " + file_.string() + ": " + reason + kNotSaving);
+  }
+}
+
+SavedState::~SavedState() = default;
+
+SavedState::OpenOutcome SavedState::open(std::string& reason) {
+  bool readOnly = false;
+  try {
+    auto db = std::make_unique<Database>(file_, Database::kOpenReadWrite | Database::kOpenCreate);
+    readOnly = db->readOnly();
+    db->setBusyTimeout(kBusyTimeout);
+
+    // Check before changing anything: a damaged file is kept exactly as found.
+    const auto check = db->queryText("PRAGMA quick_check");
+    if (check != "ok") {
+      reason = "integrity check: " + check.value_or("no answer");
+      return OpenOutcome::kBadFile;
+    }
+    if (!readOnly) {
+      const auto mode = db->queryText("PRAGMA journal_mode=WAL");
+      if (mode != "wal") {
+        log("[save] warning: " + file_.string() + " stays in journal mode " +
+            mode.value_or("unknown") + " instead of WAL");
+      }
+      // FULL syncs the log at every commit: a returned write survives a crash or power cut.
+      db->exec("PRAGMA synchronous=FULL");
+      db->exec(kSchema);
+    }
+
+    std::map<std::string, Value> loaded;
+    SqlStatement rows = db->prepare("SELECT key, kind, int_value, text_value FROM entries");
+    while (rows.step()) {
+      std::string key = rows.columnText(0);
+      const int64_t kind = rows.columnInt(1);
+      if (kind == kKindInt) {
+        const int64_t value = rows.columnInt(2);
+        if (value < std::numeric_limits<int32_t>::min() ||
+            value > std::numeric_limits<int32_t>::max()) {
+          log("[save] warning: \"" + key + "\" holds " + std::to_string(value) +
+              ", outside the integer range; ignored");
+          continue;
+        }
+        loaded[std::move(key)] = static_cast<int32_t>(value);
+      } else if (kind == kKindText) {
+        loaded[std::move(key)] = rows.columnText(3);
+      } else {
+        log("[save] warning: \"" + key + "\" has unknown kind " + std::to_string(kind) +
+            "; ignored");
+      }
+    }
+
+    auto putInt = std::make_unique<SqlStatement>(db->prepare(kPutInt));
+    auto putText = std::make_unique<SqlStatement>(db->prepare(kPutText));
+    db_ = std::move(db);
+    cache_ = std::move(loaded);
+    putInt_ = std::move(putInt);
+    putText_ = std::move(putText);
+    return OpenOutcome::kOpen;
+  } catch (const DatabaseError& e) {
+    reason = e.what();
+    const int code = e.code();
+    // A file we may only read is not broken: SQLite reports missing write access to its
+    // companions as "cannot open", and moving it aside would hide the player's progress.
+    const bool damaged = code == Database::kNotADb || code == Database::kCorrupt ||
+                         (code == Database::kCantOpen && !readOnly);
+    return damaged ? OpenOutcome::kBadFile : OpenOutcome::kFailed;
+  }
+}
+
+bool SavedState::moveAside(fs::path& target, std::string& companions, std::string& error) const {
+  // Rename never replaces an existing file here, so pick a name that is free for the file and
+  // each companion it may carry.
+  const std::string base = file_.string() + ".bad-" + utcStamp();
+  constexpr int kMaxAttempts = 1000;
+  fs::path candidate;
+  for (int n = 1; n <= kMaxAttempts && candidate.empty(); ++n) {
+    fs::path name = n == 1 ? fs::path(base) : fs::path(base + "-" + std::to_string(n));
+    bool taken = pathTaken(name);
+    for (const char* suffix : kCompanions) taken = taken || pathTaken(withSuffix(name, suffix));
+    if (!taken) candidate = std::move(name);
+  }
+  if (candidate.empty()) {
+    error = "no free name next to it";
+    return false;
+  }
+
+  std::error_code ec;
+  fs::rename(file_, candidate, ec);
+  if (ec) {
+    error = ec.message();
+    return false;
+  }
+  target = candidate;
+  for (const char* suffix : kCompanions) {
+    const fs::path from = withSuffix(file_, suffix);
+    if (!pathTaken(from)) continue;
+    const fs::path to = withSuffix(candidate, suffix);
+    fs::rename(from, to, ec);
+    if (ec) {
+      error = "could not move " + from.string() + ": " + ec.message();
+      return false;
+    }
+    companions += companions.empty() ? " (with " : ", ";
+    companions += to.string();
+  }
+  if (!companions.empty()) companions += ")";
+  return true;
+}
+
+void SavedState::log(const std::string& line) const {
+  if (!errorLog_) return;
+  try {
+    errorLog_(line);
+  } catch (...) {
+    // A failing logger must not turn into a failed save.
+  }
+}
+
+int32_t SavedState::getInt(const std::string& key) const {
+  const auto it = cache_.find(key);
+  if (it == cache_.end()) return 0;
+  if (const auto* value = std::get_if<int32_t>(&it->second)) return *value;
+  log("[save] warning: \"" + key + "\" holds a text, read as a number; treated as absent");
+  return 0;
+}
+
+std::string SavedState::getText(const std::string& key) const {
+  const auto it = cache_.find(key);
+  if (it == cache_.end()) return {};
+  if (const auto* value = std::get_if<std::string>(&it->second)) return *value;
+  log("[save] warning: \"" + key + "\" holds a number, read as a text; treated as absent");
+  return {};
+}
+
+bool SavedState::hasKey(const std::string& key) const { return cache_.count(key) != 0; }
+
+bool SavedState::setInt(const std::string& key, int32_t value) { return write(key, value); }
+
+bool SavedState::setText(const std::string& key, const std::string& value) {
+  return write(key, value);
+}
+
+std::string SavedState::indexed(const std::string& prefix, int index) {
+  return prefix + std::to_string(index);
+}
+
+bool SavedState::write(const std::string& key, const Value& value) {
+  cache_[key] = value;
+  if (!db_) {
+    log("[save] could not save \"" + key + "\": the save file is not open");
+    return false;
+  }
+  // Autocommit: the upsert is its own transaction, committed (and synced) before step returns.
+  SqlStatement& put = std::holds_alternative<int32_t>(value) ? *putInt_ : *putText_;
+  try {
+    put.bind(1, std::string_view(key));
+    if (const auto* number = std::get_if<int32_t>(&value)) {
+      put.bind(2, int64_t{*number});
+    } else {
+      put.bind(2, std::string_view(std::get<std::string>(value)));
+    }
+    put.step();
+    put.reset();
+    return true;
+  } catch (const DatabaseError& e) {
+    put.reset();
+    log("[save] could not save \"" + key + "\": " + e.what());
+    return false;
+  }
+}
+
+}  // namespace engine

@@ -1,0 +1,74 @@
+// SavedState: everything the game keeps between runs, as typed key/value entries.
+//
+// Owned by the app (one per process), handed to the engine; scripts reach it through
+// engine::savedState(). Backed by SQLite in WAL mode in the data folder ("save.db").
+//
+// Contract:
+//  - keys are case-sensitive; values are 32-bit signed integers or texts;
+//  - an absent integer reads 0, an absent text reads "" (and an entry of the other type reads
+//    the same as absent, with a tagged warning: a key is always used with one type);
+//  - every write is committed before the call returns (a kill -9 the next instant loses nothing);
+//  - reads come from an in-memory cache filled at open;
+//  - a file SQLite cannot open as a database is moved aside (never deleted), an error line is
+//    logged and a fresh file is started.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace engine {
+
+class Database;
+class SqlStatement;
+
+class SavedState {
+ public:
+  using Log = std::function<void(const std::string&)>;
+
+  // Opens (or creates) the save file. errorLog receives one tagged line per fault; it may be empty.
+  explicit SavedState(std::filesystem::path file, Log errorLog = {});
+  ~SavedState();
+  SavedState(const SavedState&) = delete;
+  SavedState& operator=(const SavedState&) = delete;
+
+  int32_t getInt(const std::string& key) const;
+  std::string getText(const std::string& key) const;
+  bool hasKey(const std::string& key) const;
+  // Both return false (and log) when the write could not be committed; the cache still holds the
+  // new value so the running game stays consistent with what the player just saw.
+  bool setInt(const std::string& key, int32_t value);
+  bool setText(const std::string& key, const std::string& value);
+
+  // "car" + 2 -> "car2": prefix followed by the index in decimal, no sign padding or separator.
+  static std::string indexed(const std::string& prefix, int index);
+
+  const std::filesystem::path& file() const { return file_; }
+  // Where a bad file was moved to at open, if that happened.
+  const std::optional<std::filesystem::path>& movedAside() const { return movedAside_; }
+
+ private:
+  using Value = std::variant<int32_t, std::string>;
+  enum class OpenOutcome { kOpen, kBadFile, kFailed };
+  bool write(const std::string& key, const Value& value);
+  OpenOutcome open(std::string& reason);
+  bool moveAside(std::filesystem::path& target, std::string& companions,
+                 std::string& error) const;
+  void log(const std::string& line) const;
+
+  std::filesystem::path file_;
+  Log errorLog_;
+  std::unique_ptr<Database> db_;
+  std::map<std::string, Value> cache_;
+  std::optional<std::filesystem::path> movedAside_;
+  // Prepared once and kept: one upsert per value type. Declared after db_ so they go first.
+  std::unique_ptr<SqlStatement> putInt_;
+  std::unique_ptr<SqlStatement> putText_;
+};
+
+}  // namespace engine

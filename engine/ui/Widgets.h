@@ -1,0 +1,58 @@
+// UI widgets as data: texts, images and buttons. What they show is drawn by the renderer; what a
+// button does is bound in the scene file to a script operation by name, with one optional
+// argument.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "engine/core/Color.h"
+#include "engine/core/Object.h"
+#include "engine/core/Type.h"
+
+namespace engine {
+
+enum class TextAlign { left, center, right };
+
+class TextLabel : public Component {
+  TAXI_COMPONENT(TextLabel)
+
+ public:
+  std::string text;
+  float size = 24.f;
+  Color color{1.f, 1.f, 1.f, 1.f};
+  TextAlign alignment = TextAlign::center;
+  bool wrap = false;
+  void describe(nlohmann::json& out) const override;
+};
+
+class Image : public Component {
+  TAXI_COMPONENT(Image)
+
+ public:
+  Color color{1.f, 1.f, 1.f, 1.f};
+  std::string texture;  // file under assets/, empty for a plain colour
+  void describe(nlohmann::json& out) const override;
+};
+
+class Button : public Component {
+  TAXI_COMPONENT(Button)
+
+ public:
+  bool interactable = true;
+  Ref<SceneObject> target;  // the object whose script receives the click
+  std::string call;         // "Class.operation"
+  nlohmann::json arg;       // null, or the one argument
+
+  // What a player's click does: nothing unless the button is active and interactable.
+  // Returns false when the click did nothing.
+  bool click();
+  // Extra work run after the bound operation (code-side listeners).
+  std::vector<std::function<void()>> listeners;
+
+  std::string className() const;
+  std::string operationName() const;
+  void describe(nlohmann::json& out) const override;
+};
+
+}  // namespace engine

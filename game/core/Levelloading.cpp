@@ -1,0 +1,55 @@
+#include "game/core/Levelloading.h"
+
+#include "engine/core/Engine.h"
+#include "engine/store/SavedState.h"
+#include "game/mission/GameManager.h"
+
+namespace game {
+
+using engine::guard;
+
+engine::Ref<Levelloading> Levelloading::instance;
+
+TAXI_DESCRIBE(Levelloading) {
+  d.staticField("instance", &Levelloading::instance);
+  d.field("Levels", &Levelloading::Levels);
+  d.field("Players", &Levelloading::Players);
+  d.field("startCubes", &Levelloading::startCubes);
+  d.field("currentplayer", &Levelloading::currentplayer);
+  d.field("currentlevel", &Levelloading::currentlevel);
+  d.op("loadPlayers", &Levelloading::loadPlayers);
+}
+
+void Levelloading::onCreate() {
+  instance = ref<Levelloading>();
+}
+
+void Levelloading::onSceneStart() {
+  // One guard around every step: a saved level or car outside the arrays stops the set-up there.
+  guard([&] {
+    auto& saved = object().engine().savedState();
+    // The menu writes both before it loads a level; these only cover a scene started without it.
+    if (!saved.hasKey("level")) saved.setInt("level", 1);
+    if (!saved.hasKey("player")) saved.setInt("player", 1);
+    const int level = saved.getInt("level");
+    currentlevel = level - 1;
+    Levels[currentlevel]->setActive(true);
+    loadPlayers();
+  });
+}
+
+void Levelloading::loadPlayers() {
+  guard([&] {
+    currentplayer = object().engine().savedState().getInt("player");
+    // The saved index itself, not index - 1: "player" is 0-based, "level" is 1-based.
+    engine::SceneObject& car = *Players[currentplayer];
+    engine::Transform& start = *startCubes[currentlevel];
+    // Placed before it is switched on, so the car is first seen at the start marker.
+    car.transform().setPosition(start.position());
+    car.transform().setEulerAngles(start.eulerAngles());
+    car.setActive(true);
+    GameManager::instance->player = car.ref();
+  });
+}
+
+}  // namespace game

@@ -1,0 +1,129 @@
+#include "sdk/analytics/Analytics.h"
+
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <system_error>
+
+#include "engine/store/Database.h"
+
+namespace sdk {
+
+namespace {
+
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS runs ("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " started TEXT NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS events ("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " run_id INTEGER NOT NULL REFERENCES runs(id),"
+    " time TEXT NOT NULL,"  // ISO-8601 UTC with milliseconds: sorts as it reads
+    " name TEXT NOT NULL)";
+
+struct Session {
+  std::unique_ptr<engine::Database> db;
+  engine::SqlStatement insert;
+  Analytics::Clock clock;
+  int64_t runId = 0;
+};
+
+struct State {
+  std::mutex mutex;
+  std::unique_ptr<Session> session;
+  std::vector<std::string> events;
+};
+
+State& state() {
+  static State s;  // built on first use, so callers during static initialization are safe
+  return s;
+}
+
+std::string isoUtc(std::chrono::system_clock::time_point t) {
+  using namespace std::chrono;
+  const auto ms = floor<milliseconds>(t);
+  const auto day = floor<days>(ms);
+  const year_month_day ymd{day};
+  const hh_mm_ss hms{ms - day};
+  char text[40];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ",
+                static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
+                static_cast<unsigned>(ymd.day()), static_cast<int>(hms.hours().count()),
+                static_cast<int>(hms.minutes().count()), static_cast<int>(hms.seconds().count()),
+                static_cast<int>(hms.subseconds().count()));
+  return text;
+}
+
+}  // namespace
+
+void Analytics::initialize(const std::filesystem::path& dataDir, Clock clock) {
+  State& s = state();
+  std::lock_guard lock(s.mutex);
+  s.session.reset();
+  s.events.clear();
+  if (!clock) clock = [] { return std::chrono::system_clock::now(); };
+
+  std::error_code ec;
+  std::filesystem::create_directories(dataDir, ec);
+  if (ec) {
+    throw std::runtime_error("analytics: cannot create " + dataDir.string() + ": " + ec.message());
+  }
+  try {
+    auto session = std::make_unique<Session>();
+    session->db = std::make_unique<engine::Database>(dataDir / "analytics.db");
+    session->db->setBusyTimeout(std::chrono::milliseconds(2000));
+    session->db->queryText("PRAGMA journal_mode=WAL");
+    // Losing the last events to a power cut is acceptable; an fsync per event is not.
+    session->db->exec("PRAGMA synchronous=NORMAL");
+    session->db->exec(kSchema);
+    engine::SqlStatement start = session->db->prepare("INSERT INTO runs (started) VALUES (?1)");
+    start.bind(1, isoUtc(clock()));
+    start.step();
+    session->runId = session->db->lastInsertRowId();
+    session->insert =
+        session->db->prepare("INSERT INTO events (run_id, time, name) VALUES (?1, ?2, ?3)");
+    session->clock = std::move(clock);
+    s.session = std::move(session);
+  } catch (const engine::DatabaseError& e) {
+    throw std::runtime_error(std::string("analytics: ") + e.what());
+  }
+}
+
+void Analytics::shutdown() {
+  State& s = state();
+  std::lock_guard lock(s.mutex);
+  s.session.reset();
+}
+
+bool Analytics::initialized() {
+  State& s = state();
+  std::lock_guard lock(s.mutex);
+  return s.session != nullptr;
+}
+
+void Analytics::logEvent(const std::string& name) {
+  State& s = state();
+  std::lock_guard lock(s.mutex);
+  if (!s.session) throw std::runtime_error("analytics: logEvent(\"" + name + "\") before initialize");
+  Session& session = *s.session;
+  try {
+    session.insert.bind(1, session.runId);
+    session.insert.bind(2, isoUtc(session.clock()));
+    session.insert.bind(3, std::string_view(name));
+    session.insert.step();
+    session.insert.reset();
+  } catch (const engine::DatabaseError& e) {
+    session.insert.reset();
+    throw std::runtime_error("analytics: event \"" + name + "\" lost: " + e.what());
+  }
+  s.events.push_back(name);
+}
+
+std::vector<std::string> Analytics::eventsThisRun() {
+  State& s = state();
+  std::lock_guard lock(s.mutex);
+  return s.events;
+}
+
+}  // namespace sdk

@@ -1,0 +1,34 @@
+// Analytics: the game's local stand-in for an analytics SDK.
+//
+// Events go to dataDir/analytics.db and nowhere else: nothing ever leaves the machine. The API
+// is static and thread-safe, like the SDKs it stands in for, which get called from anywhere.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace sdk {
+
+class Analytics {
+ public:
+  using Clock = std::function<std::chrono::system_clock::time_point()>;
+
+  // Opens or creates dataDir/"analytics.db" (creating dataDir if needed) and starts a new run.
+  // clock gives the present moment (the system clock when empty). Initializing again first
+  // shuts the previous session down. Throws std::runtime_error when the file cannot be used.
+  static void initialize(const std::filesystem::path& dataDir, Clock clock);
+  static void shutdown();
+  static bool initialized();
+  // Appends the event with its time (ISO-8601 UTC, milliseconds) and the run id. Throws
+  // std::runtime_error when not initialized or the write fails (callers guard it and the event
+  // is lost).
+  static void logEvent(const std::string& name);
+  // Names logged by this process since initialize, in order (the automation driver reports
+  // them); still readable after shutdown.
+  static std::vector<std::string> eventsThisRun();
+};
+
+}  // namespace sdk

@@ -1,0 +1,399 @@
+#include "engine/store/SavedState.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using engine::SavedState;
+
+namespace {
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "taxi-save-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+std::string readBytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeBytes(const fs::path& p, const std::string& bytes) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+// Runs SQL on the file with a plain connection, outside SavedState; returns the first column of
+// every row.
+std::vector<std::string> rawQuery(const fs::path& file, const std::string& sql) {
+  sqlite3* db = nullptr;
+  std::vector<std::string> rows;
+  if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) {
+    sqlite3_close(db);
+    ADD_FAILURE() << "cannot open " << file;
+    return rows;
+  }
+  sqlite3_stmt* st = nullptr;
+  const char* tail = sql.c_str();
+  while (*tail && sqlite3_prepare_v2(db, tail, -1, &st, &tail) == SQLITE_OK && st) {
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+      const auto* text = sqlite3_column_text(st, 0);
+      rows.emplace_back(text ? reinterpret_cast<const char*>(text) : "");
+    }
+    if (rc != SQLITE_DONE) ADD_FAILURE() << sql << ": " << sqlite3_errmsg(db);
+    sqlite3_finalize(st);
+    st = nullptr;
+  }
+  sqlite3_close(db);
+  return rows;
+}
+
+class SavedStateTest : public ::testing::Test {
+ protected:
+  fs::path saveFile() const { return dir_.path() / "data" / "save.db"; }
+  SavedState::Log logger() {
+    return [this](const std::string& line) { log_.push_back(line); };
+  }
+  std::vector<std::string> saveLines() const {
+    std::vector<std::string> out;
+    for (const auto& l : log_)
+      if (l.rfind("[save]", 0) == 0) out.push_back(l);
+    return out;
+  }
+
+  TempDir dir_;
+  std::vector<std::string> log_;
+};
+
+TEST_F(SavedStateTest, AbsentKeysReadZeroAndEmptyWithoutComplaint) {
+  SavedState save(saveFile(), logger());
+  EXPECT_TRUE(fs::exists(saveFile())) << "parent folders and file are created";
+  EXPECT_EQ(save.getInt("never"), 0);
+  EXPECT_EQ(save.getText("never"), "");
+  EXPECT_FALSE(save.hasKey("never"));
+  EXPECT_FALSE(save.movedAside().has_value());
+  EXPECT_TRUE(log_.empty());
+}
+
+TEST_F(SavedStateTest, KeysAreCaseSensitiveAndTyped) {
+  SavedState save(saveFile(), logger());
+  ASSERT_TRUE(save.setInt("level", 3));
+  ASSERT_TRUE(save.setInt("Levels", 11));
+  ASSERT_TRUE(save.setText("LEVEL", "caps"));
+
+  EXPECT_EQ(save.getInt("level"), 3);
+  EXPECT_EQ(save.getInt("Levels"), 11);
+  EXPECT_EQ(save.getText("LEVEL"), "caps");
+  EXPECT_FALSE(save.hasKey("Level"));
+  EXPECT_FALSE(save.hasKey("levels"));
+  EXPECT_TRUE(log_.empty());
+
+  // Reading with the other type reads as absent and warns, naming the key.
+  EXPECT_EQ(save.getText("level"), "");
+  EXPECT_EQ(save.getInt("LEVEL"), 0);
+  const auto lines = saveLines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find("level"), std::string::npos);
+  EXPECT_NE(lines[1].find("LEVEL"), std::string::npos);
+  // The wrong-type read changed nothing.
+  EXPECT_EQ(save.getInt("level"), 3);
+  EXPECT_EQ(save.getText("LEVEL"), "caps");
+}
+
+TEST(SavedStateIndexed, AppendsTheDecimalIndex) {
+  const struct {
+    const char* prefix;
+    int index;
+    const char* key;
+  } cases[] = {
+      {"car", 2, "car2"}, {"car", 10, "car10"}, {"Adcount", 4, "Adcount4"}, {"car", 0, "car0"}};
+  for (const auto& c : cases) EXPECT_EQ(SavedState::indexed(c.prefix, c.index), c.key);
+}
+
+TEST_F(SavedStateTest, ValuesSurviveReopen) {
+  const std::string withNul("a\0b", 3);
+  {
+    SavedState save(saveFile(), logger());
+    ASSERT_TRUE(save.setInt("min", INT32_MIN));
+    ASSERT_TRUE(save.setInt("max", INT32_MAX));
+    ASSERT_TRUE(save.setText("empty", ""));
+    ASSERT_TRUE(save.setText("name", "Zoë — 出租车"));
+    ASSERT_TRUE(save.setText("nul", withNul));
+    ASSERT_TRUE(save.setInt("money", 10));
+    ASSERT_TRUE(save.setInt("money", 250));  // overwrite
+    ASSERT_TRUE(save.setInt("switched", 5));
+    ASSERT_TRUE(save.setText("switched", "now text"));  // last write decides the type
+  }
+  SavedState save(saveFile(), logger());
+  EXPECT_EQ(save.getInt("min"), INT32_MIN);
+  EXPECT_EQ(save.getInt("max"), INT32_MAX);
+  EXPECT_TRUE(save.hasKey("empty"));
+  EXPECT_EQ(save.getText("empty"), "");
+  EXPECT_EQ(save.getText("name"), "Zoë — 出租车");
+  EXPECT_EQ(save.getText("nul"), withNul);
+  EXPECT_EQ(save.getInt("money"), 250);
+  EXPECT_EQ(save.getText("switched"), "now text");
+  EXPECT_TRUE(log_.empty());
+  EXPECT_EQ(rawQuery(saveFile(), "PRAGMA journal_mode"), std::vector<std::string>{"wal"});
+}
+
+// The write the child makes at step i, and how the parent checks it afterwards.
+bool writeStep(SavedState& save, int i) {
+  switch (i % 3) {
+    case 0: return save.setInt(SavedState::indexed("n", i), i * 7);
+    case 1: return save.setText(SavedState::indexed("t", i), "value " + std::to_string(i));
+    default: return save.setInt("counter", i);  // one key overwritten again and again
+  }
+}
+
+void expectStep(const SavedState& save, int i) {
+  switch (i % 3) {
+    case 0: EXPECT_EQ(save.getInt(SavedState::indexed("n", i)), i * 7) << i; break;
+    case 1:
+      EXPECT_EQ(save.getText(SavedState::indexed("t", i)), "value " + std::to_string(i)) << i;
+      break;
+    default: EXPECT_GE(save.getInt("counter"), i); break;
+  }
+}
+
+TEST_F(SavedStateTest, AcknowledgedWritesSurviveSigkill) {
+  constexpr int kWrites = 90;
+  // Killed just after the final acknowledgement, and in the middle of the run.
+  for (const int killAfter : {kWrites, kWrites / 2}) {
+    SCOPED_TRACE("kill after " + std::to_string(killAfter) + " acknowledged writes");
+    const fs::path file = dir_.path() / ("kill" + std::to_string(killAfter)) / "save.db";
+    int ack[2];
+    ASSERT_EQ(pipe(ack), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(ack[0]);
+      SavedState save(file);
+      for (int i = 0; i < kWrites; ++i) {
+        const bool ok = writeStep(save, i);
+        const int report = ok ? i : -1;
+        if (write(ack[1], &report, sizeof report) != sizeof report || !ok) _exit(1);
+      }
+      for (;;) pause();  // wait for the kill
+    }
+    close(ack[1]);
+    int lastAck = -1;
+    int report = 0;
+    while (lastAck + 1 < killAfter && read(ack[0], &report, sizeof report) == sizeof report) {
+      ASSERT_EQ(report, lastAck + 1) << "child failed a write";
+      lastAck = report;
+    }
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(ack[0]);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    ASSERT_EQ(lastAck + 1, killAfter);
+
+    EXPECT_EQ(rawQuery(file, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+    SavedState save(file, logger());
+    for (int i = 0; i <= lastAck; ++i) expectStep(save, i);
+    EXPECT_FALSE(save.movedAside().has_value());
+  }
+  EXPECT_TRUE(log_.empty());
+}
+
+// Files SQLite cannot use as a save. Each makes the file at `file`, and may add companions.
+struct BadFileCase {
+  const char* name;
+  std::function<void(const fs::path& file)> make;
+};
+
+fs::path companion(const fs::path& file, const char* suffix) {
+  return fs::path(file.string() + suffix);
+}
+
+const BadFileCase kBadFiles[] = {
+    {"garbage bytes",
+     [](const fs::path& file) {
+       std::string bytes;
+       for (int i = 0; i < 3000; ++i) bytes.push_back(static_cast<char>((i * 131 + 7) % 256));
+       writeBytes(file, bytes);
+     }},
+    {"garbage with companions",
+     [](const fs::path& file) {
+       writeBytes(file, "this is not a database, it is a note");
+       writeBytes(companion(file, "-wal"), "old log");
+       writeBytes(companion(file, "-shm"), "old index");
+     }},
+    {"damaged page",
+     [](const fs::path& file) {
+       rawQuery(file,
+                "PRAGMA page_size=4096; CREATE TABLE entries (key TEXT PRIMARY KEY, kind "
+                "INTEGER, int_value INTEGER, text_value TEXT); WITH RECURSIVE n(i) AS (SELECT 1 "
+                "UNION ALL SELECT i + 1 FROM n WHERE i < 300) INSERT INTO entries SELECT 'k' || "
+                "i, 1, i, NULL FROM n;");
+       std::string bytes = readBytes(file);
+       ASSERT_GT(bytes.size(), 8192u);
+       bytes.replace(4096 + 8, 200, 200, '\xff');  // the table's root page
+       writeBytes(file, bytes);
+     }},
+};
+
+TEST_F(SavedStateTest, UnusableFileIsMovedAsideIntactAndAFreshSaveStarts) {
+  for (const auto& c : kBadFiles) {
+    SCOPED_TRACE(c.name);
+    log_.clear();
+    const fs::path file = dir_.path() / c.name / "save.db";
+    fs::create_directories(file.parent_path());
+    c.make(file);
+    const std::string bytes = readBytes(file);
+    std::vector<std::pair<const char*, std::string>> companions;
+    for (const char* suffix : {"-wal", "-shm"})
+      if (fs::exists(companion(file, suffix)))
+        companions.emplace_back(suffix, readBytes(companion(file, suffix)));
+
+    {
+      SavedState save(file, logger());
+      ASSERT_TRUE(save.movedAside().has_value());
+      const fs::path aside = *save.movedAside();
+      EXPECT_EQ(aside.parent_path(), file.parent_path());
+      EXPECT_EQ(aside.filename().string().rfind("save.db.bad-", 0), 0u) << aside;
+      EXPECT_EQ(readBytes(aside), bytes) << "moved, byte for byte";
+      for (const auto& [suffix, content] : companions)
+        EXPECT_EQ(readBytes(companion(aside, suffix)), content) << suffix;
+
+      ASSERT_EQ(log_.size(), 1u);
+      EXPECT_EQ(log_[0].rfind("[save]", 0), 0u);
+      EXPECT_NE(log_[0].find(file.string()), std::string::npos) << log_[0];
+      EXPECT_NE(log_[0].find(aside.string()), std::string::npos) << log_[0];
+
+      EXPECT_EQ(save.getInt("k1"), 0) << "the fresh save starts empty";
+      EXPECT_TRUE(save.setInt("k1", 42));
+    }
+    SavedState reopened(file, logger());
+    EXPECT_FALSE(reopened.movedAside().has_value());
+    EXPECT_EQ(reopened.getInt("k1"), 42);
+    EXPECT_EQ(log_.size(), 1u);
+  }
+}
+
+TEST_F(SavedStateTest, SecondBadFileGetsItsOwnName) {
+  const fs::path file = saveFile();
+  fs::create_directories(file.parent_path());
+  writeBytes(file, "first garbage");
+  fs::path first;
+  {
+    SavedState save(file, logger());
+    ASSERT_TRUE(save.movedAside());
+    first = *save.movedAside();
+  }
+  fs::remove(file);
+  writeBytes(file, "second garbage");
+  SavedState save(file, logger());
+  ASSERT_TRUE(save.movedAside());
+  EXPECT_NE(*save.movedAside(), first);
+  EXPECT_EQ(readBytes(first), "first garbage");
+  EXPECT_EQ(readBytes(*save.movedAside()), "second garbage");
+}
+
+// Ways a write can fail after (or instead of) a normal open.
+struct FailedWriteCase {
+  const char* name;
+  bool needsNonRoot;
+  // Prepares the scene and returns the save file to open.
+  std::function<fs::path(const fs::path& dir)> prepare;
+};
+
+void PrintTo(const FailedWriteCase& c, std::ostream* os) { *os << c.name; }
+
+class SavedStateFailedWrite : public ::testing::TestWithParam<FailedWriteCase> {};
+
+TEST_P(SavedStateFailedWrite, ReturnsFalseLogsTheKeyAndKeepsTheValueInMemory) {
+  const FailedWriteCase& c = GetParam();
+  if (c.needsNonRoot && geteuid() == 0) GTEST_SKIP() << "root writes to read-only files";
+  TempDir dir;
+  const fs::path file = c.prepare(dir.path());
+  std::vector<std::string> log;
+  SavedState save(file, [&](const std::string& line) { log.push_back(line); });
+  EXPECT_EQ(save.getInt("level"), 4) << "what was there is still read";
+  log.clear();
+
+  EXPECT_FALSE(save.setInt("level", 5));
+  EXPECT_FALSE(save.setText("plate", "TX-1"));
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0].rfind("[save]", 0), 0u);
+  EXPECT_NE(log[0].find("level"), std::string::npos) << log[0];
+  EXPECT_NE(log[1].find("plate"), std::string::npos) << log[1];
+  EXPECT_EQ(save.getInt("level"), 5);
+  EXPECT_EQ(save.getText("plate"), "TX-1");
+  EXPECT_FALSE(save.movedAside().has_value());
+}
+
+fs::path saveWithLevel4(const fs::path& dir) {
+  const fs::path file = dir / "save.db";
+  SavedState save(file);
+  save.setInt("level", 4);
+  return file;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SavedStateFailedWrite,
+    ::testing::Values(
+        FailedWriteCase{"writes rejected by the file",
+                        false,
+                        [](const fs::path& dir) {
+                          const fs::path file = saveWithLevel4(dir);
+                          rawQuery(file,
+                                   "CREATE TRIGGER refuse BEFORE INSERT ON entries BEGIN SELECT "
+                                   "RAISE(ABORT, 'disk refused'); END;");
+                          return file;
+                        }},
+        FailedWriteCase{"read-only file",
+                        true,
+                        [](const fs::path& dir) {
+                          const fs::path file = saveWithLevel4(dir);
+                          fs::permissions(file, fs::perms::owner_read | fs::perms::group_read);
+                          return file;
+                        }}),
+    [](const auto& info) { return std::string(info.param.needsNonRoot ? "ReadOnly" : "Refused"); });
+
+TEST(SavedStateNoFile, WritesFailWhenTheFolderCannotBeMade) {
+  TempDir dir;
+  writeBytes(dir.path() / "blocker", "a file where the folder should be");
+  std::vector<std::string> log;
+  SavedState save(dir.path() / "blocker" / "save.db",
+                  [&](const std::string& line) { log.push_back(line); });
+  ASSERT_EQ(log.size(), 1u) << "the open failure is reported once";
+  EXPECT_EQ(log[0].rfind("[save]", 0), 0u);
+  EXPECT_FALSE(save.movedAside().has_value());
+  EXPECT_EQ(readBytes(dir.path() / "blocker"), "a file where the folder should be");
+
+  EXPECT_FALSE(save.setInt("fare", 12));
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_NE(log[1].find("fare"), std::string::npos) << log[1];
+  EXPECT_EQ(save.getInt("fare"), 12);
+}
+
+}  // namespace
