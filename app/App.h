@@ -1,1 +1,63 @@
+// App: one run of the game. Owns the platform, the saved state, the audio and the engine, loads
+// the scene list and the first scene, and runs frames: on its own (a paced loop, or N frames
+// headless) or one command at a time for the automation driver.
+//
+// Headless runs are deterministic: the platform clock and the engine's real time both move only by
+// the frame time, once per frame, so the same commands give the same answers on every run.
 #pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/Options.h"
+#include "engine/audio/Audio.h"
+#include "engine/core/Engine.h"
+#include "engine/platform/ControlledPlatform.h"
+#include "engine/platform/HostPlatform.h"
+#include "engine/store/SavedState.h"
+
+namespace app {
+
+// A scene file that cannot be used, met while the game runs; main() exits with status 1.
+struct SceneFault {
+  std::string message;
+};
+
+class App {
+ public:
+  explicit App(Options options);
+  ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  // Opens the services and loads the first scene (or --scene). Returns 0, or the exit status with
+  // the reason in `message` (1: a scene file is bad; 2: a value of the command line is wrong).
+  int open(std::string& message);
+  // Runs until --frames are done or the game asks to quit. Returns the exit status.
+  int run();
+  // One frame of `options().frameTime` real seconds. Throws SceneFault.
+  void step();
+
+  const Options& options() const { return options_; }
+  engine::Engine& engine() { return *engine_; }
+  engine::ControlledPlatform& platform() { return *platform_; }
+  engine::SavedState& savedState() { return *savedState_; }
+  engine::AudioSystem& audio() { return *audio_; }
+  const std::filesystem::path& dataDir() const { return dataDir_; }
+
+  // Where scenes/ is found: --content, next to the executable, or the source tree.
+  static std::filesystem::path findContent(const std::string& given);
+
+ private:
+  Options options_;
+  std::filesystem::path dataDir_;
+  std::unique_ptr<engine::HostPlatform> host_;
+  std::unique_ptr<engine::ControlledPlatform> platform_;
+  std::unique_ptr<engine::SavedState> savedState_;
+  std::unique_ptr<engine::NullAudioBackend> audioBackend_;
+  std::unique_ptr<engine::AudioSystem> audio_;
+  std::unique_ptr<engine::Engine> engine_;
+};
+
+}  // namespace app

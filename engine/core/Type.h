@@ -199,7 +199,7 @@ struct FieldTraits<Ref<SceneObject>> {
 
 template <class T>
 struct FieldTraits<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
-  static std::string kind() { return T::staticType().name; }
+  static std::string kind() { return T::staticTypeName; }
   static std::optional<std::string> validate(const json& v) { return validateReference(v); }
   static void load(Ref<T>& f, const json& v, FieldContext& ctx, SceneObject& self) {
     f.reset();

@@ -11,19 +11,21 @@ class Script;
 }  // namespace engine
 
 // Inside the class body: the class's descriptor and its describe hook.
-#define TAXI_COMPONENT(C)                                               \
- public:                                                                \
-  static const ::engine::TypeInfo& staticType();                        \
-  const ::engine::TypeInfo& type() const override { return staticType(); } \
-  static void describeType(::engine::Describer<C>& d);                  \
-                                                                        \
+#define TAXI_COMPONENT(C)                                                                    \
+ public:                                                                                     \
+  /* Known without building the descriptor, so a class may refer to itself in its fields. */ \
+  static constexpr const char* staticTypeName = #C;                                          \
+  static const ::engine::TypeInfo& staticType();                                             \
+  const ::engine::TypeInfo& type() const override { return staticType(); }                   \
+  static void describeType(::engine::Describer<C>& d);                                       \
+                                                                                             \
  private:
 
 // In the class's source file, followed by the body that fills in `d`.
-#define TAXI_DESCRIBE(C)                                                            \
-  const ::engine::TypeInfo& C::staticType() {                                       \
-    static const ::engine::TypeInfo info =                                          \
-        ::engine::buildType<C>(#C, std::is_base_of_v<::engine::Script, C>);         \
-    return info;                                                                    \
-  }                                                                                 \
+#define TAXI_DESCRIBE(C)                                                    \
+  const ::engine::TypeInfo& C::staticType() {                               \
+    static const ::engine::TypeInfo info =                                  \
+        ::engine::buildType<C>(#C, std::is_base_of_v<::engine::Script, C>); \
+    return info;                                                            \
+  }                                                                         \
   void C::describeType([[maybe_unused]] ::engine::Describer<C>& d)

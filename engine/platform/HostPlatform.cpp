@@ -113,4 +113,12 @@ void HostPlatform::logInfo(const std::string& line) { writeStderrLog(false, line
 
 void HostPlatform::logError(const std::string& line) { writeStderrLog(true, line); }
 
+std::filesystem::path HostPlatform::preferenceFolder() {
+  char* folder = SDL_GetPrefPath("taxi-game", "taxi");
+  if (!folder) return {};
+  std::filesystem::path out(folder);
+  SDL_free(folder);
+  return out;
+}
+
 }  // namespace engine

@@ -4,6 +4,7 @@
 // before or without a window.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 #include "engine/platform/Platform.h"
@@ -19,6 +20,11 @@ class HostPlatform final : public Platform {
   HostPlatform();
   ~HostPlatform() override;
   HostPlatform(const HostPlatform&) = delete;
+
+  // The per-user folder the game keeps its files in (created if needed); empty when the OS
+  // offers none.
+  static std::filesystem::path preferenceFolder();
+
   HostPlatform& operator=(const HostPlatform&) = delete;
 
   // wifi while any non-loopback interface is up with a routable address, none otherwise; a desktop

@@ -63,9 +63,7 @@ bool pathTaken(const fs::path& p) {
   return fs::symlink_status(p, ec).type() != fs::file_type::not_found;
 }
 
-fs::path withSuffix(const fs::path& p, const char* suffix) {
-  return fs::path(p.string() + suffix);
-}
+fs::path withSuffix(const fs::path& p, const char* suffix) { return fs::path(p.string() + suffix); }
 
 // A non-empty file that does not start with SQLite's magic is no database. It is caught before
 // SQLite opens it, because SQLite would otherwise "recover" (truncate) a -wal/-shm next to it and
@@ -99,8 +97,9 @@ SavedState::SavedState(fs::path file, Log errorLog)
   }
 
   std::string reason;
-  const OpenOutcome outcome =
-      hasForeignHeader(file_) ? (reason = "not a database file", OpenOutcome::kBadFile) : open(reason);
+  const OpenOutcome outcome = hasForeignHeader(file_)
+                                  ? (reason = "not a database file", OpenOutcome::kBadFile)
+                                  : open(reason);
   if (outcome == OpenOutcome::kOpen) return;
   if (outcome == OpenOutcome::kFailed || !pathTaken(file_)) {
     log("[save] could not open " + file_.string() + ": " + reason + kNotSaving);

@@ -1,0 +1,277 @@
+#include "app/Driver.h"
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <istream>
+#include <ostream>
+#include <sstream>
+#include <vector>
+
+#include "app/App.h"
+#include "engine/core/Type.h"
+#include "engine/platform/ClockText.h"
+#include "engine/ui/Widgets.h"
+#include "sdk/analytics/Analytics.h"
+
+namespace app {
+
+using json = nlohmann::json;
+
+namespace {
+
+struct CommandError {
+  std::string message;
+};
+
+[[noreturn]] void fail(std::string message) { throw CommandError{std::move(message)}; }
+
+// Words of a command line; `rest(i)` is everything from word i on, spaces kept (texts).
+struct Words {
+  explicit Words(const std::string& line) : line(line) {
+    std::size_t i = 0;
+    while (i < line.size()) {
+      while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+      if (i >= line.size()) break;
+      std::size_t j = i;
+      while (j < line.size() && !std::isspace(static_cast<unsigned char>(line[j]))) ++j;
+      starts.push_back(i);
+      words.push_back(line.substr(i, j - i));
+      i = j;
+    }
+  }
+  std::size_t size() const { return words.size(); }
+  const std::string& operator[](std::size_t i) const { return words.at(i); }
+  std::string rest(std::size_t i) const {
+    if (i >= words.size()) return {};
+    std::string r = line.substr(starts[i]);
+    while (!r.empty() && std::isspace(static_cast<unsigned char>(r.back()))) r.pop_back();
+    return r;
+  }
+  void need(std::size_t n, const char* usage) const {
+    if (words.size() < n) fail(std::string("usage: ") + usage);
+  }
+
+  std::string line;
+  std::vector<std::string> words;
+  std::vector<std::size_t> starts;
+};
+
+long long toInteger(const std::string& w, const char* what) {
+  long long v = 0;
+  auto [p, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
+  if (ec != std::errc() || p != w.data() + w.size())
+    fail(std::string(what) + ": not an integer: " + w);
+  return v;
+}
+
+double toNumber(const std::string& w, const char* what) {
+  try {
+    std::size_t used = 0;
+    double v = std::stod(w, &used);
+    if (used == w.size() && std::isfinite(v)) return v;
+  } catch (...) {
+  }
+  fail(std::string(what) + ": not a number: " + w);
+}
+
+// Does a button's bound argument match the word the driver was given?
+bool argMatches(const json& bound, const std::string& word) {
+  if (bound.is_null()) return word.empty();
+  if (bound.is_string()) return bound.get<std::string>() == word;
+  if (bound.is_boolean())
+    return (word == "true") == bound.get<bool>() && (word == "true" || word == "false");
+  if (bound.is_number_integer()) {
+    long long v = 0;
+    auto [p, ec] = std::from_chars(word.data(), word.data() + word.size(), v);
+    return ec == std::errc() && p == word.data() + word.size() && v == bound.get<long long>();
+  }
+  if (bound.is_number()) {
+    try {
+      std::size_t used = 0;
+      return std::stod(word, &used) == bound.get<double>() && used == word.size();
+    } catch (...) {
+      return false;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+int Driver::run(std::istream& in, std::ostream& out) {
+  std::string line;
+  while (!quit_ && std::getline(in, line)) {
+    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+    out << handle(line).dump() << '\n' << std::flush;
+    if (failed_) return 1;
+  }
+  return 0;
+}
+
+json Driver::frames(long long n) {
+  for (long long i = 0; i < n && !app_.platform().quitRequested(); ++i) app_.step();
+  const auto& t = app_.engine().time();
+  // Microseconds are plenty for a reader and hide the float dust of summed frame times.
+  auto tidy = [](double s) { return std::round(s * 1e6) / 1e6; };
+  return {
+      {"scene", app_.engine().sceneName()}, {"time", tidy(t.time)}, {"realtime", tidy(t.realtime)}};
+}
+
+json Driver::handle(const std::string& line) {
+  json answer = json::object();
+  try {
+    const Words w(line);
+    if (w.size() == 0) fail("empty command");
+    const std::string& cmd = w[0];
+    engine::Engine& engine = app_.engine();
+
+    if (cmd == "wait") {
+      w.need(2, "wait SECONDS");
+      const double s = toNumber(w[1], "wait");
+      if (s < 0) fail("wait: seconds must not be negative");
+      // Whole frames: the first frame count whose real time reaches the span.
+      answer = frames(static_cast<long long>(std::ceil(s / app_.options().frameTime - 1e-9)));
+    } else if (cmd == "frames") {
+      w.need(2, "frames N");
+      const long long n = toInteger(w[1], "frames");
+      if (n < 0) fail("frames: N must not be negative");
+      answer = frames(n);
+    } else if (cmd == "scene") {
+      answer["scene"] = engine.sceneName();
+    } else if (cmd == "buttons") {
+      json list = json::array();
+      for (auto* c : engine.findComponents("Button", true)) {
+        auto* b = static_cast<engine::Button*>(c);
+        list.push_back({{"path", b->object().path()},
+                        {"call", b->call},
+                        {"arg", b->arg},
+                        {"interactable", b->interactable}});
+      }
+      answer["buttons"] = list;
+    } else if (cmd == "press") {
+      w.need(2, "press OPERATION [ARG]");
+      const std::string op = w[1];
+      const bool withArg = w.size() > 2;
+      const std::string arg = w.rest(2);
+      for (auto* c : engine.findComponents("Button", true)) {
+        auto* b = static_cast<engine::Button*>(c);
+        const bool named =
+            op.find('.') != std::string::npos ? b->call == op : b->operationName() == op;
+        if (!named || !b->interactable) continue;
+        if (withArg && !argMatches(b->arg, arg)) continue;
+        const std::string path = b->object().path();
+        if (!b->click()) fail("the button '" + path + "' did not take the click");
+        answer["path"] = path;
+        break;
+      }
+      if (!answer.contains("path"))
+        fail("no active, interactable button is bound to " + op + (withArg ? " " + arg : ""));
+    } else if (cmd == "call") {
+      w.need(3, "call CLASS OPERATION [ARG]");
+      const engine::TypeInfo* type = engine::types().find(w[1]);
+      if (!type) fail("no class named " + w[1]);
+      const engine::OpInfo* op = type->op(w[2]);
+      if (!op) fail(w[1] + " has no operation " + w[2]);
+      engine::Component* target = nullptr;
+      for (auto* c : engine.findComponents(w[1], true)) {
+        target = c;
+        break;
+      }
+      if (!target) fail("no active " + w[1] + " in the scene");
+      engine::OpArg arg;
+      if (auto e = engine::OpArg::fromWord(w.rest(3), op->arg, arg))
+        fail(w[1] + "." + w[2] + ": " + *e);
+      try {
+        op->invoke(*target, arg);
+      } catch (const std::exception& e) {
+        fail(w[1] + "." + w[2] + " failed: " + e.what());
+      }
+    } else if (cmd == "field") {
+      w.need(3, "field CLASS NAME");
+      const engine::TypeInfo* type = engine::types().find(w[1]);
+      if (!type) fail("no class named " + w[1]);
+      const engine::FieldInfo* f = type->field(w[2]);
+      if (!f) fail(w[1] + " has no field " + w[2]);
+      if (f->isStatic) {
+        answer["value"] = f->read(nullptr);
+      } else {
+        engine::Component* c = engine.findComponent(w[1]);
+        if (!c) fail("no " + w[1] + " in the scene");
+        answer["value"] = f->read(c);
+      }
+    } else if (cmd == "object") {
+      w.need(2, "object PATH");
+      const std::string path = w.rest(1);
+      engine::SceneObject* o = engine.find(path);
+      if (!o) fail("no object at " + path);
+      answer.update(engine::describeObject(o));
+    } else if (cmd == "get") {
+      w.need(2, "get KEY");
+      auto& save = app_.savedState();
+      answer["exists"] = save.hasKey(w[1]);
+      answer["int"] = save.getInt(w[1]);
+      answer["text"] = save.getText(w[1]);
+    } else if (cmd == "set-int") {
+      w.need(3, "set-int KEY N");
+      const long long v = toInteger(w[2], "set-int");
+      if (v < INT32_MIN || v > INT32_MAX) fail("set-int: outside the 32-bit range");
+      if (!app_.savedState().setInt(w[1], static_cast<int32_t>(v))) fail("the write was not saved");
+    } else if (cmd == "set-text") {
+      w.need(2, "set-text KEY TEXT");
+      if (!app_.savedState().setText(w[1], w.rest(2))) fail("the write was not saved");
+    } else if (cmd == "focus") {
+      w.need(2, "focus lost|gained");
+      if (w[1] != "lost" && w[1] != "gained") fail("focus: lost or gained, not " + w[1]);
+      engine.queueFocus(w[1] == "gained");
+    } else if (cmd == "network") {
+      w.need(2, "network none|mobile|wifi");
+      engine::Reachability r;
+      if (!engine::parseReachability(w[1], r)) fail("network: none, mobile or wifi, not " + w[1]);
+      app_.platform().setReachability(r);
+    } else if (cmd == "clock") {
+      w.need(2, "clock 2026-01-31T23:59:00");
+      auto moment = engine::parseClock(w[1], app_.platform().utcOffsetMinutes());
+      if (!moment) fail("clock: not a time like 2026-01-31T23:59:00: " + w[1]);
+      app_.platform().setClock(*moment);
+    } else if (cmd == "utc-offset") {
+      w.need(2, "utc-offset +HH:MM");
+      auto minutes = engine::parseUtcOffset(w[1]);
+      if (!minutes) fail("utc-offset: not an offset like +02:00: " + w[1]);
+      app_.platform().setUtcOffsetMinutes(*minutes);
+    } else if (cmd == "events") {
+      answer["events"] = sdk::Analytics::eventsThisRun();
+    } else if (cmd == "audio") {
+      json sources = json::array();
+      for (auto* s : app_.audio().sources())
+        sources.push_back(
+            {{"path", s->object().path()}, {"plays", s->plays()}, {"volume", s->volume}});
+      answer["paused"] = app_.audio().paused();
+      answer["sources"] = sources;
+    } else if (cmd == "platform") {
+      auto& p = app_.platform();
+      answer["opened"] = p.openedURLs();
+      answer["quitRequested"] = p.quitRequested();
+      answer["screenNeverSleeps"] = p.screenNeverSleeps();
+      answer["log"] = p.logLines();
+    } else if (cmd == "timescale") {
+      answer["timescale"] = engine.time().timeScale;
+    } else if (cmd == "quit") {
+      quit_ = true;
+    } else {
+      fail("unknown command '" + cmd + "'");
+    }
+    answer["ok"] = true;
+  } catch (const CommandError& e) {
+    answer = {{"ok", false}, {"error", e.message}};
+  } catch (const SceneFault& e) {
+    failed_ = true;
+    answer = {{"ok", false}, {"error", e.message}};
+  } catch (const std::exception& e) {
+    answer = {{"ok", false}, {"error", e.what()}};
+  }
+  return answer;
+}
+
+}  // namespace app

@@ -1,0 +1,73 @@
+#include "app/Options.h"
+
+#include <CLI/CLI.hpp>
+#include <cmath>
+
+#include "engine/platform/ClockText.h"
+
+namespace app {
+
+ParseResult parseOptions(const std::vector<std::string>& args, Options& out) {
+  CLI::App cli{"taxi: drive passengers across the city before the countdown runs out", "taxi"};
+  std::string network, clock, offset;
+  double frameTime = out.frameTime;
+  long long frames = 0;
+  int memory = 0;
+  cli.add_flag("--headless", out.headless, "run with no window, no GL and silent audio");
+  cli.add_flag("--driver", out.driver, "read automation commands on stdin, answer JSON on stdout");
+  cli.add_option("--data-dir", out.dataDir, "folder for the save and analytics files");
+  cli.add_option("--network", network, "reachability the game sees: none, mobile or wifi");
+  cli.add_option("--memory-mb", memory, "system memory size the game sees, in MB");
+  cli.add_option("--clock", clock, "the present moment, e.g. 2026-01-31T23:59:00 (local time)");
+  cli.add_option("--utc-offset", offset, "the device's time-zone offset, e.g. +02:00");
+  cli.add_option("--frame-time", frameTime, "seconds of real time per frame");
+  cli.add_option("--frames", frames, "run this many frames, then exit");
+  cli.add_option("--scene", out.scene, "start in this scene instead of the first one");
+  cli.add_option("--content", out.contentDir, "folder holding scenes/ (found automatically)");
+
+  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  try {
+    cli.parse(reversed);
+  } catch (const CLI::CallForHelp&) {
+    return {ParseResult::Outcome::exit, 0, cli.help()};
+  } catch (const CLI::ParseError& e) {
+    return {ParseResult::Outcome::exit, 2, std::string("taxi: ") + e.what()};
+  }
+
+  auto refuse = [](std::string why) {
+    return ParseResult{ParseResult::Outcome::exit, 2, "taxi: " + std::move(why)};
+  };
+  if (cli.count("--network")) {
+    engine::Reachability r;
+    if (!engine::parseReachability(network, r))
+      return refuse("--network must be none, mobile or wifi, not '" + network + "'");
+    out.network = r;
+  }
+  if (cli.count("--memory-mb")) {
+    if (memory <= 0) return refuse("--memory-mb must be a positive number of MB");
+    out.memoryMB = memory;
+  }
+  if (cli.count("--utc-offset")) {
+    auto minutes = engine::parseUtcOffset(offset);
+    if (!minutes)
+      return refuse("--utc-offset must look like +02:00 or -05:30, not '" + offset + "'");
+    out.utcOffsetMinutes = *minutes;
+  }
+  if (cli.count("--clock")) {
+    if (!engine::parseClock(clock, out.utcOffsetMinutes.value_or(0)))
+      return refuse("--clock must look like 2026-01-31T23:59:00, not '" + clock + "'");
+    out.clock = clock;
+  }
+  if (cli.count("--frame-time")) {
+    if (!std::isfinite(frameTime) || frameTime <= 0 || frameTime > 1)
+      return refuse("--frame-time must be a number of seconds above 0 and at most 1");
+    out.frameTime = frameTime;
+  }
+  if (cli.count("--frames")) {
+    if (frames < 0) return refuse("--frames must not be negative");
+    out.frames = frames;
+  }
+  return {};
+}
+
+}  // namespace app

@@ -1,0 +1,37 @@
+// Options: the command line of the `taxi` executable.
+//
+// Parsed once in main(); App reads them. A bad flag or value is refused with a one-line reason and
+// exit status 2, before anything is opened.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/platform/Platform.h"
+
+namespace app {
+
+struct Options {
+  bool headless = false;
+  bool driver = false;
+  std::string dataDir;                          // empty: the platform's preference folder
+  std::optional<engine::Reachability> network;  // unset: the device's own answer
+  std::optional<int> memoryMB;
+  std::optional<std::string> clock;  // as given; read with the UTC offset in force
+  std::optional<int> utcOffsetMinutes;
+  double frameTime = 1.0 / 60.0;    // seconds of real time per frame
+  std::optional<long long> frames;  // run this many frames, then exit 0
+  std::string scene;                // start here instead of the first scene
+  std::string contentDir;           // where scenes/ lives; empty: found next to us
+};
+
+struct ParseResult {
+  enum class Outcome { run, exit } outcome = Outcome::run;
+  int status = 0;
+  std::string message;  // the reason (status 2) or the help text (status 0)
+};
+
+ParseResult parseOptions(const std::vector<std::string>& args, Options& out);
+
+}  // namespace app
