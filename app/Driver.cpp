@@ -207,6 +207,8 @@ json Driver::handle(const std::string& line) {
       engine::SceneObject* o = engine.find(path);
       if (!o) fail("no object at " + path);
       answer.update(engine::describeObject(o));
+      const glm::vec3 p = o->transform().position();
+      answer["position"] = {p.x, p.y, p.z};
     } else if (cmd == "get") {
       w.need(2, "get KEY");
       auto& save = app_.savedState();

@@ -105,6 +105,9 @@ void Engine::enterPlay(const std::vector<SceneObject*>& roots) {
   for (auto* o : all) o->inPlay_ = true;
   // Creations first, for the whole subtree, so that singletons exist before anyone's enable.
   for (auto* o : objs) {
+    // A creation may destroy its own object (a second copy of a service); nothing below it
+    // is created or enabled then.
+    if (o->destroyed_) continue;
     auto comps = o->components_;
     for (auto& c : comps) {
       if (o->destroyed_) break;
@@ -114,7 +117,7 @@ void Engine::enterPlay(const std::vector<SceneObject*>& roots) {
     }
   }
   for (auto* o : objs) {
-    if (!o->activeInHierarchy()) continue;
+    if (o->destroyed_ || !o->activeInHierarchy()) continue;
     auto comps = o->components_;
     for (auto& c : comps)
       if (c->enabled_ && !c->live_ && c->owner_ == o && o->activeInHierarchy()) enable(*c);
@@ -246,6 +249,8 @@ void Engine::runFrame(double realSeconds) {
       fn();
     } catch (const std::exception& e) {
       logError(std::string("[main] posted call failed: ") + e.what());
+    } catch (...) {
+      logError("[main] posted call failed: unknown failure");
     }
   }
   auto focus = std::move(focusEvents_);
@@ -366,6 +371,9 @@ void Engine::runRoutines() {
         logError("[script] routine of " + owner->type().name + " on '" +
                  (owner->owner_ ? owner->object().path() : std::string("?")) + "': " + e.what());
       } catch (...) {
+        logError("[script] routine of " + owner->type().name + " on '" +
+                 (owner->owner_ ? owner->object().path() : std::string("?")) +
+                 "': unknown failure");
       }
       h.promise().failure = nullptr;
     }
@@ -416,8 +424,18 @@ void Engine::startRoutine(Component& owner, Routine routine) {
   Routine::Handle h = routine.release();
   if (!h) return;
   if (h.done()) {
-    if (h.promise().failure)
-      logError("[script] routine of " + owner.type().name + " failed before its first wait");
+    if (h.promise().failure) {
+      std::string why = "unknown failure";
+      try {
+        std::rethrow_exception(h.promise().failure);
+      } catch (const std::exception& e) {
+        why = e.what();
+      } catch (...) {
+      }
+      logError("[script] routine of " + owner.type().name + " on '" +
+               (owner.owner_ ? owner.object().path() : std::string("?")) +
+               "' failed before its first wait: " + why);
+    }
     h.destroy();
     return;
   }
@@ -547,7 +565,9 @@ void Engine::applyPendingLoad(bool atFrameStart) {
   PendingLoad& p = *pendingLoad_;
   std::shared_ptr<SceneDesc> desc;
   if (p.background) {
-    if (!atFrameStart || p.requestFrame >= time_.frame) return;
+    // time_.frame still counts the frame before this one: a load asked for in frame N (or after
+    // it, between frames) replaces the scene as frame N + 1 begins, never in frame N itself.
+    if (!atFrameStart || p.requestFrame > time_.frame) return;
     if (!deterministicLoads_ &&
         p.prepared.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
       return;

@@ -1,1 +1,86 @@
-#include <gtest/gtest.h>
+// The first scene's timed start-up: the ad service switched on at 0.3 s, the menu at 3 s.
+#include "engine/core/Script.h"
+#include "tests/game/GameWorld.h"
+
+namespace {
+
+using gametest::GameWorld;
+using gametest::json;
+
+// Stands in for the ad service: records when its scene start ran.
+class Ads_Manager : public engine::Script {
+  TAXI_COMPONENT(Ads_Manager)
+ public:
+  static inline double startedAt = -1;
+  void onSceneStart() override { startedAt = object().engine().time().time; }
+};
+TAXI_DESCRIBE(Ads_Manager) {}
+
+json firstScene(bool withAds) {
+  json objects = json::array();
+  objects.push_back({{"name", "SplashLoading"},
+                     {"components", {{{"type", "splashLoading"}, {"fields", {{"ads", "ads"}}}}}}});
+  if (withAds)
+    objects.push_back(
+        {{"name", "ads"}, {"components", {{{"type", "Ads_Manager"}, {"enabled", false}}}}});
+  return objects;
+}
+
+class StartUp : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::types().add<Ads_Manager>();
+    Ads_Manager::startedAt = -1;
+  }
+  void launch(bool withAds) {
+    w.sceneList({{"First", firstScene(withAds)}, {"MainMenu", json::array({{{"name", "Menu"}}})}});
+    w.engine->setTimeScale(0);  // whatever the last run left, the start-up sets normal speed
+    w.engine->start("First");
+  }
+  GameWorld w;
+};
+
+TEST_F(StartUp, AdsAtThreeTenthsOfASecondAndTheMenuAtThreeSeconds) {
+  launch(true);
+  w.frames(1);  // frozen until the start-up sets normal speed: its delays count from 0 s
+  EXPECT_EQ(w.engine->time().timeScale, 1);
+  EXPECT_EQ(w.engine->time().time, 0);
+  w.runUntil(0.3 - 1.0 / 60);
+  EXPECT_LT(Ads_Manager::startedAt, 0) << "not before 0.3 s";
+  w.frames(1);
+  w.frames(1);  // the enabled service starts before its first frame, in the next frame's step 3
+  EXPECT_NEAR(Ads_Manager::startedAt, 0.3 + 1.0 / 60, 1e-6);
+
+  w.runUntil(3.0 - 1.0 / 60);
+  EXPECT_EQ(w.engine->sceneName(), "First") << "not before 3 s";
+  w.frames(1);  // 3 s: the menu is asked for, in the background
+  EXPECT_EQ(w.engine->sceneName(), "First");
+  EXPECT_TRUE(w.engine->sceneChangePending());
+  w.frames(1);  // it replaces the first scene as the next frame begins
+  EXPECT_EQ(w.engine->sceneName(), "MainMenu");
+  EXPECT_NE(w.engine->find("Menu"), nullptr);
+}
+
+TEST_F(StartUp, TheMenuComesWhateverTheAdServiceIsDoing) {
+  launch(false);  // no ad service in the scene at all: enabling it fails silently
+  w.runUntil(3.0 + 2.0 / 60);
+  EXPECT_EQ(w.engine->sceneName(), "MainMenu");
+  for (const auto& line : w.platform.logLines())
+    EXPECT_EQ(line.find("[script]"), std::string::npos) << "a failure escaped its guard: " << line;
+}
+
+TEST(StartUpScenes, TheSceneListPutsTheMenuAtPositionOne) {
+  GameWorld w;
+  const auto list =
+      engine::loadSceneList(gametest::fs::path(TAXI_SOURCE_DIR) / "scenes/scenes.json");
+  ASSERT_GE(list.size(), 3u);
+  EXPECT_EQ(list[1].name, "MainMenu");
+  bool gamePlay = false;
+  for (auto& s : list) {
+    gamePlay = gamePlay || s.name == "GamePlay";
+    EXPECT_NO_THROW(engine::loadSceneFile(s.file)) << s.file;
+  }
+  EXPECT_TRUE(gamePlay);
+}
+
+}  // namespace

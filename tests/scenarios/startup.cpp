@@ -1,1 +1,159 @@
+// Whole-game runs through the automation driver: launch, the menu, a level scene started cold.
 #include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "tests/scenarios/DriverProcess.h"
+
+namespace {
+
+using scenario::DriverProcess;
+using scenario::json;
+
+TEST(Launch, TheMenuShowsThreeSecondsAfterLaunchAndNotBefore) {
+  DriverProcess taxi;
+  EXPECT_EQ(taxi.ok("scene")["scene"], "Startup");
+  // The first scene starts in the first frame (1/60 s) and asks for the menu 3 s later, in the
+  // frame at 3 s + 1/60; the menu replaces it as the following frame begins.
+  json a = taxi.ok("frames 180");
+  EXPECT_EQ(a["scene"], "Startup");
+  EXPECT_NEAR(a["realtime"].get<double>(), 3.0, 1e-6);
+  EXPECT_EQ(taxi.ok("frames 1")["scene"], "Startup");
+  a = taxi.ok("frames 1");
+  EXPECT_EQ(a["scene"], "MainMenu");
+  EXPECT_NEAR(a["realtime"].get<double>(), 3.0 + 2.0 / 60, 1e-6);
+
+  // The services came along, once each, and the menu's own copies removed themselves.
+  EXPECT_EQ(taxi.ok("field soundManager instance")["value"]["path"], "SoundManager");
+  EXPECT_EQ(taxi.ok("field AnalyticsManager Instance")["value"]["path"], "AnalyticsManager");
+  const json sources = taxi.ok("audio")["sources"];
+  EXPECT_EQ(sources.size(), 4u) << sources;
+  for (auto& s : sources)
+    if (s["path"] == "SoundManager/bgSound") {
+      EXPECT_EQ(s["plays"], 1) << "the music started once";
+    }
+  EXPECT_EQ(taxi.finish(), 0);
+}
+
+TEST(Launch, ALevelSceneStartedWithoutLevelAndPlayerUsesLevelOneAndCarOne) {
+  DriverProcess taxi({"--scene", "GamePlay"});
+  EXPECT_FALSE(taxi.ok("get level")["exists"]);
+  EXPECT_FALSE(taxi.ok("get player")["exists"]);
+  taxi.ok("frames 1");
+  EXPECT_EQ(taxi.ok("get level")["int"], 1);
+  EXPECT_EQ(taxi.ok("get player")["int"], 1);
+
+  EXPECT_TRUE(taxi.ok("object Levels/Level1")["active"]);
+  EXPECT_FALSE(taxi.ok("object Levels/Level2")["active"]);
+  const json car = taxi.ok("field GameManager player")["value"];
+  EXPECT_EQ(car["path"], "Players/car1");
+  EXPECT_TRUE(car["active"]);
+  for (std::string other : {"car0", "car2", "car3", "car4", "car5"})
+    EXPECT_FALSE(taxi.ok("object Players/" + other)["active"]) << other;
+  EXPECT_EQ(taxi.ok("object Players/car1")["position"],
+            taxi.ok("object StartCubes/Start1")["position"]);
+  EXPECT_EQ(taxi.ok("field Levelloading currentlevel")["value"], 0);
+}
+
+TEST(Launch, TheSavedStateOutlivesTheProcess) {
+  json first;
+  {
+    DriverProcess taxi;
+    taxi.ok("set-int coins 250");
+    taxi.ok("set-text PlayDate -8584975396854775808");
+    // A second run over the same folder sees what the first wrote.
+    std::error_code ec;
+    const auto copy = scenario::freshFolder();
+    taxi.finish();
+    scenario::fs::copy(taxi.dataDir(), copy, scenario::fs::copy_options::recursive, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    DriverProcess again({"--data-dir", copy.string()});
+    EXPECT_EQ(again.ok("get coins")["int"], 250);
+    EXPECT_EQ(again.ok("get PlayDate")["text"], "-8584975396854775808");
+    EXPECT_EQ(again.ok("get Coins")["exists"], false) << "keys are case-sensitive";
+    scenario::fs::remove_all(copy, ec);
+  }
+}
+
+TEST(Driver, AnswersEveryLineAndGoesOnAfterAFailure) {
+  DriverProcess taxi;
+  struct Case {
+    const char* command;
+    bool ok;
+  };
+  for (const Case c : {Case{"fly to the moon", false},
+                       Case{"frames -1", false},
+                       Case{"frames many", false},
+                       Case{"wait 0.5", true},
+                       Case{"press nothingBoundToThis", false},
+                       Case{"call soundManager noSuchOperation", false},
+                       Case{"call NoSuchClass op", false},
+                       Case{"call soundManager bgSoundVolume loud", false},
+                       Case{"call soundManager bgSoundVolume 0.25", true},
+                       Case{"field soundManager nothing", false},
+                       Case{"object No/Such/Object", false},
+                       Case{"focus sideways", false},
+                       Case{"focus lost", true},
+                       Case{"network satellite", false},
+                       Case{"network none", true},
+                       Case{"clock yesterday", false},
+                       Case{"clock 2026-01-31T23:59:00", true},
+                       Case{"utc-offset +25:00", false},
+                       Case{"utc-offset +02:00", true},
+                       Case{"set-int coins lots", false},
+                       Case{"timescale", true}}) {
+    const json a = taxi.send(c.command);
+    EXPECT_EQ(a["ok"], c.ok) << c.command << " -> " << a;
+    if (!c.ok) {
+      EXPECT_TRUE(a["error"].is_string() && !a["error"].get<std::string>().empty()) << a;
+    }
+  }
+  for (auto& s : taxi.ok("audio")["sources"])
+    if (s["path"] == "SoundManager/bgSound") {
+      EXPECT_DOUBLE_EQ(s["volume"].get<double>(), 0.25);
+    }
+  EXPECT_EQ(taxi.ok("events")["events"], json::array());
+  EXPECT_EQ(taxi.ok("platform")["opened"], json::array());
+  EXPECT_EQ(taxi.send("quit")["ok"], true);
+  EXPECT_EQ(taxi.finish(), 0);
+}
+
+TEST(CommandLine, BadFlagsAreRefusedWithOneLineAndStatusTwo) {
+  for (std::vector<std::string> args : {std::vector<std::string>{"--headless", "--frames", "-3"},
+                                        {"--headless", "--network", "satellite"},
+                                        {"--headless", "--memory-mb", "0"},
+                                        {"--headless", "--utc-offset", "2h"},
+                                        {"--headless", "--clock", "2026-02-30T10:00:00"},
+                                        {"--headless", "--frame-time", "0"},
+                                        {"--headless", "--scene", "Moon"},
+                                        {"--headless", "--no-such-flag"}}) {
+    const auto r = scenario::runTaxi(args);
+    EXPECT_EQ(r.status, 2) << args.back();
+    EXPECT_EQ(std::count(r.stderrText.begin(), r.stderrText.end(), '\n'), 1) << r.stderrText;
+  }
+}
+
+TEST(CommandLine, ABadSceneFileStopsTheGameWithItsPlaceAndStatusOne) {
+  const auto content = scenario::freshFolder();
+  scenario::fs::create_directories(content / "scenes");
+  std::ofstream(content / "scenes/scenes.json")
+      << R"({"scenes": [{"name": "Startup", "file": "startup.json"}]})";
+  std::ofstream(content / "scenes/startup.json")
+      << R"({"scene": "Startup", "objects": [{"name": "A", "components": [{"type": "NoSuchScript"}]}]})";
+  const auto r = scenario::runTaxi({"--headless", "--frames", "10", "--content", content.string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.stderrText.find("startup.json"), std::string::npos) << r.stderrText;
+  EXPECT_NE(r.stderrText.find("/objects/0/components/0"), std::string::npos) << r.stderrText;
+  EXPECT_NE(r.stderrText.find("NoSuchScript"), std::string::npos) << r.stderrText;
+  scenario::fs::remove_all(content);
+}
+
+TEST(CommandLine, AHeadlessRunOfSixHundredFramesEndsCleanly) {
+  const auto dir = scenario::freshFolder();
+  const auto r = scenario::runTaxi({"--headless", "--frames", "600", "--data-dir", dir.string()});
+  EXPECT_EQ(r.status, 0) << r.stderrText;
+  EXPECT_TRUE(scenario::fs::exists(dir / "save.db"));
+  scenario::fs::remove_all(dir);
+}
+
+}  // namespace

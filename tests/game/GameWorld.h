@@ -1,0 +1,100 @@
+// GameWorld: a headless game for one test. A controlled platform, a fresh save file and analytics
+// store in a temporary folder, a counting audio backend and an engine with the game's classes
+// registered. Scenes come from JSON written in the test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <string>
+
+#include "engine/audio/Audio.h"
+#include "engine/core/Engine.h"
+#include "engine/core/SceneFile.h"
+#include "engine/platform/ControlledPlatform.h"
+#include "engine/store/SavedState.h"
+#include "game/Registration.h"
+#include "sdk/analytics/Analytics.h"
+
+namespace gametest {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+inline fs::path freshFolder() {
+  std::random_device rd;
+  const fs::path p =
+      fs::temp_directory_path() / ("taxi-game-test-" + std::to_string(rd()) + std::to_string(rd()));
+  fs::create_directories(p);
+  return p;
+}
+
+class GameWorld {
+ public:
+  GameWorld()
+      : folder_(freshFolder()),
+        save(folder_ / "save.db", [this](const std::string& l) { platform.logError(l); }),
+        audio(backend) {
+    game::registerTypes();
+    sdk::Analytics::initialize(folder_, [this] { return platform.now(); });
+    engine = std::make_unique<engine::Engine>(engine::EngineServices{&platform, &save, &audio});
+  }
+  ~GameWorld() {
+    engine.reset();
+    sdk::Analytics::shutdown();
+    std::error_code ec;
+    fs::remove_all(folder_, ec);
+  }
+
+  // Replaces the scene with the objects given ({"objects": [...]}).
+  void load(const json& objects, const std::string& name = "Test") {
+    json doc = {{"scene", name}, {"objects", objects}};
+    engine->replaceScene(engine::parseScene(doc, folder_ / (name + ".json")));
+  }
+  // A scene list of files written into the folder: name -> objects.
+  void sceneList(const std::vector<std::pair<std::string, json>>& scenes) {
+    std::vector<engine::SceneEntry> list;
+    for (auto& [name, objects] : scenes) {
+      const fs::path file = folder_ / (name + ".json");
+      std::ofstream(file) << json{{"scene", name}, {"objects", objects}}.dump();
+      list.push_back({name, file});
+    }
+    engine->setSceneList(list);
+  }
+  void frames(int n, double dt = 1.0 / 60.0) {
+    for (int i = 0; i < n; ++i) {
+      platform.advance(dt);
+      engine->runFrame(dt);
+    }
+  }
+  // Frames until game time reaches `seconds` (at 60 frames a second).
+  void runUntil(double seconds) {
+    while (engine->time().time + 1e-9 < seconds) frames(1);
+  }
+  int countObjects(const std::string& name) const {
+    int n = 0;
+    engine->forEachObject([&](engine::SceneObject& o) { n += o.name == name; });
+    return n;
+  }
+  engine::SceneObject& object(const std::string& path) const {
+    auto* o = engine->find(path);
+    if (!o) throw std::runtime_error("no object " + path);
+    return *o;
+  }
+
+ private:
+  fs::path folder_;
+
+ public:
+  engine::ControlledPlatform platform;
+  engine::SavedState save;
+  engine::NullAudioBackend backend;
+  engine::AudioSystem audio;
+  std::unique_ptr<engine::Engine> engine;
+};
+
+}  // namespace gametest
