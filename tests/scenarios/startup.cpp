@@ -108,7 +108,8 @@ TEST(Driver, AnswersEveryLineAndGoesOnAfterAFailure) {
       EXPECT_TRUE(a["error"].is_string() && !a["error"].get<std::string>().empty()) << a;
     }
   }
-  for (auto& s : taxi.ok("audio")["sources"])
+  const json sources = taxi.ok("audio")["sources"];
+  for (auto& s : sources)
     if (s["path"] == "SoundManager/bgSound") {
       EXPECT_DOUBLE_EQ(s["volume"].get<double>(), 0.25);
     }
