@@ -158,3 +158,33 @@ TEST(CommandLine, AHeadlessRunOfSixHundredFramesEndsCleanly) {
 }
 
 }  // namespace
+
+namespace {
+
+// A scene of buttons bound to the sound service, from tests/fixtures/content.
+TEST(Driver, PressesButtonsAsAPlayerWould) {
+  DriverProcess taxi({"--content", std::string(TAXI_SOURCE_DIR) + "/tests/fixtures/content"});
+  taxi.ok("frames 1");
+  const json buttons = taxi.ok("buttons")["buttons"];
+  ASSERT_EQ(buttons.size(), 4u) << "the switched-off button is not listed: " << buttons;
+  EXPECT_EQ(buttons[0], (json{{"path", "Panel/Locked"},
+                              {"call", "soundManager.onClickButton"},
+                              {"arg", nullptr},
+                              {"interactable", false}}));
+  EXPECT_EQ(buttons[2]["arg"], 0.25);
+
+  taxi.ok("set-int sound 1");
+  // The locked button is skipped; the first interactable one bound to the operation is pressed.
+  EXPECT_EQ(taxi.ok("press onClickButton")["path"], "Panel/Click");
+  EXPECT_EQ(taxi.ok("object SoundManager/btnclick")["plays"], 1);
+  EXPECT_EQ(taxi.ok("press soundManager.bgSoundVolume 1")["path"], "Panel/Loud");
+  EXPECT_EQ(taxi.ok("object SoundManager/bgSound")["volume"], 1.0);
+  EXPECT_EQ(taxi.ok("press bgSoundVolume 0.25")["path"], "Panel/Quiet");
+  EXPECT_EQ(taxi.ok("object SoundManager/bgSound")["volume"], 0.25);
+  EXPECT_FALSE(taxi.send("press bgSoundVolume 0.5")["ok"]) << "no button carries that argument";
+
+  taxi.ok("call soundManager maleTaxiAudio");
+  EXPECT_EQ(taxi.ok("object SoundManager/maleAudio")["plays"], 1);
+}
+
+}  // namespace
