@@ -403,21 +403,20 @@ void Engine::stopRoutinesOfInactive() {
   }
 }
 
-void Engine::collectGarbage() {
-  graveyard_.clear();
-}
+void Engine::collectGarbage() { graveyard_.clear(); }
 
 // ---------------------------------------------------------------- scripts' services
 
 void Engine::schedule(Component& owner, std::function<void()> fn, double seconds) {
-  delayed_.push_back({nextSeq_++, time_.time + std::max(0.0, seconds), owner.weak_from_this(),
-                      std::move(fn)});
+  delayed_.push_back(
+      {nextSeq_++, time_.time + std::max(0.0, seconds), owner.weak_from_this(), std::move(fn)});
 }
 
 void Engine::cancelScheduled(Component& owner) {
-  delayed_.erase(std::remove_if(delayed_.begin(), delayed_.end(),
-                                [&](const DelayedCall& d) { return d.owner.lock().get() == &owner; }),
-                 delayed_.end());
+  delayed_.erase(
+      std::remove_if(delayed_.begin(), delayed_.end(),
+                     [&](const DelayedCall& d) { return d.owner.lock().get() == &owner; }),
+      delayed_.end());
 }
 
 void Engine::startRoutine(Component& owner, Routine routine) {

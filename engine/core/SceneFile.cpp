@@ -41,8 +41,14 @@ json readJson(const fs::path& file) {
   try {
     return json::parse(text);
   } catch (const json::parse_error& e) {
+    // The parser says "[json.exception.parse_error.101] parse error at line 3, column 18: why";
+    // the place is ours already, so keep only the why.
     std::string why = e.what();
-    if (auto p = why.find("]: "); p != std::string::npos) why = why.substr(p + 3);
+    if (auto col = why.find("column "); col != std::string::npos) {
+      if (auto p = why.find(": ", col); p != std::string::npos) why = why.substr(p + 2);
+    } else if (auto p = why.find("] "); p != std::string::npos) {
+      why = why.substr(p + 2);
+    }
     fault(file, lineColumn(text, e.byte), why);
   }
 }
@@ -51,7 +57,8 @@ class Reader {
  public:
   std::set<fs::path> including;
 
-  std::vector<ObjectDesc> objectList(const json& list, const fs::path& file, const std::string& at) {
+  std::vector<ObjectDesc> objectList(const json& list, const fs::path& file,
+                                     const std::string& at) {
     if (!list.is_array()) fault(file, at, "expected an array of objects");
     std::vector<ObjectDesc> out;
     for (std::size_t i = 0; i < list.size(); ++i) {
@@ -128,7 +135,8 @@ class Reader {
     const std::string type = text(c["type"], file, at + "/type");
     ComponentDesc d;
     d.type = types().find(type);
-    if (!d.type || type == "Transform") fault(file, at + "/type", "unknown component type '" + type + "'");
+    if (!d.type || type == "Transform")
+      fault(file, at + "/type", "unknown component type '" + type + "'");
     d.place = file.string() + ": " + at;
     for (auto& [k, v] : c.items()) {
       if (k == "type") continue;
@@ -158,7 +166,8 @@ class Reader {
     const TypeInfo* t = dot == std::string::npos ? nullptr : types().find(call.substr(0, dot));
     if (!t) fault(file, at + "/call", "'" + call + "' does not name Class.operation");
     const OpInfo* op = t->op(call.substr(dot + 1));
-    if (!op) fault(file, at + "/call", t->name + " has no operation '" + call.substr(dot + 1) + "'");
+    if (!op)
+      fault(file, at + "/call", t->name + " has no operation '" + call.substr(dot + 1) + "'");
     const json arg = fields.contains("arg") ? fields["arg"] : json(nullptr);
     OpArg parsed;
     if (auto e = OpArg::fromJson(arg, op->arg, parsed)) fault(file, at + "/arg", *e);
@@ -229,7 +238,8 @@ class Builder : public FieldContext {
       const std::string head = ref.substr(0, slash);
       for (auto& r : *roots_)
         if (r->name == head) {
-          found = slash == std::string::npos ? r.get() : r->find(std::string_view(ref).substr(slash + 1));
+          found = slash == std::string::npos ? r.get()
+                                             : r->find(std::string_view(ref).substr(slash + 1));
           if (found) break;
         }
       if (!found) found = engine_.find(ref);  // long-lived objects
@@ -280,7 +290,8 @@ SceneDesc parseScene(const json& doc, const fs::path& file) {
   SceneDesc desc;
   desc.file = file;
   for (auto& [k, v] : doc.items())
-    if (k != "scene" && k != "objects") fault(file, "/" + k, "unknown key '" + k + "' (scene, objects)");
+    if (k != "scene" && k != "objects")
+      fault(file, "/" + k, "unknown key '" + k + "' (scene, objects)");
   if (doc.contains("scene")) {
     if (!doc["scene"].is_string()) fault(file, "/scene", "expected a text");
     desc.name = doc["scene"].get<std::string>();

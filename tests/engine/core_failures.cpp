@@ -1,0 +1,190 @@
+// Failures a script runs into: references, arrays, guard(), and what the engine does with a
+// failure that escapes a hook.
+#include <functional>
+#include <memory>
+
+#include "tests/engine/core_support.h"
+
+namespace coretest {
+namespace {
+
+using engine::Array;
+using engine::IndexOutOfRange;
+using engine::MissingReference;
+using engine::Ref;
+using engine::SceneObject;
+
+class Failures : public CoreTest {};
+
+TEST_F(Failures, RefsThrowMissingReferenceWhenEmptyOrDestroyed) {
+  load(R"({"objects": [
+    {"name": "A", "components": [{"type": "Rec", "fields": {"peer": "B", "buddy": "B"}}]},
+    {"name": "B", "components": [{"type": "Rec"}]},
+    {"name": "C", "components": [{"type": "Rec", "fields": {"peer": "Gone"}}]}
+  ]})");
+  Ref<SceneObject> empty;
+  EXPECT_FALSE(empty.alive());
+  EXPECT_FALSE(empty);
+  EXPECT_THROW(empty->name, MissingReference);
+  EXPECT_THROW(*empty, MissingReference);
+  EXPECT_THROW(rec("C").peer.get(), MissingReference) << "a reference the scene could not make";
+
+  Rec& a = rec("A");
+  ASSERT_TRUE(a.peer.alive());
+  EXPECT_EQ(a.peer->name, "B");
+  EXPECT_EQ(&a.buddy->object(), a.peer.get());
+  Ref<engine::Component> asComponent = a.buddy;  // a handle to a base class sees the same
+  Ref<SceneObject> child = engine.createObject("Child", engine.find("B")).ref();
+
+  engine.find("B")->destroy();
+  // Destroyed but not yet freed (the frame is not over): still a failure, not a stale read.
+  EXPECT_NE(a.peer.raw(), nullptr);
+  EXPECT_FALSE(a.peer.alive());
+  EXPECT_THROW(a.peer->name, MissingReference);
+  EXPECT_THROW(a.buddy->number, MissingReference);
+  EXPECT_THROW(asComponent.get(), MissingReference);
+  EXPECT_THROW(child.get(), MissingReference) << "children go with their parent";
+  EXPECT_EQ(engine.find("B"), nullptr);
+
+  engine.runFrame(0.25);  // the memory goes at the end of the frame
+  EXPECT_EQ(a.peer.raw(), nullptr);
+  EXPECT_THROW(a.peer->name, MissingReference);
+  EXPECT_THROW(a.buddy.get(), MissingReference);
+}
+
+TEST(CoreArrays, IndexOutsideTheArrayThrows) {
+  Array<int> three{10, 20, 30};
+  const Array<int> none;
+  EXPECT_EQ(three[0], 10);
+  EXPECT_EQ(three[2], 30);
+  for (long long bad : {-1LL, 3LL, 1LL << 40, -(1LL << 40)}) {
+    SCOPED_TRACE(bad);
+    EXPECT_THROW(three[bad], IndexOutOfRange);
+  }
+  EXPECT_THROW(none[0], IndexOutOfRange);
+  try {
+    three[5];
+  } catch (const IndexOutOfRange& e) {
+    EXPECT_STREQ(e.what(), "index 5 outside an array of 3");
+  }
+}
+
+TEST(CoreGuard, DropsFailuresAndSaysSo) {
+  int after = 0;
+  EXPECT_TRUE(engine::guard([&] { ++after; }));
+  EXPECT_FALSE(engine::guard([] { Ref<SceneObject>()->name; }));
+  EXPECT_FALSE(engine::guard([] { Array<int>()[0]; }));
+  EXPECT_FALSE(engine::guard([] { throw 42; }));
+  std::string seen;
+  EXPECT_FALSE(engine::guard([] { Array<int>{1}[1]; }, [&](const std::string& m) { seen = m; }));
+  EXPECT_EQ(seen, "index 1 outside an array of 1");
+  EXPECT_FALSE(engine::guard([] { throw 42; }, [&](const std::string& m) { seen = m; }));
+  EXPECT_EQ(seen, "unknown failure");
+  // A handler that fails itself is dropped too.
+  EXPECT_FALSE(engine::guard([] { throw 42; }, [](const std::string&) { throw 43; }));
+  EXPECT_EQ(after, 1);
+}
+
+// Throws MissingReference the first time it runs, nothing after.
+std::function<void(Rec&)> failOnce() {
+  auto fired = std::make_shared<bool>(false);
+  return [fired](Rec& r) {
+    if (*fired) return;
+    *fired = true;
+    (void)r.peer->name;  // never set: a missing reference
+  };
+}
+
+engine::Routine failsAfterAWait(bool nonStandard) {
+  co_await engine::nextFrame();
+  if (nonStandard) throw 42;
+  (void)Ref<SceneObject>()->name;
+}
+
+engine::Routine failsAtOnce() {
+  (void)Ref<SceneObject>()->name;
+  co_await engine::nextFrame();
+}
+
+struct HookCase {
+  const char* name;
+  const char* actOn;                                   // "A:hook" that fails once, or null
+  std::function<void(engine::Engine&, Rec&)> trigger;  // after the load
+  std::string logged;
+};
+void PrintTo(const HookCase& c, std::ostream* os) { *os << c.name; }
+
+class HookFailures : public CoreTest, public ::testing::WithParamInterface<HookCase> {};
+
+TEST_P(HookFailures, AreLoggedOnceAndTheEngineGoesOn) {
+  const HookCase& c = GetParam();
+  if (c.actOn) Rec::act(c.actOn, failOnce());
+  load(R"({"objects": [{"name": "A", "components": [{"type": "Rec"}]},
+                       {"name": "B", "components": [{"type": "Rec"}]}]})");
+  if (c.trigger) c.trigger(engine, rec("A"));
+  frames(4);
+  const Lines errors = platform.errors();
+  ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+  EXPECT_EQ(errors[0], c.logged);
+  // Both scripts went on with every frame, the failing one included.
+  int a = 0, b = 0;
+  for (auto& l : take()) {
+    a += l == "A:onFrame";
+    b += l == "B:onFrame";
+  }
+  EXPECT_EQ(a, 4);
+  EXPECT_EQ(b, 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HookFailures,
+    ::testing::Values(
+        HookCase{"onCreate", "A:onCreate", nullptr,
+                 "error: [script] Rec.onCreate on 'A': missing reference"},
+        HookCase{"onEnable", "A:onEnable", nullptr,
+                 "error: [script] Rec.onEnable on 'A': missing reference"},
+        HookCase{"onSceneStart", "A:onSceneStart", nullptr,
+                 "error: [script] Rec.onSceneStart on 'A': missing reference"},
+        HookCase{"onFrame", "A:onFrame", nullptr,
+                 "error: [script] Rec.onFrame on 'A': missing reference"},
+        HookCase{"onFocus", "A:onFocus", [](engine::Engine& e, Rec&) { e.queueFocus(false); },
+                 "error: [script] Rec.onFocus on 'A': missing reference"},
+        HookCase{"DelayedCall", "A:alpha",
+                 [](engine::Engine&, Rec& a) { a.later(&Rec::alpha, 0.5); },
+                 "error: [script] Rec.delayed call on 'A': missing reference"},
+        HookCase{"RoutineAfterAWait", nullptr,
+                 [](engine::Engine&, Rec& a) { a.run(failsAfterAWait(false)); },
+                 "error: [script] routine of Rec on 'A': missing reference"},
+        HookCase{"RoutineNonStandard", nullptr,
+                 [](engine::Engine&, Rec& a) { a.run(failsAfterAWait(true)); },
+                 "error: [script] routine of Rec on 'A': unknown failure"},
+        HookCase{"RoutineBeforeItsFirstWait", nullptr,
+                 [](engine::Engine&, Rec& a) { a.run(failsAtOnce()); },
+                 "error: [script] routine of Rec on 'A' failed before its first wait: missing "
+                 "reference"},
+        HookCase{
+            "PostedCall", nullptr,
+            [](engine::Engine& e, Rec&) { e.postToMain([] { (void)Ref<SceneObject>()->name; }); },
+            "error: [main] posted call failed: missing reference"},
+        HookCase{"PostedCallNonStandard", nullptr,
+                 [](engine::Engine& e, Rec&) { e.postToMain([] { throw 42; }); },
+                 "error: [main] posted call failed: unknown failure"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Failures, AHookThatDestroysItsOwnObjectEndsItsCallsCleanly) {
+  Rec::act("A:onFrame", [](Rec& r) {
+    r.later(&Rec::alpha, 0);
+    r.object().destroy();
+    note("after destroy");
+  });
+  load(R"({"objects": [{"name": "A", "components": [{"type": "Rec"}]},
+                       {"name": "B", "components": [{"type": "Rec"}]}]})");
+  take();
+  frames(2);
+  EXPECT_EQ(take(), (Lines{"A:onSceneStart", "B:onSceneStart", "A:onFrame", "A:onDisable",
+                           "after destroy", "B:onFrame", "B:onFrame"}));
+  EXPECT_TRUE(platform.errors().empty());
+}
+
+}  // namespace
+}  // namespace coretest

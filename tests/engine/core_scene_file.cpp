@@ -1,0 +1,221 @@
+// Scene files: the faults that refuse a file (with its path, the place and the reason), the
+// references that are only warnings, and includes.
+#include <fstream>
+
+#include "tests/engine/core_support.h"
+
+namespace coretest {
+namespace {
+
+namespace fs = std::filesystem;
+using engine::SceneObject;
+
+struct FaultCase {
+  const char* name;
+  std::string scene;      // scene.json
+  std::string part;       // part.json next to it, when not empty
+  std::string faultFile;  // the file the message names
+  std::string place;
+  std::string reason;
+};
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
+class SceneFileFaults : public CoreTest, public ::testing::WithParamInterface<FaultCase> {
+ protected:
+  fs::path dir() const {
+    return fs::path(::testing::TempDir()) / "core_scene_file" / GetParam().name;
+  }
+  static void write(const fs::path& file, const std::string& text) {
+    std::ofstream(file, std::ios::binary) << text;
+  }
+};
+
+// The objects of a one-object scene holding one component.
+std::string withComponent(const std::string& component) {
+  return R"({"objects": [{"name": "A", "components": [)" + component + "]}]}";
+}
+std::string withButton(const std::string& fields) {
+  return withComponent(R"({"type": "Button", "fields": )" + fields + "}");
+}
+
+TEST_P(SceneFileFaults, AreRefusedWithPathPlaceAndReason) {
+  const FaultCase& c = GetParam();
+  fs::create_directories(dir());
+  write(dir() / "scene.json", c.scene);
+  if (!c.part.empty()) write(dir() / "part.json", c.part);
+  try {
+    engine::loadSceneFile(dir() / "scene.json");
+    FAIL() << "the file was accepted";
+  } catch (const engine::SceneFileError& e) {
+    const std::string expected = (dir() / c.faultFile).string() + ": " + c.place + ": ";
+    const std::string message = e.what();
+    EXPECT_EQ(message.substr(0, expected.size()), expected) << message;
+    EXPECT_NE(message.find(c.reason, expected.size()), std::string::npos) << message;
+    EXPECT_EQ(message.find("json.exception"), std::string::npos) << "the parser's own wording";
+  }
+}
+
+const std::string rec = R"("type": "Rec")";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SceneFileFaults,
+    ::testing::Values(
+        FaultCase{"Syntax", "{\n  \"objects\": [\n    {\"name\": \"A\",}\n  ]\n}", "", "scene.json",
+                  "line 3, column 18", "syntax error"},
+        FaultCase{"Truncated", "{\"objects\": [", "", "scene.json", "line 1, column 14",
+                  "unexpected end of input"},
+        FaultCase{"NotAnObject", "[1, 2]", "", "scene.json", "/", "one JSON object"},
+        FaultCase{"NoObjects", R"({"scene": "X"})", "", "scene.json", "/",
+                  "a scene needs \"objects\""},
+        FaultCase{"UnknownTopKey", R"({"objects": [], "colour": 1})", "", "scene.json", "/colour",
+                  "unknown key 'colour'"},
+        FaultCase{"ObjectWithoutName", R"({"objects": [{"tag": "x"}]})", "", "scene.json",
+                  "/objects/0", "needs a \"name\""},
+        FaultCase{"NameWithSlash", R"({"objects": [{"name": "a/b"}]})", "", "scene.json",
+                  "/objects/0/name", "holds no '/'"},
+        FaultCase{"UnknownObjectKey", R"({"objects": [{"name": "A", "colour": 1}]})", "",
+                  "scene.json", "/objects/0/colour", "unknown key 'colour'"},
+        FaultCase{"ActiveNotABool", R"({"objects": [{"name": "A", "active": 1}]})", "",
+                  "scene.json", "/objects/0/active", "expected true or false"},
+        FaultCase{"ShortVector",
+                  R"({"objects": [{"name": "A", "transform": {"position": [1, 2]}}]})", "",
+                  "scene.json", "/objects/0/transform/position", "expected [x, y, z]"},
+        FaultCase{"UnknownComponentType", withComponent(R"({"type": "Nope"})"), "", "scene.json",
+                  "/objects/0/components/0/type", "unknown component type 'Nope'"},
+        FaultCase{"TransformIsNotAComponentToList", withComponent(R"({"type": "Transform"})"), "",
+                  "scene.json", "/objects/0/components/0/type", "unknown component type"},
+        FaultCase{"ComponentWithoutType", withComponent(R"({"enabled": true})"), "", "scene.json",
+                  "/objects/0/components/0", "needs a \"type\""},
+        FaultCase{"IntFieldGivenText", withComponent("{" + rec + R"(, "fields": {"number": "5"}})"),
+                  "", "scene.json", "/objects/0/components/0/fields/number",
+                  "field 'number' (int): expected an integer"},
+        FaultCase{"IntFieldGivenAFraction",
+                  withComponent("{" + rec + R"(, "fields": {"number": 1.5}})"), "", "scene.json",
+                  "/objects/0/components/0/fields/number", "expected an integer"},
+        FaultCase{"TextFieldGivenANumber", withComponent("{" + rec + R"(, "fields": {"note": 5}})"),
+                  "", "scene.json", "/objects/0/components/0/fields/note",
+                  "field 'note' (text): expected a text"},
+        FaultCase{"ReferenceGivenANumber", withComponent("{" + rec + R"(, "fields": {"peer": 3}})"),
+                  "", "scene.json", "/objects/0/components/0/fields/peer",
+                  "(object): expected the path"},
+        FaultCase{"UnknownField", withComponent("{" + rec + R"(, "fields": {"bogus": 1}})"), "",
+                  "scene.json", "/objects/0/components/0/fields/bogus", "Rec has no field 'bogus'"},
+        FaultCase{"UnknownComponentKey", withComponent("{" + rec + R"(, "field": {}})"), "",
+                  "scene.json", "/objects/0/components/0/field", "unknown key 'field'"},
+        FaultCase{"MissingInclude", R"({"objects": [{"include": "missing.json"}]})", "",
+                  "scene.json", "/objects/0/include", "no file 'missing.json'"},
+        FaultCase{"IncludeNotAText", R"({"objects": [{"include": 3}]})", "", "scene.json",
+                  "/objects/0/include", "expected the path of a scene file"},
+        FaultCase{"FaultInsideAnInclude", R"({"objects": [{"include": "part.json"}]})",
+                  R"({"objects": [{"name": "P", "components": [{"type": "Nope"}]}]})", "part.json",
+                  "/objects/0/components/0/type", "unknown component type 'Nope'"},
+        FaultCase{"IncludeOfItself", R"({"objects": [{"include": "part.json"}]})",
+                  R"({"objects": [{"name": "P", "children": [{"include": "part.json"}]}]})",
+                  "part.json", "/objects/0/children/0/include", "'part.json' includes itself"},
+        FaultCase{"IncludedFileIsAScene", R"({"objects": [{"include": "part.json"}]})",
+                  R"({"scene": "X", "objects": []})", "part.json", "/scene", "unknown key 'scene'"},
+        FaultCase{"RenamingAnIncludeOfMany",
+                  R"({"objects": [{"include": "part.json", "name": "One"}]})",
+                  R"({"objects": [{"name": "P"}, {"name": "Q"}]})", "scene.json", "/objects/0",
+                  "apply to an include of one object"},
+        FaultCase{"ButtonCallsUnknownClass", withButton(R"({"call": "Nope.go"})"), "", "scene.json",
+                  "/objects/0/components/0/fields/call", "'Nope.go' does not name Class.operation"},
+        FaultCase{"ButtonCallWithoutClass", withButton(R"({"call": "alpha"})"), "", "scene.json",
+                  "/objects/0/components/0/fields/call", "'alpha' does not name Class.operation"},
+        FaultCase{"ButtonCallsUnknownOperation", withButton(R"({"call": "Rec.omega"})"), "",
+                  "scene.json", "/objects/0/components/0/fields/call",
+                  "Rec has no operation 'omega'"},
+        FaultCase{"ButtonArgOfTheWrongKind", withButton(R"({"call": "Rec.pick", "arg": "three"})"),
+                  "", "scene.json", "/objects/0/components/0/fields/arg",
+                  "the operation takes an integer"},
+        FaultCase{"ButtonArgMissing", withButton(R"({"call": "Rec.pick"})"), "", "scene.json",
+                  "/objects/0/components/0/fields/arg", "the operation takes an integer"},
+        FaultCase{"ButtonArgForAnOperationWithout",
+                  withButton(R"({"call": "Rec.alpha", "arg": true})"), "", "scene.json",
+                  "/objects/0/components/0/fields/arg", "the operation takes no argument"},
+        FaultCase{"ButtonArgNotOneValue", withButton(R"({"call": "Rec.pick", "arg": [1]})"), "",
+                  "scene.json", "/objects/0/components/0/fields/arg", "expected one int"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CoreSceneFile, AFileThatIsNotThereIsRefusedWithItsPath) {
+  const fs::path missing = fs::path(::testing::TempDir()) / "core_scene_file" / "nowhere.json";
+  try {
+    engine::loadSceneFile(missing);
+    FAIL();
+  } catch (const engine::SceneFileError& e) {
+    EXPECT_EQ(std::string(e.what()), missing.string() + ": /: cannot open the file");
+  }
+}
+
+class SceneReferences : public CoreTest {};
+
+TEST_F(SceneReferences, AMissingObjectIsAWarningAndTheFieldStaysEmpty) {
+  load(R"({"objects": [
+    {"name": "A", "components": [{"type": "Rec", "fields": {
+      "peer": "Nowhere/Thing", "buddy": "#ghost", "note": "kept"}}]},
+    {"name": "B", "components": [{"type": "Rec", "fields": {"buddy": "Plain", "peer": null}}]},
+    {"name": "Plain"}
+  ]})");
+  EXPECT_FALSE(rec("A").peer.alive());
+  EXPECT_FALSE(rec("A").buddy.alive());
+  EXPECT_EQ(rec("A").note, "kept") << "the rest of the component still loads";
+  EXPECT_FALSE(rec("B").buddy.alive()) << "an object without the component asked for";
+  EXPECT_TRUE(platform.errors().empty());
+  EXPECT_EQ(platform.lines,
+            (Lines{"[scene] mem/test.json: /objects/0/components/0: field 'buddy' refers to "
+                   "'#ghost', which does not exist",
+                   "[scene] mem/test.json: /objects/0/components/0: field 'peer' refers to "
+                   "'Nowhere/Thing', which does not exist",
+                   "[scene] mem/test.json: /objects/1/components/0: 'Plain' has no Rec"}));
+  frames(2);  // and the scene plays
+  EXPECT_TRUE(platform.errors().empty());
+}
+
+TEST_F(SceneReferences, ResolveByPathRelativePathIdAndLongLivedObjects) {
+  Rec::act("Keeper:onCreate", [](Rec& r) { r.keep(); });
+  load(R"({"objects": [{"name": "Keeper", "components": [{"type": "Rec"}]}]})");
+  load(R"({"objects": [
+    {"name": "A", "components": [{"type": "Rec", "fields": {"peer": "B/Deep", "buddy": "#later"}}],
+     "children": [{"name": "Kid", "components": [{"type": "Rec",
+                   "fields": {"peer": "../Twin", "buddy": "."}}]},
+                  {"name": "Twin"}]},
+    {"name": "B", "children": [{"name": "Deep", "id": "later",
+                                "components": [{"type": "Rec", "fields": {"peer": "Keeper"}}]}]}
+  ]})");
+  SceneObject* deep = engine.find("B/Deep");
+  ASSERT_NE(deep, nullptr);
+  EXPECT_EQ(rec("A").peer.get(), deep);
+  EXPECT_EQ(&rec("A").buddy->object(), deep) << "ids resolve to objects later in the file";
+  EXPECT_EQ(rec("A/Kid").peer.get(), engine.find("A/Twin"));
+  EXPECT_EQ(&rec("A/Kid").buddy->object(), engine.find("A/Kid"));
+  EXPECT_EQ(rec("B/Deep").peer.get(), engine.find("Keeper")) << "long-lived objects resolve too";
+  EXPECT_TRUE(platform.lines.empty()) << platform.lines.front();
+}
+
+TEST_F(SceneReferences, IncludesInsertTheirObjectsWithTheirOwnOverrides) {
+  engine.replaceScene(engine::loadSceneFile(fixtures() / "garage.json"));
+  std::vector<std::string> names;
+  for (auto* r : engine.roots()) names.push_back(r->name);
+  EXPECT_EQ(names, (std::vector<std::string>{"CarA", "CarB", "Driver"}));
+
+  SceneObject* a = engine.find("CarA");
+  SceneObject* b = engine.find("CarB");
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->transform().localPosition, glm::vec3(4, 0, 0));
+  EXPECT_EQ(b->transform().localPosition, glm::vec3(0, 0, 2)) << "the car's own place stays";
+  EXPECT_TRUE(a->activeSelf());
+  EXPECT_FALSE(b->activeSelf());
+  EXPECT_EQ(a->find("Body")->tag, "car");
+
+  // A relative reference inside the included file points into each copy.
+  EXPECT_EQ(rec("CarA").peer.get(), engine.find("CarA/Body"));
+  EXPECT_EQ(rec("CarB").peer.get(), engine.find("CarB/Body"));
+  EXPECT_EQ(rec("Driver").peer.get(), engine.find("CarB/Body"));
+  EXPECT_EQ(rec("CarA").number, 7);
+  EXPECT_TRUE(platform.lines.empty()) << platform.lines.front();
+  EXPECT_EQ(take(), (Lines{"CarA:onCreate", "Driver:onCreate", "CarA:onEnable", "Driver:onEnable"}))
+      << "the switched-off copy waits for its switch";
+}
+
+}  // namespace
+}  // namespace coretest
