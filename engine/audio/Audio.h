@@ -61,8 +61,8 @@ class AudioSource : public Component {
 
  public:
   ~AudioSource() override;
-  std::string clip;           // file under assets/
-  float volume = 1.f;         // 0 to 1
+  std::string clip;    // file under assets/
+  float volume = 1.f;  // 0 to 1
   bool loop = false;
   bool playOnCreate = false;  // starts by itself the first time its object is switched on
 

@@ -25,7 +25,8 @@ bool Component::activeAndEnabled() const { return live_; }
 void Component::setEnabled(bool on) {
   if (enabled_ == on) return;
   enabled_ = on;
-  if (owner_ && owner_->inPlay_ && !owner_->destroyed()) owner_->engine().componentEnabledChanged(*this);
+  if (owner_ && owner_->inPlay_ && !owner_->destroyed())
+    owner_->engine().componentEnabledChanged(*this);
 }
 
 void Component::describe(nlohmann::json&) const {}
@@ -159,9 +160,7 @@ SceneObject* SceneObject::find(std::string_view rel) const {
   return const_cast<SceneObject*>(o);
 }
 
-std::string SceneObject::path() const {
-  return parent_ ? parent_->path() + "/" + name : name;
-}
+std::string SceneObject::path() const { return parent_ ? parent_->path() + "/" + name : name; }
 
 Component* SceneObject::findComponent(std::string_view typeName) const {
   for (auto& c : components_)

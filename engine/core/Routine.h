@@ -25,8 +25,8 @@ class Routine {
  public:
   struct promise_type {
     WaitKind wait = WaitKind::none;
-    double until = 0;         // moment on the wait's clock
-    uint64_t waitFrame = 0;   // frame in which the wait began
+    double until = 0;        // moment on the wait's clock
+    uint64_t waitFrame = 0;  // frame in which the wait began
     std::exception_ptr failure;
 
     Routine get_return_object() {

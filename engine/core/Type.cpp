@@ -7,11 +7,16 @@ namespace engine {
 
 const char* argKindName(ArgKind k) {
   switch (k) {
-    case ArgKind::none: return "no argument";
-    case ArgKind::integer: return "an integer";
-    case ArgKind::real: return "a number";
-    case ArgKind::boolean: return "true or false";
-    case ArgKind::text: return "a text";
+    case ArgKind::none:
+      return "no argument";
+    case ArgKind::integer:
+      return "an integer";
+    case ArgKind::real:
+      return "a number";
+    case ArgKind::boolean:
+      return "true or false";
+    case ArgKind::text:
+      return "a text";
   }
   return "?";
 }
@@ -68,9 +73,12 @@ std::optional<std::string> OpArg::fromWord(const std::string& w, ArgKind want, O
       return std::nullopt;
     }
     case ArgKind::boolean:
-      if (w == "true" || w == "1") out.b = true;
-      else if (w == "false" || w == "0") out.b = false;
-      else return expected;
+      if (w == "true" || w == "1")
+        out.b = true;
+      else if (w == "false" || w == "0")
+        out.b = false;
+      else
+        return expected;
       return std::nullopt;
     case ArgKind::text:
       out.s = w;
@@ -81,11 +89,16 @@ std::optional<std::string> OpArg::fromWord(const std::string& w, ArgKind want, O
 
 json OpArg::toJson() const {
   switch (kind) {
-    case ArgKind::none: return nullptr;
-    case ArgKind::integer: return i;
-    case ArgKind::real: return f;
-    case ArgKind::boolean: return b;
-    case ArgKind::text: return s;
+    case ArgKind::none:
+      return nullptr;
+    case ArgKind::integer:
+      return i;
+    case ArgKind::real:
+      return f;
+    case ArgKind::boolean:
+      return b;
+    case ArgKind::text:
+      return s;
   }
   return nullptr;
 }
@@ -165,7 +178,8 @@ void FieldTraits<Color>::load(Color& f, const json& v, FieldContext&, SceneObjec
     parseHexColor(v.get<std::string>(), f);
     return;
   }
-  f = {v[0].get<float>(), v[1].get<float>(), v[2].get<float>(), v.size() == 4 ? v[3].get<float>() : 1.f};
+  f = {v[0].get<float>(), v[1].get<float>(), v[2].get<float>(),
+       v.size() == 4 ? v[3].get<float>() : 1.f};
 }
 
 json FieldTraits<Color>::read(const Color& f) { return json::array({f.r, f.g, f.b, f.a}); }

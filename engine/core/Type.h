@@ -325,9 +325,8 @@ class Describer {
   void custom(FieldInfo f) { info_.fields.push_back(std::move(f)); }
 
   void op(const char* name, void (C::*fn)()) {
-    info_.ops.push_back({name, ArgKind::none, [fn](Component& c, const OpArg&) {
-                           (static_cast<C&>(c).*fn)();
-                         }});
+    info_.ops.push_back(
+        {name, ArgKind::none, [fn](Component& c, const OpArg&) { (static_cast<C&>(c).*fn)(); }});
   }
   void op(const char* name, void (C::*fn)(int)) {
     info_.ops.push_back({name, ArgKind::integer, [fn](Component& c, const OpArg& a) {
@@ -340,14 +339,12 @@ class Describer {
                          }});
   }
   void op(const char* name, void (C::*fn)(bool)) {
-    info_.ops.push_back({name, ArgKind::boolean, [fn](Component& c, const OpArg& a) {
-                           (static_cast<C&>(c).*fn)(a.b);
-                         }});
+    info_.ops.push_back({name, ArgKind::boolean,
+                         [fn](Component& c, const OpArg& a) { (static_cast<C&>(c).*fn)(a.b); }});
   }
   void op(const char* name, void (C::*fn)(std::string)) {
-    info_.ops.push_back({name, ArgKind::text, [fn](Component& c, const OpArg& a) {
-                           (static_cast<C&>(c).*fn)(a.s);
-                         }});
+    info_.ops.push_back({name, ArgKind::text,
+                         [fn](Component& c, const OpArg& a) { (static_cast<C&>(c).*fn)(a.s); }});
   }
 
  private:
@@ -366,4 +363,3 @@ TypeInfo buildType(const char* name, bool isScript) {
 }
 
 }  // namespace engine
-

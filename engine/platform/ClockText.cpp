@@ -20,7 +20,9 @@ std::optional<int> digits(std::string_view text, size_t pos, size_t count) {
   return value;
 }
 
-bool charAt(std::string_view text, size_t pos, char c) { return pos < text.size() && text[pos] == c; }
+bool charAt(std::string_view text, size_t pos, char c) {
+  return pos < text.size() && text[pos] == c;
+}
 
 }  // namespace
 

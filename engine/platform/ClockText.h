@@ -2,8 +2,8 @@
 //
 // Times are ISO-style "YYYY-MM-DDTHH:MM[:SS]". Without a zone suffix a time is local wall time
 // under the offset passed in, which is how a test says "one minute before local midnight"; with
-// "Z" or "+HH:MM"/"-HH:MM" it is an absolute moment. formatClockLocal(t, off) + formatUtcOffset(off)
-// gives back an absolute text that parseClock reads as the same moment.
+// "Z" or "+HH:MM"/"-HH:MM" it is an absolute moment. formatClockLocal(t, off) +
+// formatUtcOffset(off) gives back an absolute text that parseClock reads as the same moment.
 #pragma once
 
 #include <optional>

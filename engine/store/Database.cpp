@@ -105,9 +105,7 @@ bool SqlStatement::columnIsNull(int column) const {
 
 int64_t SqlStatement::columnInt(int column) const { return sqlite3_column_int64(stmt_, column); }
 
-double SqlStatement::columnDouble(int column) const {
-  return sqlite3_column_double(stmt_, column);
-}
+double SqlStatement::columnDouble(int column) const { return sqlite3_column_double(stmt_, column); }
 
 std::string SqlStatement::columnText(int column) const {
   const auto* text = sqlite3_column_text(stmt_, column);

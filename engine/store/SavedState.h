@@ -57,8 +57,7 @@ class SavedState {
   enum class OpenOutcome { kOpen, kBadFile, kFailed };
   bool write(const std::string& key, const Value& value);
   OpenOutcome open(std::string& reason);
-  bool moveAside(std::filesystem::path& target, std::string& companions,
-                 std::string& error) const;
+  bool moveAside(std::filesystem::path& target, std::string& companions, std::string& error) const;
   void log(const std::string& line) const;
 
   std::filesystem::path file_;

@@ -29,10 +29,10 @@ int64_t floorDiv(int64_t a, int64_t b) {
 CivilDate civilFromDays(int64_t z) {
   z += 719'468;  // shift the origin to 0000-03-01
   const int64_t era = floorDiv(z, 146'097);
-  const int64_t doe = z - era * 146'097;                                   // [0, 146096]
+  const int64_t doe = z - era * 146'097;                                        // [0, 146096]
   const int64_t yoe = (doe - doe / 1460 + doe / 36'524 - doe / 146'096) / 365;  // [0, 399]
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);             // [0, 365]
-  const int64_t mp = (5 * doy + 2) / 153;                                  // [0, 11], March = 0
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);                  // [0, 365]
+  const int64_t mp = (5 * doy + 2) / 153;  // [0, 11], March = 0
   const int64_t day = doy - (153 * mp + 2) / 5 + 1;
   const int64_t month = mp < 10 ? mp + 3 : mp - 9;
   const int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);

@@ -11,8 +11,9 @@ TAXI_DESCRIBE(TextLabel) {
   d.field("text", &TextLabel::text);
   d.field("size", &TextLabel::size);
   d.field("color", &TextLabel::color);
-  d.enumField("alignment", &TextLabel::alignment,
-              {{"left", TextAlign::left}, {"center", TextAlign::center}, {"right", TextAlign::right}});
+  d.enumField(
+      "alignment", &TextLabel::alignment,
+      {{"left", TextAlign::left}, {"center", TextAlign::center}, {"right", TextAlign::right}});
   d.field("wrap", &TextLabel::wrap);
 }
 
@@ -40,7 +41,9 @@ TAXI_DESCRIBE(Button) {
     if (v.is_object() || v.is_array()) return std::string("expected one int, number, bool or text");
     return std::nullopt;
   };
-  arg.load = [](Component& c, const nlohmann::json& v, FieldContext&) { static_cast<Button&>(c).arg = v; };
+  arg.load = [](Component& c, const nlohmann::json& v, FieldContext&) {
+    static_cast<Button&>(c).arg = v;
+  };
   arg.read = [](const Component* c) { return static_cast<const Button*>(c)->arg; };
   d.custom(std::move(arg));
 }

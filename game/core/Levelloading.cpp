@@ -20,9 +20,7 @@ TAXI_DESCRIBE(Levelloading) {
   d.op("loadPlayers", &Levelloading::loadPlayers);
 }
 
-void Levelloading::onCreate() {
-  instance = ref<Levelloading>();
-}
+void Levelloading::onCreate() { instance = ref<Levelloading>(); }
 
 void Levelloading::onSceneStart() {
   // One guard around every step: a saved level or car outside the arrays stops the set-up there.

@@ -13,9 +13,9 @@ class Levelloading : public engine::Script {
  public:
   static engine::Ref<Levelloading> instance;
 
-  engine::Array<engine::Ref<engine::SceneObject>> Levels;   // entry i is level number i + 1
-  engine::Array<engine::Ref<engine::SceneObject>> Players;  // entry i is garage car index i
-  engine::Array<engine::Ref<engine::Transform>> startCubes; // entry i: start of level i + 1
+  engine::Array<engine::Ref<engine::SceneObject>> Levels;    // entry i is level number i + 1
+  engine::Array<engine::Ref<engine::SceneObject>> Players;   // entry i is garage car index i
+  engine::Array<engine::Ref<engine::Transform>> startCubes;  // entry i: start of level i + 1
   int currentplayer = 0;
   int currentlevel = 0;
 

@@ -105,7 +105,8 @@ bool Analytics::initialized() {
 void Analytics::logEvent(const std::string& name) {
   State& s = state();
   std::lock_guard lock(s.mutex);
-  if (!s.session) throw std::runtime_error("analytics: logEvent(\"" + name + "\") before initialize");
+  if (!s.session)
+    throw std::runtime_error("analytics: logEvent(\"" + name + "\") before initialize");
   Session& session = *s.session;
   try {
     session.insert.bind(1, session.runId);

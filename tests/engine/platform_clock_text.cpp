@@ -121,7 +121,8 @@ TEST(ClockText, FormatClockLocal) {
 }
 
 TEST(ClockText, FormattedTextParsesBackToTheSameMoment) {
-  for (SysTime t : {utc(2026, 1, 31, 23, 59), utc(1999, 12, 31, 23, 59, 59), utc(2100, 3, 1, 0, 0, 1)}) {
+  for (SysTime t :
+       {utc(2026, 1, 31, 23, 59), utc(1999, 12, 31, 23, 59, 59), utc(2100, 3, 1, 0, 0, 1)}) {
     for (int offset : {-720, -330, 0, 60, 345, 840}) {
       const std::string local = formatClockLocal(t, offset);
       EXPECT_EQ(parseClock(local, offset), t) << local << " at " << offset;

@@ -110,9 +110,9 @@ TEST(ControlledPlatform, RecordsActionsInOrder) {
   p.openURL("https://example.com/a");
   p.openURL("https://example.com/b");
   p.openURL("https://example.com/a");
-  EXPECT_EQ(p.openedURLs(), (std::vector<std::string>{"https://example.com/a",
-                                                      "https://example.com/b",
-                                                      "https://example.com/a"}));
+  EXPECT_EQ(p.openedURLs(),
+            (std::vector<std::string>{"https://example.com/a", "https://example.com/b",
+                                      "https://example.com/a"}));
 
   p.setScreenNeverSleeps(true);
   EXPECT_TRUE(p.screenNeverSleeps());

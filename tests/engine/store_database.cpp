@@ -1,11 +1,11 @@
-#include "engine/store/Database.h"
-
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <fstream>
 #include <functional>
 #include <string>
+
+#include "engine/store/Database.h"
 
 namespace fs = std::filesystem;
 using engine::Database;

@@ -1,5 +1,3 @@
-#include "engine/store/SavedState.h"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -14,6 +12,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "engine/store/SavedState.h"
 
 namespace fs = std::filesystem;
 using engine::SavedState;
@@ -166,19 +166,26 @@ TEST_F(SavedStateTest, ValuesSurviveReopen) {
 // The write the child makes at step i, and how the parent checks it afterwards.
 bool writeStep(SavedState& save, int i) {
   switch (i % 3) {
-    case 0: return save.setInt(SavedState::indexed("n", i), i * 7);
-    case 1: return save.setText(SavedState::indexed("t", i), "value " + std::to_string(i));
-    default: return save.setInt("counter", i);  // one key overwritten again and again
+    case 0:
+      return save.setInt(SavedState::indexed("n", i), i * 7);
+    case 1:
+      return save.setText(SavedState::indexed("t", i), "value " + std::to_string(i));
+    default:
+      return save.setInt("counter", i);  // one key overwritten again and again
   }
 }
 
 void expectStep(const SavedState& save, int i) {
   switch (i % 3) {
-    case 0: EXPECT_EQ(save.getInt(SavedState::indexed("n", i)), i * 7) << i; break;
+    case 0:
+      EXPECT_EQ(save.getInt(SavedState::indexed("n", i)), i * 7) << i;
+      break;
     case 1:
       EXPECT_EQ(save.getText(SavedState::indexed("t", i)), "value " + std::to_string(i)) << i;
       break;
-    default: EXPECT_GE(save.getInt("counter"), i); break;
+    default:
+      EXPECT_GE(save.getInt("counter"), i);
+      break;
   }
 }
 
@@ -361,8 +368,7 @@ fs::path saveWithLevel4(const fs::path& dir) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, SavedStateFailedWrite,
     ::testing::Values(
-        FailedWriteCase{"writes rejected by the file",
-                        false,
+        FailedWriteCase{"writes rejected by the file", false,
                         [](const fs::path& dir) {
                           const fs::path file = saveWithLevel4(dir);
                           rawQuery(file,
@@ -370,8 +376,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    "RAISE(ABORT, 'disk refused'); END;");
                           return file;
                         }},
-        FailedWriteCase{"read-only file",
-                        true,
+        FailedWriteCase{"read-only file", true,
                         [](const fs::path& dir) {
                           const fs::path file = saveWithLevel4(dir);
                           fs::permissions(file, fs::perms::owner_read | fs::perms::group_read);

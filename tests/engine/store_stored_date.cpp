@@ -1,11 +1,11 @@
-#include "engine/store/StoredDate.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+
+#include "engine/store/StoredDate.h"
 
 namespace {
 
@@ -19,8 +19,8 @@ constexpr int64_t kTicksPerSecond = 10'000'000;
 // UTC ticks of a civil moment, computed through the standard library's calendar so the tests
 // do not share the code under test.
 int64_t ticksAt(int y, unsigned mo, unsigned d, int h = 0, int mi = 0, int s = 0) {
-  const sys_seconds t = sys_days{year{y} / month{mo} / day{d}} + hours{h} + minutes{mi} +
-                        seconds{s};
+  const sys_seconds t =
+      sys_days{year{y} / month{mo} / day{d}} + hours{h} + minutes{mi} + seconds{s};
   return kUnixEpochTicks + t.time_since_epoch().count() * kTicksPerSecond;
 }
 
@@ -64,9 +64,20 @@ TEST(StoredDate, RoundTrips) {
 }
 
 TEST(StoredDate, RejectsAnythingButAPlainSignedDecimal) {
-  const char* bad[] = {"",   "abc", " 1",   "1 ",    "+1",     "1.5",
-                       "-",  "--1", "1,000", "0x10", "1e5",    "99999999999999999999",
-                       "9223372036854775808",         "-9223372036854775809"};
+  const char* bad[] = {"",
+                       "abc",
+                       " 1",
+                       "1 ",
+                       "+1",
+                       "1.5",
+                       "-",
+                       "--1",
+                       "1,000",
+                       "0x10",
+                       "1e5",
+                       "99999999999999999999",
+                       "9223372036854775808",
+                       "-9223372036854775809"};
   for (const char* text : bad) {
     EXPECT_THROW(StoredDate::parse(text), std::invalid_argument) << '"' << text << '"';
     EXPECT_FALSE(StoredDate::tryParse(text).has_value()) << '"' << text << '"';
@@ -88,11 +99,11 @@ TEST(StoredDate, LocalDateFollowsTheOffset) {
       {ticksAt(2024, 1, 1, 23, 30), 0, {2024, 1, 1}},
       {ticksAt(2024, 1, 1, 0, 30), -60, {2023, 12, 31}},
       {ticksAt(2024, 1, 1, 0, 30), 30, {2024, 1, 1}},
-      {ticksAt(2024, 1, 1, 0, 30), -30, {2024, 1, 1}},   // exactly midnight local
+      {ticksAt(2024, 1, 1, 0, 30), -30, {2024, 1, 1}},  // exactly midnight local
       {ticksAt(2024, 1, 1, 0, 30), -31, {2023, 12, 31}},
       {ticksAt(2024, 2, 28, 23, 0), 120, {2024, 2, 29}},  // leap day
       {ticksAt(2023, 2, 28, 23, 0), 120, {2023, 3, 1}},
-      {ticksAt(1900, 2, 28, 23, 0), 120, {1900, 3, 1}},  // century, not a leap year
+      {ticksAt(1900, 2, 28, 23, 0), 120, {1900, 3, 1}},   // century, not a leap year
       {ticksAt(2000, 2, 28, 23, 0), 120, {2000, 2, 29}},  // 400-year, a leap year
       {ticksAt(1969, 12, 31, 23, 30), 60, {1970, 1, 1}},
       {ticksAt(1970, 1, 1, 0, 30), -60, {1969, 12, 31}},
