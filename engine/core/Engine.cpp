@@ -58,6 +58,10 @@ SavedState& Engine::savedState() const {
   if (!services_.savedState) throw MissingReference("no saved state");
   return *services_.savedState;
 }
+Input& Engine::input() const {
+  if (!services_.input) throw MissingReference("no input");
+  return *services_.input;
+}
 AudioSystem& Engine::audio() const {
   if (!services_.audio) throw MissingReference("no audio");
   return *services_.audio;
@@ -253,6 +257,7 @@ void Engine::runFrame(double realSeconds) {
       logError("[main] posted call failed: unknown failure");
     }
   }
+  for (auto* m : modules_) m->input();
   auto focus = std::move(focusEvents_);
   focusEvents_.clear();
   for (bool f : focus) {

@@ -26,6 +26,7 @@ namespace engine {
 class Platform;
 class SavedState;
 class AudioSystem;
+class Input;
 class Script;
 struct SceneDesc;
 
@@ -52,6 +53,7 @@ struct SceneFileError : std::runtime_error {
 class EngineModule {
  public:
   virtual ~EngineModule() = default;
+  virtual void input() {}                   // step 1, after posted calls: read the devices
   virtual void fixedStep(double /*dt*/) {}  // step 2, at a fixed rate of game time
   virtual void lateFrame() {}               // step 6
   virtual void render() {}                  // step 8
@@ -62,6 +64,7 @@ struct EngineServices {
   Platform* platform = nullptr;
   SavedState* savedState = nullptr;
   AudioSystem* audio = nullptr;
+  Input* input = nullptr;
 };
 
 class Engine {
@@ -78,7 +81,15 @@ class Engine {
   Platform& platform() const;
   SavedState& savedState() const;
   AudioSystem& audio() const;
+  Input& input() const;
   void addModule(EngineModule* m) { modules_.push_back(m); }
+  // The plugged-in module of a kind (the physics world, the renderer); null when absent.
+  template <class T>
+  T* module() const {
+    for (auto* m : modules_)
+      if (auto* t = dynamic_cast<T*>(m)) return t;
+    return nullptr;
+  }
   void removeModule(EngineModule* m);
 
   // ---- time ----

@@ -1,0 +1,55 @@
+// Input: what the player is doing with the keyboard, mouse, touch screen, game controller and the
+// device's tilt, as one state that the engine's parts read during a frame.
+//
+// The window fills it from SDL events at step 1 of each frame (beginFrame() first); headless runs
+// and tests set it directly. Nothing here knows SDL: keys are named in our own words ("W", "Up",
+// "Space", "Escape", "F11", ...) and pointers are in window pixels, origin top left.
+#pragma once
+
+#include <glm/glm.hpp>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+struct Pointer {
+  int id = 0;               // the mouse is id -1; fingers count from 0
+  glm::vec2 position{0.f};  // window pixels, origin top left
+  bool down = false;        // held this frame
+  bool pressedThisFrame = false;
+  bool releasedThisFrame = false;
+};
+
+class Input {
+ public:
+  // Starts a frame: "this frame" edges are cleared, released pointers are dropped.
+  void beginFrame();
+
+  void setKey(const std::string& key, bool down);
+  bool key(const std::string& key) const { return held_.count(key) > 0; }
+  bool keyPressed(const std::string& key) const { return pressed_.count(key) > 0; }
+
+  // A pointer (mouse button or finger) goes down, moves or comes up.
+  void pointerDown(int id, glm::vec2 position);
+  void pointerMove(int id, glm::vec2 position);
+  void pointerUp(int id, glm::vec2 position);
+  const std::vector<Pointer>& pointers() const { return pointers_; }
+
+  // Gravity as the device feels it, in g, device axes (x to the right of the screen, y up the
+  // screen, z out of it). Flat on a table: (0, 0, -1). The desktop emulates it.
+  glm::vec3 tilt{0.f, 0.f, -1.f};
+  // A game controller's sticks and triggers, -1..1 (triggers 0..1); zero without one.
+  float controllerSteer = 0.f;
+  float controllerThrottle = 0.f;
+  float controllerBrake = 0.f;
+
+  // The window's drawable size in pixels (the UI lays itself out in it).
+  glm::vec2 screenSize{1280.f, 720.f};
+
+ private:
+  std::set<std::string> held_, pressed_;
+  std::vector<Pointer> pointers_;
+};
+
+}  // namespace engine
