@@ -257,6 +257,15 @@ json Driver::handle(const std::string& line) {
       answer["quitRequested"] = p.quitRequested();
       answer["screenNeverSleeps"] = p.screenNeverSleeps();
       answer["log"] = p.logLines();
+    } else if (cmd == "locate") {
+      w.need(2, "locate CLASS");
+      if (!engine::types().find(w[1])) fail("no class named " + w[1]);
+      json objects = json::array();
+      for (auto* c : engine.findComponents(w[1], true)) {
+        const glm::vec3 p = c->object().transform().position();
+        objects.push_back({{"path", c->object().path()}, {"position", {p.x, p.y, p.z}}});
+      }
+      answer["objects"] = objects;
     } else if (cmd == "timescale") {
       answer["timescale"] = engine.time().timeScale;
     } else if (cmd == "quit") {

@@ -53,6 +53,10 @@ TEST(Launch, ALevelSceneStartedWithoutLevelAndPlayerUsesLevelOneAndCarOne) {
   EXPECT_EQ(taxi.ok("object Players/car1")["position"],
             taxi.ok("object StartCubes/Start1")["position"]);
   EXPECT_EQ(taxi.ok("field Levelloading currentlevel")["value"], 0);
+  const json found = taxi.ok("locate Levelloading")["objects"];
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0]["path"], "Levelloading");
+  EXPECT_FALSE(taxi.send("locate NoSuchClass")["ok"]);
 }
 
 TEST(Launch, TheSavedStateOutlivesTheProcess) {
