@@ -1,9 +1,10 @@
 #include "app/App.h"
 
+#include <algorithm>
 #include <chrono>
 #include <system_error>
-#include <thread>
 
+#include "engine/audio/MixerBackend.h"
 #include "engine/core/SceneFile.h"
 #include "engine/platform/ClockText.h"
 #include "game/Registration.h"
@@ -16,8 +17,16 @@ namespace fs = std::filesystem;
 App::App(Options options) : options_(std::move(options)) {}
 
 App::~App() {
-  // Scripts may still log through the platform while the scene goes away.
+  // The scene goes first (its scripts may still log or play sounds), then the modules, the audio
+  // and the window with its GL context.
   engine_.reset();
+  renderer_.reset();
+  animation_.reset();
+  physics_.reset();
+  ui_.reset();
+  audio_.reset();
+  audioBackend_.reset();
+  window_.reset();
   sdk::Analytics::shutdown();
 }
 
@@ -62,14 +71,46 @@ int App::open(std::string& message) {
     platform_->logError(std::string("[analytics] ") + e.what() + "; events are not recorded");
   }
 
-  audioBackend_ = std::make_unique<engine::NullAudioBackend>();
+  const fs::path content = findContent(options_.contentDir);
+  if (!options_.headless) {
+    try {
+      window_ = std::make_unique<engine::Window>(input_);
+    } catch (const engine::WindowError& e) {
+      message = std::string("taxi: cannot open the game window (") + e.what() +
+                "); --headless runs the game without one";
+      return 1;
+    }
+    window_->onFocus = [this](bool focus) {
+      if (engine_) engine_->queueFocus(focus);
+    };
+    audioBackend_ = std::make_unique<engine::MixerBackend>(
+        content / "assets", [platform](const std::string& line) { platform->logError(line); });
+  } else {
+    audioBackend_ = std::make_unique<engine::NullAudioBackend>();
+  }
   audio_ = std::make_unique<engine::AudioSystem>(*audioBackend_);
   engine_ = std::make_unique<engine::Engine>(
-      engine::EngineServices{platform_.get(), savedState_.get(), audio_.get()});
+      engine::EngineServices{platform_.get(), savedState_.get(), audio_.get(), &input_});
   engine_->setDeterministicLoads(options_.headless);
+  ui_ = std::make_unique<engine::UISystem>(*engine_);
+  physics_ = std::make_unique<engine::PhysicsWorld>(*engine_);
+  animation_ = std::make_unique<engine::AnimationSystem>(*engine_);
+  engine_->addModule(ui_.get());
+  engine_->addModule(physics_.get());
+  engine_->addModule(animation_.get());
+  if (window_) {
+    engine::RendererOptions ro;
+    ro.assets = content / "assets";
+    try {
+      renderer_ = std::make_unique<engine::Renderer>(*engine_, *window_, ro);
+    } catch (const std::exception& e) {
+      message = std::string("taxi: the renderer cannot start: ") + e.what();
+      return 1;
+    }
+    engine_->addModule(renderer_.get());
+  }
 
   game::registerTypes();
-  const fs::path content = findContent(options_.contentDir);
   try {
     engine_->setSceneList(engine::loadSceneList(content / "scenes" / "scenes.json"));
   } catch (const engine::SceneFileError& e) {
@@ -100,36 +141,51 @@ int App::open(std::string& message) {
     message = e.what();
     return 1;
   }
-  if (!options_.headless)
-    platform_->logInfo(
-        "[app] the game window is not part of this build yet; the game runs without one, in real "
-        "time (use --headless for tests and bots)");
+  lastFrame_ = std::chrono::steady_clock::now();
   return 0;
 }
 
-void App::step() {
-  const double dt = options_.frameTime;
+bool App::step() {
+  double dt = options_.frameTime;
+  if (window_) {
+    if (!window_->pumpEvents()) return false;
+    // Real time between pictures, capped so a stall (a dragged window, a debugger) does not
+    // fling the cars; a --frame-time given on the command line fixes the step instead.
+    const auto now = std::chrono::steady_clock::now();
+    const double real = std::chrono::duration<double>(now - lastFrame_).count();
+    lastFrame_ = now;
+    if (!options_.fixedFrameTime) dt = std::clamp(real, 0.0, 0.1);
+  } else {
+    input_.beginFrame();
+  }
   platform_->advance(dt);
   try {
     engine_->runFrame(dt);
   } catch (const engine::SceneFileError& e) {
     throw SceneFault{e.what()};
   }
+  if (window_) window_->swap();
+  return true;
+}
+
+bool App::screenshot(const fs::path& file, std::string& error) {
+  if (!renderer_) {
+    error = "screenshots need the window (this run is headless)";
+    return false;
+  }
+  return renderer_->screenshot(file, &error);
 }
 
 int App::run() {
-  using Clock = std::chrono::steady_clock;
-  const auto frameLength = std::chrono::duration_cast<Clock::duration>(
-      std::chrono::duration<double>(options_.frameTime));
-  auto next = Clock::now();
   for (long long n = 0; !options_.frames || n < *options_.frames; ++n) {
     if (platform_->quitRequested()) break;
-    step();
-    if (!options_.headless) {
-      // Without a window there is no vsync to pace us: hold each frame to its length.
-      next += frameLength;
-      std::this_thread::sleep_until(next);
-      if (Clock::now() - next > frameLength * 10) next = Clock::now();
+    if (!step()) break;
+  }
+  if (!options_.screenshot.empty()) {
+    std::string error;
+    if (!screenshot(options_.screenshot, error)) {
+      platform_->logError("[app] screenshot " + options_.screenshot + ": " + error);
+      return 1;
     }
   }
   return 0;

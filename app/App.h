@@ -6,16 +6,23 @@
 // the frame time, once per frame, so the same commands give the same answers on every run.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "app/Options.h"
+#include "engine/anim/AnimationSystem.h"
 #include "engine/audio/Audio.h"
 #include "engine/core/Engine.h"
+#include "engine/input/Input.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/platform/ControlledPlatform.h"
 #include "engine/platform/HostPlatform.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Window.h"
 #include "engine/store/SavedState.h"
+#include "engine/ui/Layout.h"
 
 namespace app {
 
@@ -36,14 +43,20 @@ class App {
   int open(std::string& message);
   // Runs until --frames are done or the game asks to quit. Returns the exit status.
   int run();
-  // One frame of `options().frameTime` real seconds. Throws SceneFault.
-  void step();
+  // One frame. Headless: `options().frameTime` real seconds. In the window: the events first,
+  // then the real time since the last frame (capped), then the picture is shown. Returns false
+  // once the player has closed the window. Throws SceneFault.
+  bool step();
+  // Writes the last frame as a PNG (window only). False with the reason in `error`.
+  bool screenshot(const std::filesystem::path& file, std::string& error);
 
   const Options& options() const { return options_; }
   engine::Engine& engine() { return *engine_; }
   engine::ControlledPlatform& platform() { return *platform_; }
   engine::SavedState& savedState() { return *savedState_; }
   engine::AudioSystem& audio() { return *audio_; }
+  engine::Input& input() { return input_; }
+  engine::Renderer* renderer() { return renderer_.get(); }
   const std::filesystem::path& dataDir() const { return dataDir_; }
 
   // Where scenes/ is found: --content, next to the executable, or the source tree.
@@ -55,9 +68,17 @@ class App {
   std::unique_ptr<engine::HostPlatform> host_;
   std::unique_ptr<engine::ControlledPlatform> platform_;
   std::unique_ptr<engine::SavedState> savedState_;
-  std::unique_ptr<engine::NullAudioBackend> audioBackend_;
+  engine::Input input_;
+  std::unique_ptr<engine::Window> window_;
+  std::unique_ptr<engine::AudioBackend> audioBackend_;
   std::unique_ptr<engine::AudioSystem> audio_;
   std::unique_ptr<engine::Engine> engine_;
+  // Modules, in the order they run within each step.
+  std::unique_ptr<engine::UISystem> ui_;
+  std::unique_ptr<engine::PhysicsWorld> physics_;
+  std::unique_ptr<engine::AnimationSystem> animation_;
+  std::unique_ptr<engine::Renderer> renderer_;
+  std::chrono::steady_clock::time_point lastFrame_{};
 };
 
 }  // namespace app

@@ -111,7 +111,26 @@ int Driver::run(std::istream& in, std::ostream& out) {
 }
 
 json Driver::frames(long long n) {
-  for (long long i = 0; i < n && !app_.platform().quitRequested(); ++i) app_.step();
+  for (long long i = 0; i < n && !app_.platform().quitRequested(); ++i)
+    if (!app_.step()) {
+      quit_ = true;  // the player closed the window
+      break;
+    }
+  return timeAnswer();
+}
+
+json Driver::runFor(double seconds) {
+  if (app_.options().headless) {
+    // Whole frames: the first frame count whose real time reaches the span.
+    return frames(static_cast<long long>(std::ceil(seconds / app_.options().frameTime - 1e-9)));
+  }
+  const double until = app_.engine().time().realtime + seconds;
+  while (app_.engine().time().realtime + 1e-9 < until && !quit_ && !app_.platform().quitRequested())
+    if (!app_.step()) quit_ = true;
+  return timeAnswer();
+}
+
+json Driver::timeAnswer() {
   const auto& t = app_.engine().time();
   // Microseconds are plenty for a reader and hide the float dust of summed frame times.
   auto tidy = [](double s) { return std::round(s * 1e6) / 1e6; };
@@ -131,8 +150,7 @@ json Driver::handle(const std::string& line) {
       w.need(2, "wait SECONDS");
       const double s = toNumber(w[1], "wait");
       if (s < 0) fail("wait: seconds must not be negative");
-      // Whole frames: the first frame count whose real time reaches the span.
-      answer = frames(static_cast<long long>(std::ceil(s / app_.options().frameTime - 1e-9)));
+      answer = runFor(s);
     } else if (cmd == "frames") {
       w.need(2, "frames N");
       const long long n = toInteger(w[1], "frames");
@@ -268,6 +286,10 @@ json Driver::handle(const std::string& line) {
       answer["objects"] = objects;
     } else if (cmd == "timescale") {
       answer["timescale"] = engine.time().timeScale;
+    } else if (cmd == "screenshot") {
+      w.need(2, "screenshot FILE");
+      std::string error;
+      if (!app_.screenshot(w.rest(1), error)) fail("screenshot: " + error);
     } else if (cmd == "quit") {
       quit_ = true;
     } else {

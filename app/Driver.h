@@ -25,6 +25,8 @@ class Driver {
 
  private:
   nlohmann::json frames(long long n);
+  nlohmann::json runFor(double realSeconds);
+  nlohmann::json timeAnswer();
 
   App& app_;
   bool quit_ = false;

@@ -24,6 +24,7 @@ ParseResult parseOptions(const std::vector<std::string>& args, Options& out) {
   cli.add_option("--frames", frames, "run this many frames, then exit");
   cli.add_option("--scene", out.scene, "start in this scene instead of the first one");
   cli.add_option("--content", out.contentDir, "folder holding scenes/ (found automatically)");
+  cli.add_option("--screenshot", out.screenshot, "window: write the last frame as a PNG");
 
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {
@@ -62,6 +63,7 @@ ParseResult parseOptions(const std::vector<std::string>& args, Options& out) {
     if (!std::isfinite(frameTime) || frameTime <= 0 || frameTime > 1)
       return refuse("--frame-time must be a number of seconds above 0 and at most 1");
     out.frameTime = frameTime;
+    out.fixedFrameTime = true;
   }
   if (cli.count("--frames")) {
     if (frames < 0) return refuse("--frames must not be negative");

@@ -21,9 +21,11 @@ struct Options {
   std::optional<std::string> clock;  // as given; read with the UTC offset in force
   std::optional<int> utcOffsetMinutes;
   double frameTime = 1.0 / 60.0;    // seconds of real time per frame
+  bool fixedFrameTime = false;      // --frame-time given: the window steps by it too
   std::optional<long long> frames;  // run this many frames, then exit 0
   std::string scene;                // start here instead of the first scene
   std::string contentDir;           // where scenes/ lives; empty: found next to us
+  std::string screenshot;           // window: a PNG of the last frame, written after --frames
 };
 
 struct ParseResult {

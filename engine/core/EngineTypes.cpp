@@ -1,5 +1,8 @@
+#include "engine/anim/Animator.h"
+#include "engine/anim/Tween.h"
 #include "engine/audio/Audio.h"
 #include "engine/core/Type.h"
+#include "engine/ui/Layout.h"
 #include "engine/ui/Widgets.h"
 
 namespace engine {
@@ -11,6 +14,10 @@ void registerEngineTypes() {
   t.add<TextLabel>();
   t.add<Image>();
   t.add<Button>();
+  t.add<Canvas>();
+  t.add<UIRect>();
+  t.add<Animator>();
+  t.add<Tween>();
 }
 
 }  // namespace engine

@@ -14,7 +14,7 @@ class Script;
 #define TAXI_COMPONENT(C)                                                                    \
  public:                                                                                     \
   /* Known without building the descriptor, so a class may refer to itself in its fields. */ \
-  static constexpr const char* staticTypeName = #C;                                          \
+  [[maybe_unused]] static constexpr const char* staticTypeName = #C;                         \
   static const ::engine::TypeInfo& staticType();                                             \
   const ::engine::TypeInfo& type() const override { return staticType(); }                   \
   static void describeType(::engine::Describer<C>& d);                                       \

@@ -46,6 +46,16 @@ TAXI_DESCRIBE(Button) {
   };
   arg.read = [](const Component* c) { return static_cast<const Button*>(c)->arg; };
   d.custom(std::move(arg));
+  d.field("normalColor", &Button::normalColor);
+  d.field("pressedColor", &Button::pressedColor);
+  d.field("disabledColor", &Button::disabledColor);
+}
+
+bool Button::held() const { return holds_ > 0 && interactable && activeAndEnabled(); }
+
+Color Button::tint() const {
+  if (!interactable) return disabledColor;
+  return held() ? pressedColor : normalColor;
 }
 
 std::string Button::className() const { return call.substr(0, call.find('.')); }

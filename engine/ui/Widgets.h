@@ -35,6 +35,8 @@ class Image : public Component {
   void describe(nlohmann::json& out) const override;
 };
 
+class UISystem;
+
 class Button : public Component {
   TAXI_COMPONENT(Button)
 
@@ -43,6 +45,17 @@ class Button : public Component {
   Ref<SceneObject> target;  // the object whose script receives the click
   std::string call;         // "Class.operation"
   nlohmann::json arg;       // null, or the one argument
+
+  // Looks: the renderer tints the button's Image with the one that applies now (see tint()).
+  Color normalColor{1.f, 1.f, 1.f, 1.f};
+  Color pressedColor{0.78f, 0.78f, 0.78f, 1.f};
+  Color disabledColor{0.78f, 0.78f, 0.78f, 0.5f};
+
+  // True while a pointer that went down on this button is still down and inside it. On-screen
+  // pedals and steering buttons read this every frame; menus only care about click().
+  bool held() const;
+  // disabledColor when not interactable, pressedColor while held, normalColor otherwise.
+  Color tint() const;
 
   // What a player's click does: nothing unless the button is active and interactable.
   // Returns false when the click did nothing.
@@ -53,6 +66,10 @@ class Button : public Component {
   std::string className() const;
   std::string operationName() const;
   void describe(nlohmann::json& out) const override;
+
+ private:
+  friend class UISystem;
+  int holds_ = 0;  // pointers holding it inside, counted by the UISystem each frame
 };
 
 }  // namespace engine

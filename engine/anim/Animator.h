@@ -1,0 +1,156 @@
+// Animator: a small state machine of keyframed poses for an object and its parts.
+//
+// Scripts talk to it the way the game's behaviours expect: play a state by name, set bool
+// parameters ("Walk"), set triggers ("Dead"), switch the component on and off (off: nothing
+// advances, the pose stays). What the states do is scene data: each state moves named parts
+// (local position, rotation in Euler degrees, scale) through keyframes, looping or not, and
+// transitions pick the next state on a trigger, on a bool parameter or when a state has played
+// to its end. Built-in presets ("walk", "idle", "fall", "cameraMove") keep person and camera
+// scenes small. The AnimationSystem advances every live Animator in step 6 by the frame's game
+// time, so a frozen game (time scale 0) freezes its animation too.
+//
+// In a scene file:
+//
+//   { "type": "Animator", "fields": {
+//       "entry": "Idle",
+//       "states": [
+//         { "name": "Idle", "preset": "idle" },
+//         { "name": "Walk", "preset": "walk", "period": 0.8, "blendIn": 0.15 },
+//         { "name": "Fall", "preset": "fall" },
+//         { "name": "Wave", "loop": false, "tracks": [
+//             { "target": "Body/RightArm", "relative": true, "ease": "inOutSine", "keys": [
+//                 { "t": 0, "rotation": [0, 0, 0] }, { "t": 0.4, "rotation": [0, 0, 150] },
+//                 { "t": 0.8, "rotation": [0, 0, 0] } ] } ] } ],
+//       "transitions": [
+//         { "to": "Fall", "trigger": "Dead" },
+//         { "from": "Idle", "to": "Walk", "bool": "Walk", "value": true },
+//         { "from": "Walk", "to": "Idle", "bool": "Walk", "value": false },
+//         { "from": "Wave", "to": "Idle", "afterEnd": true } ] } }
+//
+// Track targets: "" is the animator's own object, "Body/RightArm" a path below it, "*LeftLeg" the
+// first object of that name anywhere below it (depth first). Keys are absolute local values,
+// unless the track is relative: then they add to the target's rest pose (position added,
+// rotation and scale applied on top), "rest" being the pose it had when this animator first moved
+// it, or with "relative": "entry" the pose it had when the state began. "fromCurrent" makes a
+// track start from wherever its target is when the state begins (a camera move from the driving
+// view). "blendIn" (seconds) fades a state in from the pose it found.
+#pragma once
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/anim/AnimationSystem.h"
+#include "engine/anim/Easing.h"
+#include "engine/core/Type.h"
+
+namespace engine {
+
+template <class T>
+struct AnimKey {
+  float t = 0;
+  T value{};
+};
+
+enum class AnimRelative { none, rest, entry };
+
+struct AnimTrack {
+  std::string target;  // "", a path below the animator's object, or "*Name"
+  AnimRelative relative = AnimRelative::none;
+  bool fromCurrent = false;
+  bool optional = false;     // a missing target is expected (presets on rigs without some parts)
+  Ease ease = Ease::linear;  // within each pair of keys
+  std::vector<AnimKey<glm::vec3>> position, scale;
+  std::vector<AnimKey<glm::quat>> rotation;
+  float length() const;
+};
+
+struct AnimState {
+  std::string name;
+  bool loop = false;
+  float speed = 1.f;
+  float blendIn = 0.f;
+  float length = 0.f;  // the last key's time unless the data says otherwise
+  std::vector<AnimTrack> tracks;
+};
+
+struct AnimTransition {
+  std::string from;  // a state's name; "" or "*" from any state
+  std::string to;
+  std::string trigger;   // taken when this trigger is set (and uses it up)
+  std::string boolName;  // taken when this parameter has `boolValue`
+  bool boolValue = true;
+  bool afterEnd = false;  // taken once a non-looping state has played to its end
+};
+
+// Reads states and transitions as scene files give them; throws std::invalid_argument with the
+// place and reason.
+std::vector<AnimState> animStatesFromJson(const nlohmann::json& v);
+std::vector<AnimTransition> animTransitionsFromJson(const nlohmann::json& v);
+// A state built from a preset ("walk", "idle", "fall", "cameraMove") and its parameters (the
+// state's own JSON object). Throws std::invalid_argument for an unknown preset.
+AnimState animPreset(const std::string& preset, const nlohmann::json& params);
+
+class Animator : public AnimatedComponent {
+  TAXI_COMPONENT(Animator)
+
+ public:
+  std::vector<AnimState> states;
+  std::vector<AnimTransition> transitions;
+  std::string entry;  // the first state; the first listed one when empty
+
+  // Goes to a state at once, from its beginning (blending in if the state says so). An unknown
+  // name is one tagged log line and changes nothing.
+  void play(std::string state);
+  void setBool(const std::string& name, bool value);
+  bool getBool(const std::string& name) const;
+  // Stays set until a transition uses it.
+  void setTrigger(std::string name);
+  void resetTrigger(std::string name);
+
+  // The state playing now (empty before the first frame) and its time in it.
+  const std::string& stateName() const;
+  float stateTime() const { return time_; }
+  // A non-looping state that has played to its end.
+  bool stateEnded() const { return ended_; }
+
+  void onCreate() override;
+  void advance(const Time& time) override;
+  void describe(nlohmann::json& out) const override;
+
+ private:
+  struct Pose {
+    glm::vec3 position{0.f};
+    glm::quat rotation{1.f, 0.f, 0.f, 0.f};
+    glm::vec3 scale{1.f};
+  };
+  struct LiveTrack {
+    std::weak_ptr<SceneObject> target;
+    Pose entry, rest;
+  };
+
+  int findState(const std::string& name) const;
+  void enter(int state);
+  bool takeTransition();
+  void apply();
+  SceneObject* resolve(const std::string& target) const;
+  Pose restPose(SceneObject& o);
+
+  std::map<std::string, bool> bools_;
+  std::set<std::string> triggers_;
+  int current_ = -1;  // index in states
+  float time_ = 0.f;
+  float blendTime_ = 0.f;
+  bool ended_ = false;
+  bool settled_ = false;  // a finished state has written its last pose and leaves things be
+  std::vector<LiveTrack> live_;
+  std::vector<std::pair<std::weak_ptr<SceneObject>, Pose>> rest_;
+  std::set<std::string> warned_;
+};
+
+}  // namespace engine

@@ -1,0 +1,158 @@
+#include "engine/audio/MixerBackend.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+
+namespace engine {
+
+namespace {
+constexpr int kFirstChannels = 16;
+}
+
+MixerBackend::MixerBackend(std::filesystem::path assets, Log log)
+    : assets_(std::move(assets)), log_(std::move(log)) {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    this->log(std::string("[audio] no sound: ") + SDL_GetError());
+    return;
+  }
+  // OGG needs its decoder loaded up front; WAV is built in. Missing OGG support only makes the
+  // OGG clips fail one by one, each with its line.
+  if ((Mix_Init(MIX_INIT_OGG) & MIX_INIT_OGG) == 0)
+    this->log(std::string("[audio] no OGG decoder: ") + Mix_GetError());
+  if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+    this->log(std::string("[audio] no sound device: ") + Mix_GetError());
+    Mix_Quit();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return;
+  }
+  opened_ = true;
+  channels_.assign(Mix_AllocateChannels(kFirstChannels), nullptr);
+}
+
+MixerBackend::~MixerBackend() {
+  if (!opened_) return;
+  Mix_HaltChannel(-1);
+  for (auto& [path, chunk] : clips_)
+    if (chunk) Mix_FreeChunk(chunk);
+  Mix_CloseAudio();
+  Mix_Quit();
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void MixerBackend::log(const std::string& line) const {
+  if (log_)
+    log_(line);
+  else
+    std::cerr << line << "\n";
+}
+
+Mix_Chunk* MixerBackend::clip(const std::string& path) {
+  auto it = clips_.find(path);
+  if (it != clips_.end()) return it->second;
+  // Scenes name clips under assets/; a name that spells the folder out works too.
+  std::filesystem::path file = path;
+  if (file.is_relative()) {
+    std::string rel = path;
+    if (rel.rfind("assets/", 0) == 0) rel = rel.substr(7);
+    file = assets_ / rel;
+  }
+  Mix_Chunk* chunk = path.empty() ? nullptr : Mix_LoadWAV(file.string().c_str());
+  if (!chunk)
+    log("[audio] cannot load clip '" + path + "' (" + file.string() +
+        "): " + (path.empty() ? "no clip set" : Mix_GetError()));
+  clips_[path] = chunk;
+  return chunk;
+}
+
+int MixerBackend::channelOf(const AudioSource& source) const {
+  for (std::size_t i = 0; i < channels_.size(); ++i)
+    if (channels_[i] == &source) return int(i);
+  return -1;
+}
+
+int MixerBackend::channelFor(AudioSource& source) {
+  if (int ch = channelOf(source); ch >= 0) return ch;
+  auto free = std::find(channels_.begin(), channels_.end(), nullptr);
+  if (free == channels_.end()) {
+    // More live sources than channels: double them rather than steal one that plays.
+    const std::size_t had = channels_.size();
+    channels_.resize(std::size_t(Mix_AllocateChannels(int(had * 2))), nullptr);
+    free = channels_.begin() + std::ptrdiff_t(had);
+  }
+  *free = &source;
+  return int(free - channels_.begin());
+}
+
+void MixerBackend::play(AudioSource& source) {
+  if (!opened_) return;
+  Mix_Chunk* chunk = clip(source.clip);
+  if (!chunk) return;
+  const int ch = channelFor(source);
+  auto v = volumes_.find(&source);
+  const float volume = v == volumes_.end() ? source.volume : v->second;
+  Mix_Volume(ch, int(std::lround(std::clamp(volume, 0.f, 1.f) * MIX_MAX_VOLUME)));
+  if (Mix_PlayChannel(ch, chunk, source.loop ? -1 : 0) < 0) {
+    log("[audio] cannot play '" + source.clip + "': " + Mix_GetError());
+    return;
+  }
+  // Under the global pause a sound that starts waits with the others for the resume.
+  if (paused_) Mix_Pause(ch);
+}
+
+void MixerBackend::stop(AudioSource& source) {
+  if (!opened_) return;
+  if (int ch = channelOf(source); ch >= 0) Mix_HaltChannel(ch);
+}
+
+void MixerBackend::setVolume(AudioSource& source, float volume) {
+  volumes_[&source] = volume;
+  if (!opened_) return;
+  if (int ch = channelOf(source); ch >= 0)
+    Mix_Volume(ch, int(std::lround(std::clamp(volume, 0.f, 1.f) * MIX_MAX_VOLUME)));
+}
+
+void MixerBackend::setPaused(bool paused) {
+  paused_ = paused;
+  if (!opened_) return;
+  if (paused) {
+    Mix_Pause(-1);
+    Mix_PauseMusic();
+  } else {
+    Mix_Resume(-1);
+    Mix_ResumeMusic();
+  }
+}
+
+void MixerBackend::forget(AudioSource& source) {
+  volumes_.erase(&source);
+  const int ch = channelOf(source);
+  if (ch < 0) return;
+  if (opened_) Mix_HaltChannel(ch);
+  channels_[std::size_t(ch)] = nullptr;
+}
+
+bool MixerBackend::playing(const AudioSource& source) const {
+  const int ch = channelOf(source);
+  return opened_ && ch >= 0 && Mix_Playing(ch) != 0;
+}
+
+bool MixerBackend::paused(const AudioSource& source) const {
+  const int ch = channelOf(source);
+  return opened_ && ch >= 0 && Mix_Paused(ch) != 0;
+}
+
+int MixerBackend::mixerVolume(const AudioSource& source) const {
+  const int ch = channelOf(source);
+  return opened_ && ch >= 0 ? Mix_Volume(ch, -1) : 0;
+}
+
+std::size_t MixerBackend::loadedClips() const {
+  return std::size_t(
+      std::count_if(clips_.begin(), clips_.end(), [](auto& e) { return e.second != nullptr; }));
+}
+
+}  // namespace engine

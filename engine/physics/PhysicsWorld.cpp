@@ -1,0 +1,1087 @@
+#include "engine/physics/PhysicsWorld.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "engine/core/Script.h"
+#include "engine/physics/WorldImpl.h"
+
+namespace engine {
+
+btTransform toBt(const glm::vec3& p, const glm::quat& q) {
+  return btTransform(btQuaternion(q.x, q.y, q.z, q.w), btVector3(p.x, p.y, p.z));
+}
+btVector3 toBt(const glm::vec3& v) { return btVector3(v.x, v.y, v.z); }
+glm::vec3 toGlm(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+glm::quat toGlm(const btQuaternion& q) { return glm::quat(q.w(), q.x(), q.y(), q.z()); }
+
+namespace {
+
+// Contact points nearer than this begin a touch; once touching, a pair stays so while Bullet
+// keeps any point for it, so a car scraping along a wall is one hit, not one per frame.
+constexpr float kTouchDistance = 0.005f;
+
+glm::vec3 lossyScale(const glm::mat4& m) {
+  return {glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])),
+          glm::length(glm::vec3(m[2]))};
+}
+
+glm::quat rotationOf(const glm::mat4& m, const glm::vec3& s) {
+  glm::mat3 r(glm::vec3(m[0]) / std::max(s.x, 1e-6f), glm::vec3(m[1]) / std::max(s.y, 1e-6f),
+              glm::vec3(m[2]) / std::max(s.z, 1e-6f));
+  return glm::normalize(glm::quat_cast(r));
+}
+
+float maxAbs(const glm::vec3& v) {
+  return std::max({std::abs(v.x), std::abs(v.y), std::abs(v.z)});
+}
+
+// Where a collider's shape sits in the world: the object's pose with the centre offset applied.
+btTransform colliderPose(const Collider& c, const glm::mat4& world, const glm::vec3& scale) {
+  const glm::vec3 pos = glm::vec3(world * glm::vec4(c.center, 1.f));
+  return toBt(pos, rotationOf(world, scale));
+}
+
+// The world frame of a rigid body: its object's pose moved to the centre of mass.
+btTransform bodyFrame(const RigidBody& b, glm::vec3& comScaled) {
+  const Transform& t = b.transform();
+  const glm::mat4 m = t.worldMatrix();
+  const glm::vec3 s = lossyScale(m);
+  comScaled = b.centerOfMass * s;
+  const glm::quat rot = rotationOf(m, s);
+  const glm::vec3 origin = glm::vec3(m[3]) + rot * comScaled;
+  return toBt(origin, rot);
+}
+
+bool sameQuat(const glm::quat& a, const glm::quat& b) {
+  return std::abs(glm::dot(a, b)) > 1.f - 1e-6f;
+}
+
+void logOnce(Engine& e, const Collider& c, const std::string& what) {
+  e.logError("[physics] collider on '" + c.object().path() + "': " + what);
+}
+
+std::unique_ptr<btCollisionShape> hullOf(const Collider& c, const glm::vec3& s) {
+  auto hull = std::make_unique<btConvexHullShape>();
+  for (const auto& v : c.vertices) hull->addPoint(toBt(v * s), false);
+  hull->recalcLocalAabb();
+  return hull;
+}
+
+std::unique_ptr<btCollisionShape> buildShape(Engine& e, ColliderRec& rec, const glm::vec3& s,
+                                             bool moving) {
+  const Collider& c = *rec.comp;
+  const glm::vec3 as = glm::abs(s);
+  switch (c.shape) {
+    case ColliderShape::sphere:
+      return std::make_unique<btSphereShape>(std::max(c.radius * maxAbs(s), 1e-3f));
+    case ColliderShape::capsule: {
+      const float r = std::max(c.radius * std::max(as.x, as.z), 1e-3f);
+      const float h = c.height * as.y;
+      return std::make_unique<btCapsuleShape>(r, std::max(h - 2.f * r, 0.f));
+    }
+    case ColliderShape::mesh: {
+      if (c.vertices.empty()) break;  // the built-in mesh: the box of `size`
+      if (moving || c.indices.size() < 3) return hullOf(c, s);
+      rec.triangles = std::make_unique<btTriangleMesh>();
+      const int n = c.vertices.size();
+      bool bad = false;
+      for (int i = 0; i + 2 < c.indices.size(); i += 3) {
+        const int a = c.indices[i], b = c.indices[i + 1], d = c.indices[i + 2];
+        if (a < 0 || b < 0 || d < 0 || a >= n || b >= n || d >= n) {
+          bad = true;
+          continue;
+        }
+        rec.triangles->addTriangle(toBt(c.vertices[a] * s), toBt(c.vertices[b] * s),
+                                   toBt(c.vertices[d] * s));
+      }
+      if (bad) logOnce(e, c, "mesh indices outside its vertices; those triangles are left out");
+      if (rec.triangles->getNumTriangles() == 0) {
+        rec.triangles.reset();
+        return hullOf(c, s);
+      }
+      return std::make_unique<btBvhTriangleMeshShape>(rec.triangles.get(), true);
+    }
+    case ColliderShape::box:
+      break;
+  }
+  const glm::vec3 half = glm::max(glm::abs(c.size * s) * 0.5f, glm::vec3(1e-3f));
+  auto box = std::make_unique<btBoxShape>(toBt(half));
+  // Bullet keeps the margin inside the box; thin boxes need a thinner one to stay thin.
+  box->setMargin(std::min(0.04f, std::min({half.x, half.y, half.z}) * 0.5f));
+  return box;
+}
+
+// Bullet's default ray against a convex shape loses centimetres on a big box (a city's ground),
+// which is enough to sink a car's wheels; the GJK cast stays exact.
+constexpr unsigned kPreciseRays = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+
+// Finds what a query hit; triggers and bodies without any solid never count.
+bool queryWants(const btBroadphaseProxy* proxy, QueryScope scope) {
+  if (proxy->m_collisionFilterGroup & kGroupTrigger) return false;
+  const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+  if (!o->hasContactResponse()) return false;
+  return scope != QueryScope::staticOnly || proxy->m_collisionFilterGroup == kGroupStatic;
+}
+
+struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
+  RayCallback(const btVector3& a, const btVector3& b, QueryScope s)
+      : ClosestRayResultCallback(a, b), scope(s) {
+    m_flags |= kPreciseRays;
+  }
+  bool needsCollision(btBroadphaseProxy* proxy) const override { return queryWants(proxy, scope); }
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
+    child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+    return ClosestRayResultCallback::addSingleResult(r, normalInWorld);
+  }
+  QueryScope scope;
+  int child = -1;
+};
+
+struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
+  SweepCallback(const btVector3& a, const btVector3& b, QueryScope s)
+      : ClosestConvexResultCallback(a, b), scope(s) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override { return queryWants(proxy, scope); }
+  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
+    child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+    return ClosestConvexResultCallback::addSingleResult(r, normalInWorld);
+  }
+  QueryScope scope;
+  int child = -1;
+};
+
+// The colliders a trigger overlaps after a step.
+struct TriggerCallback : btCollisionWorld::ContactResultCallback {
+  TriggerCallback(const PhysicsWorld::Impl& w, ColliderRec& t) : world(w), self(t) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    if (o == self.object.get()) return false;
+    // A trigger with no body above it only notices things that have one, as two statics never
+    // meet; the 500 boxes of a city block cost it nothing.
+    if (!self.body) {
+      if (proxy->m_collisionFilterGroup == kGroupStatic) return false;
+      if (o->getUserIndex() == kOwnerCollider &&
+          !static_cast<const ColliderRec*>(o->getUserPointer())->body)
+        return false;
+    }
+    return true;
+  }
+  btScalar addSingleResult(btManifoldPoint&, const btCollisionObjectWrapper* a, int,
+                           int, const btCollisionObjectWrapper* b, int, int) override {
+    const btCollisionObjectWrapper* other = a->getCollisionObject() == self.object.get() ? b : a;
+    if (ColliderRec* rec = world.colliderOfWrapper(other))
+      if (rec != &self && !(self.body && rec->body == self.body)) found.push_back(rec);
+    return 0;
+  }
+  const PhysicsWorld::Impl& world;
+  ColliderRec& self;
+  std::vector<ColliderRec*> found;
+};
+
+template <class Fn>
+void callScript(Engine& e, Script& s, const char* hook, Fn&& fn) {
+  try {
+    fn();
+  } catch (const std::exception& ex) {
+    e.logError(std::string("[script] ") + s.type().name + "." + hook + " on '" +
+               s.object().path() + "': " + ex.what());
+  } catch (...) {
+    e.logError(std::string("[script] ") + s.type().name + "." + hook + ": unknown failure");
+  }
+}
+
+// The scripts told about a collider's touches: those on its object, then those on the object of
+// the body that carries it (a car's handler sits on the car, its collider often on a child).
+std::vector<std::shared_ptr<Component>> recipients(const Collider& c) {
+  std::vector<std::shared_ptr<Component>> out;
+  auto take = [&](const SceneObject& o) {
+    for (auto& comp : o.components())
+      if (comp->activeAndEnabled() && dynamic_cast<Script*>(comp.get())) out.push_back(comp);
+  };
+  take(c.object());
+  if (const RigidBody* b = c.attachedBody(); b && &b->object() != &c.object()) take(b->object());
+  return out;
+}
+
+}  // namespace
+
+bool ColliderRec::moved() const {
+  std::size_t i = 0;
+  for (const SceneObject* o = &comp->object(); o; o = o->parent(), ++i) {
+    if (i >= chain.size() || chain[i].object != o) return true;
+    const Transform& t = o->transform();
+    const Link& l = chain[i];
+    if (t.localPosition != l.position || t.localRotation != l.rotation || t.localScale != l.scale)
+      return true;
+  }
+  return i != chain.size();
+}
+
+void ColliderRec::remember() {
+  chain.clear();
+  for (const SceneObject* o = &comp->object(); o; o = o->parent()) {
+    const Transform& t = o->transform();
+    chain.push_back({o, t.localPosition, t.localScale, t.localRotation});
+  }
+}
+
+// ---------------------------------------------------------------- the Bullet world
+
+void PhysicsWorld::Impl::createWorld() {
+  config = std::make_unique<btDefaultCollisionConfiguration>();
+  dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
+  broadphase = std::make_unique<btDbvtBroadphase>();
+  solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+  world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(),
+                                                    solver.get(), config.get());
+  world->setGravity(gravity);
+  // Push overlapping bodies apart without giving them speed: a car that hits a wall should stop
+  // against it, not bounce back off Bullet's penetration fix (and hit it a second time).
+  world->getSolverInfo().m_splitImpulse = true;
+  world->getSolverInfo().m_splitImpulsePenetrationThreshold = 0.f;
+  // Statics sleep and are moved by hand (with their bounds), so Bullet need not refresh the
+  // bounds of a whole city every step.
+  world->setForceUpdateAllAabbs(false);
+}
+
+void PhysicsWorld::Impl::destroyWorld() {
+  if (!world) return;
+  for (auto& v : vehicles) {
+    if (v->acting) {
+      world->removeAction(v->vehicle.get());
+      world->removeAction(v->antiRoll.get());
+    }
+    if (v->owner) v->owner->record_ = nullptr;
+  }
+  vehicles.clear();
+  for (auto& b : bodies) {
+    if (b->inWorld) world->removeRigidBody(b->body.get());
+    b->inWorld = false;
+    b->body.reset();
+    b->motion.reset();
+    b->compound.reset();
+    b->placeholder.reset();
+    b->solids.clear();
+    b->rebuild = true;
+    b->written = false;
+    b->kinematic = false;
+  }
+  for (auto& c : colliders) {
+    if (c->object) world->removeCollisionObject(c->object.get());
+    c->object.reset();
+    c->shape.reset();
+    c->triangles.reset();
+    c->built = false;
+    c->body = nullptr;
+  }
+  world.reset();
+  solver.reset();
+  broadphase.reset();
+  dispatcher.reset();
+  config.reset();
+  touching.clear();
+}
+
+ColliderRec* PhysicsWorld::Impl::colliderOf(const btCollisionObject* o, int childIndex) const {
+  if (!o) return nullptr;
+  if (o->getUserIndex() == kOwnerCollider) return static_cast<ColliderRec*>(o->getUserPointer());
+  if (o->getUserIndex() != kOwnerBody) return nullptr;
+  auto* b = static_cast<BodyRec*>(o->getUserPointer());
+  if (b->solids.empty() || !b->compound) return nullptr;
+  if (childIndex < 0 || childIndex >= static_cast<int>(b->solids.size())) return b->solids.front();
+  return b->solids[childIndex];
+}
+
+ColliderRec* PhysicsWorld::Impl::colliderOfWrapper(const btCollisionObjectWrapper* w) const {
+  // A compound's child comes with its own shape, which knows its collider; a triangle of a
+  // static mesh does not, and its object does.
+  if (const void* p = w->getCollisionShape()->getUserPointer())
+    return static_cast<ColliderRec*>(const_cast<void*>(p));
+  return colliderOf(w->getCollisionObject(), -1);
+}
+
+// ---------------------------------------------------------------- structure
+
+void PhysicsWorld::Impl::syncStructure() {
+  if (!dirty) return;
+  dirty = false;
+  if (!world) createWorld();
+
+  auto unbuild = [&](ColliderRec& c) {
+    if (c.object) world->removeCollisionObject(c.object.get());
+    c.object.reset();
+    if (c.body) {
+      auto& s = c.body->solids;
+      if (std::find(s.begin(), s.end(), &c) != s.end()) {
+        s.erase(std::remove(s.begin(), s.end(), &c), s.end());
+        // Out of the world before its compound loses the child shape.
+        if (c.body->inWorld) world->removeRigidBody(c.body->body.get());
+        c.body->inWorld = false;
+        c.body->rebuild = true;
+      }
+    }
+    c.shape.reset();
+    c.triangles.reset();
+    c.body = nullptr;
+    c.built = false;
+  };
+
+  // Bodies that went: their colliders fall back to static (or to a body further up).
+  for (auto& b : bodies) {
+    if (!b->dead && !b->life.expired()) continue;
+    detachCarsOf(b.get());
+    for (auto& c : colliders)
+      if (c->body == b.get()) unbuild(*c);
+    if (b->inWorld) world->removeRigidBody(b->body.get());
+    b->inWorld = false;
+  }
+  bodies.erase(std::remove_if(bodies.begin(), bodies.end(),
+                              [](auto& b) { return b->dead || b->life.expired(); }),
+               bodies.end());
+  for (auto& c : colliders)
+    if (c->dead || c->life.expired()) unbuild(*c);
+  colliders.erase(std::remove_if(colliders.begin(), colliders.end(),
+                                 [](auto& c) { return c->dead || c->life.expired(); }),
+                  colliders.end());
+
+  for (auto& cp : colliders) {
+    ColliderRec& c = *cp;
+    RigidBody* rb = c.comp->attachedBody();
+    BodyRec* want = rb ? static_cast<BodyRec*>(rb->record_) : nullptr;
+    if (c.built && want == c.body && c.trigger == c.comp->trigger) continue;
+    unbuild(c);
+    const Collider& col = *c.comp;
+    const glm::mat4 m = col.transform().worldMatrix();
+    c.scale = lossyScale(m);
+    c.trigger = col.trigger;
+    c.body = want;
+    c.shape = buildShape(engine, c, c.scale, want != nullptr);
+    c.shape->setUserPointer(&c);
+    if (c.trigger || !want) {
+      c.object = std::make_unique<btCollisionObject>();
+      c.object->setCollisionShape(c.shape.get());
+      c.object->setUserPointer(&c);
+      c.object->setUserIndex(kOwnerCollider);
+      c.object->setFriction(col.friction);
+      c.object->setRestitution(col.bounciness);
+      c.object->setWorldTransform(colliderPose(col, m, c.scale));
+      c.object->setActivationState(ISLAND_SLEEPING);
+      c.placed = m;
+      c.remember();
+      if (c.trigger) {
+        c.object->setCollisionFlags(c.object->getCollisionFlags() |
+                                    btCollisionObject::CF_NO_CONTACT_RESPONSE);
+        world->addCollisionObject(c.object.get(), kGroupTrigger, 0);
+      } else {
+        world->addCollisionObject(c.object.get(), kGroupStatic, kMaskStatic);
+      }
+    } else {
+      want->solids.push_back(&c);
+      if (want->inWorld) world->removeRigidBody(want->body.get());
+      want->inWorld = false;
+      want->rebuild = true;
+    }
+    c.built = true;
+  }
+
+  for (auto& bp : bodies) {
+    BodyRec& b = *bp;
+    if (!b.rebuild) continue;
+    b.rebuild = false;
+    if (b.inWorld) world->removeRigidBody(b.body.get());
+    b.inWorld = false;
+    const RigidBody& rb = *b.comp;
+    const btTransform frame = bodyFrame(rb, b.com);
+    auto compound = std::make_unique<btCompoundShape>();
+    for (ColliderRec* c : b.solids) {
+      const glm::mat4 m = c->comp->transform().worldMatrix();
+      compound->addChildShape(frame.inverse() * colliderPose(*c->comp, m, c->scale),
+                              c->shape.get());
+    }
+    btCollisionShape* shape = compound.get();
+    if (b.solids.empty()) {
+      if (!b.placeholder) b.placeholder = std::make_unique<btSphereShape>(0.1f);
+      shape = b.placeholder.get();
+    }
+    if (!b.body) {
+      b.motion = std::make_unique<btDefaultMotionState>(frame);
+      btRigidBody::btRigidBodyConstructionInfo info(1.f, b.motion.get(), shape);
+      b.body = std::make_unique<btRigidBody>(info);
+      b.body->setUserPointer(&b);
+      b.body->setUserIndex(kOwnerBody);
+      b.kinematic = !rb.kinematic;  // forces applyBody to set every property below
+    } else {
+      b.body->setCollisionShape(shape);
+    }
+    b.compound = std::move(compound);
+    int flags = b.body->getCollisionFlags() & ~btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    if (b.solids.empty()) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    b.body->setCollisionFlags(flags);
+    if (!b.solids.empty()) {
+      b.body->setFriction(b.solids.front()->comp->friction);
+      b.body->setRestitution(b.solids.front()->comp->bounciness);
+    }
+    b.mass = -1.f;  // inertia follows the new shape
+    applyBody(b);
+    world->addRigidBody(b.body.get(), kGroupBody, b.solids.empty() ? 0 : kMaskBody);
+    b.inWorld = true;
+  }
+}
+
+// Brings Bullet's body in line with the component's fields (kinematic, mass, gravity, drag).
+void PhysicsWorld::Impl::applyBody(BodyRec& b) {
+  if (!b.body || b.life.expired()) return;
+  const RigidBody& rb = *b.comp;
+  btRigidBody& body = *b.body;
+  const bool wasIn = b.inWorld;
+  const float mass = rb.mass > 0.f ? rb.mass : 1.f;
+  if (rb.kinematic != b.kinematic || (!rb.kinematic && mass != b.mass)) {
+    // Bullet takes a body's kind only as it enters the world.
+    if (wasIn) world->removeRigidBody(&body);
+    btCollisionShape* shape = body.getCollisionShape();
+    if (rb.kinematic) {
+      body.setMassProps(0.f, btVector3(0, 0, 0));
+      body.setCollisionFlags((body.getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT) |
+                             btCollisionObject::CF_KINEMATIC_OBJECT);
+      body.setActivationState(DISABLE_DEACTIVATION);
+      // The motion state is where Bullet reads a kinematic pose from: start it here, standing.
+      b.motion->setWorldTransform(body.getWorldTransform());
+      body.setInterpolationWorldTransform(body.getWorldTransform());
+    } else {
+      btVector3 inertia(0, 0, 0);
+      shape->calculateLocalInertia(mass, inertia);
+      body.setCollisionFlags(body.getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
+      body.setMassProps(mass, inertia);
+      body.updateInertiaTensor();
+      body.forceActivationState(ACTIVE_TAG);
+      body.setDeactivationTime(0);
+    }
+    if (rb.kinematic != b.kinematic) {
+      // Stopping or releasing leaves it at rest where it is.
+      body.setLinearVelocity(btVector3(0, 0, 0));
+      body.setAngularVelocity(btVector3(0, 0, 0));
+      body.setInterpolationLinearVelocity(btVector3(0, 0, 0));
+      body.setInterpolationAngularVelocity(btVector3(0, 0, 0));
+      body.clearForces();
+    }
+    b.kinematic = rb.kinematic;
+    b.mass = mass;
+    b.gravity = !rb.useGravity;  // re-applied below
+    if (wasIn) world->addRigidBody(&body, kGroupBody, b.solids.empty() ? 0 : kMaskBody);
+  }
+  if (rb.useGravity != b.gravity) {
+    b.gravity = rb.useGravity;
+    if (rb.useGravity) {
+      body.setFlags(body.getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+      body.setGravity(gravity);
+    } else {
+      body.setFlags(body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+      body.setGravity(btVector3(0, 0, 0));
+    }
+  }
+  if (rb.drag != b.drag || rb.angularDrag != b.angularDrag) {
+    b.drag = rb.drag;
+    b.angularDrag = rb.angularDrag;
+    body.setDamping(std::clamp(rb.drag, 0.f, 1.f), std::clamp(rb.angularDrag, 0.f, 1.f));
+  }
+}
+
+// ---------------------------------------------------------------- scene <-> physics
+
+void PhysicsWorld::Impl::syncFromScene(bool statics) {
+  for (auto& bp : bodies) {
+    BodyRec& b = *bp;
+    if (!b.body || b.life.expired()) continue;
+    applyBody(b);
+    const Transform& t = b.comp->transform();
+    if (b.kinematic) {
+      glm::vec3 com;
+      b.motion->setWorldTransform(bodyFrame(*b.comp, com));
+      continue;
+    }
+    if (!b.written) continue;
+    // A dynamic body whose transform someone else moved jumps there, keeping its velocity.
+    if (t.position() != b.writtenPos || !sameQuat(t.rotation(), b.writtenRot)) {
+      glm::vec3 com;
+      const btTransform frame = bodyFrame(*b.comp, com);
+      b.body->setWorldTransform(frame);
+      b.body->setInterpolationWorldTransform(frame);
+      b.motion->setWorldTransform(frame);
+      b.body->activate(true);
+      if (b.inWorld) world->updateSingleAabb(b.body.get());
+      b.writtenPos = t.position();
+      b.writtenRot = t.rotation();
+    }
+  }
+  if (!statics) return;
+  for (auto& cp : colliders) {
+    ColliderRec& c = *cp;
+    if (!c.object || c.life.expired() || !c.moved()) continue;
+    c.remember();
+    const glm::mat4 m = c.comp->transform().worldMatrix();
+    if (m == c.placed) continue;
+    c.placed = m;
+    const glm::vec3 s = lossyScale(m);
+    if (glm::any(glm::greaterThan(glm::abs(s - c.scale), glm::vec3(1e-4f)))) {
+      c.built = false;  // a new size needs a new shape
+      dirty = true;
+      continue;
+    }
+    c.object->setWorldTransform(colliderPose(*c.comp, m, c.scale));
+    world->updateSingleAabb(c.object.get());
+  }
+  syncStructure();
+}
+
+void PhysicsWorld::Impl::writeBack() {
+  for (auto& bp : bodies) {
+    BodyRec& b = *bp;
+    if (!b.body || b.kinematic || b.life.expired()) continue;
+    if (b.written && !b.body->isActive()) continue;  // asleep: nothing moved
+    const btTransform& f = b.body->getWorldTransform();
+    const glm::quat rot = toGlm(f.getRotation());
+    const glm::vec3 pos = toGlm(f.getOrigin()) - rot * b.com;
+    Transform& t = b.comp->transform();
+    t.setPosition(pos);
+    t.setRotation(rot);
+    b.writtenPos = t.position();
+    b.writtenRot = t.rotation();
+    b.written = true;
+  }
+  // Triggers carried by a body follow it before they are tested.
+  for (auto& cp : colliders) {
+    ColliderRec& c = *cp;
+    if (!c.object || !c.body || c.life.expired() || !c.moved()) continue;
+    c.remember();
+    const glm::mat4 m = c.comp->transform().worldMatrix();
+    if (m == c.placed) continue;
+    c.placed = m;
+    c.object->setWorldTransform(colliderPose(*c.comp, m, c.scale));
+    world->updateSingleAabb(c.object.get());
+  }
+}
+
+// ---------------------------------------------------------------- touches
+
+void PhysicsWorld::Impl::collectAndDeliver() {
+  struct Found {
+    Pair key;
+    ColliderRec* a;  // the collider with serial key.a
+    ColliderRec* b;
+    bool trigger = false;
+    // Contact data from a's side: the deepest point, the normal from b towards a.
+    btVector3 point{0, 0, 0}, normal{0, 0, 0};
+    float depth = 1e9f, impulse = 0.f;
+    bool near = false;
+  };
+  std::vector<Found> found;
+  auto entry = [&](ColliderRec* x, ColliderRec* y) -> Found& {
+    Pair key = x->serial < y->serial ? Pair{x->serial, y->serial} : Pair{y->serial, x->serial};
+    for (auto& f : found)
+      if (f.key == key) return f;
+    Found f{key, x->serial < y->serial ? x : y, x->serial < y->serial ? y : x};
+    found.push_back(f);
+    return found.back();
+  };
+
+  const int manifolds = dispatcher->getNumManifolds();
+  for (int i = 0; i < manifolds; ++i) {
+    btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
+    for (int j = 0; j < m->getNumContacts(); ++j) {
+      const btManifoldPoint& p = m->getContactPoint(j);
+      ColliderRec* x = colliderOf(m->getBody0(), p.m_index0);
+      ColliderRec* y = colliderOf(m->getBody1(), p.m_index1);
+      if (!x || !y || x == y || x->trigger || y->trigger) continue;
+      Found& f = entry(x, y);
+      const bool flip = f.a != x;  // Bullet's normal points from body 1 towards body 0
+      f.impulse += p.getAppliedImpulse();
+      if (p.getDistance() <= kTouchDistance) f.near = true;
+      if (p.getDistance() < f.depth) {
+        f.depth = p.getDistance();
+        f.point = (p.getPositionWorldOnA() + p.getPositionWorldOnB()) * 0.5f;
+        f.normal = flip ? -p.m_normalWorldOnB : p.m_normalWorldOnB;
+      }
+    }
+  }
+  for (auto& cp : colliders) {
+    ColliderRec& t = *cp;
+    if (!t.trigger || !t.object || t.dead || t.life.expired()) continue;
+    TriggerCallback cb(*this, t);
+    world->contactTest(t.object.get(), cb);
+    for (ColliderRec* other : cb.found) {
+      Found& f = entry(&t, other);
+      f.trigger = true;
+      f.near = true;
+    }
+  }
+
+  std::vector<Pair> now;
+  std::vector<const Found*> fresh;
+  for (auto& f : found) {
+    const bool was = std::binary_search(touching.begin(), touching.end(), f.key);
+    if (!f.near && !was) continue;
+    now.push_back(f.key);
+    if (was) continue;
+    if (!f.trigger) {
+      // Two bodies that physics does not move (kinematic against static) only brush.
+      auto moves = [](const ColliderRec* c) { return c->body && !c->body->kinematic; };
+      if (!moves(f.a) && !moves(f.b)) continue;
+    }
+    fresh.push_back(&f);
+  }
+  std::sort(now.begin(), now.end());
+  now.erase(std::unique(now.begin(), now.end()), now.end());
+  touching = std::move(now);
+  if (fresh.empty()) return;
+
+  // Handlers see one fixed order, by the objects' ids, whatever Bullet's pair order was.
+  struct Event {
+    std::shared_ptr<Collider> first, second;  // first: the collider on the lower object id
+    bool trigger;
+    Contact forFirst, forSecond;
+    std::tuple<int, int, uint64_t, uint64_t> order;
+  };
+  std::vector<Event> events;
+  for (const Found* f : fresh) {
+    auto a = std::static_pointer_cast<Collider>(f->a->life.lock());
+    auto b = std::static_pointer_cast<Collider>(f->b->life.lock());
+    if (!a || !b) continue;
+    Event e;
+    e.trigger = f->trigger;
+    const int ia = a->object().id(), ib = b->object().id();
+    const bool aFirst = ia != ib ? ia < ib : f->a->serial < f->b->serial;
+    e.first = aFirst ? a : b;
+    e.second = aFirst ? b : a;
+    e.order = {std::min(ia, ib), std::max(ia, ib), f->key.a, f->key.b};
+    if (!e.trigger) {
+      auto side = [&](const std::shared_ptr<Collider>& self, const std::shared_ptr<Collider>& o,
+                      bool isA) {
+        Contact c;
+        c.collider = Ref<Collider>(self);
+        c.otherCollider = Ref<Collider>(o);
+        SceneObject* hit = &o->object();
+        if (RigidBody* rb = o->attachedBody()) hit = &rb->object();
+        c.other = hit->ref();
+        c.otherTag = hit->tag;
+        c.point = toGlm(f->point);
+        c.normal = toGlm(isA ? f->normal : -f->normal);
+        c.impulse = f->impulse;
+        return c;
+      };
+      const bool firstIsA = e.first == a;
+      e.forFirst = side(e.first, e.second, firstIsA);
+      e.forSecond = side(e.second, e.first, !firstIsA);
+    }
+    events.push_back(std::move(e));
+  }
+  std::sort(events.begin(), events.end(),
+            [](const Event& x, const Event& y) { return x.order < y.order; });
+
+  for (auto& e : events) {
+    for (int side = 0; side < 2; ++side) {
+      const auto& self = side == 0 ? e.first : e.second;
+      const auto& other = side == 0 ? e.second : e.first;
+      if (self->destroyed() || other->destroyed()) break;
+      for (auto& comp : recipients(*self)) {
+        // A handler may switch either collider off; from then on the pair says nothing more.
+        if (!self->activeAndEnabled() || !other->activeAndEnabled()) break;
+        if (!comp->activeAndEnabled()) continue;
+        auto& s = static_cast<Script&>(*comp);
+        if (e.trigger)
+          callScript(engine, s, "onTriggerEntry", [&] { s.onTriggerEntry(*other); });
+        else
+          callScript(engine, s, "onContact",
+                     [&] { s.onContact(side == 0 ? e.forFirst : e.forSecond); });
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------- cars
+
+void PhysicsWorld::Impl::detachCarsOf(BodyRec* b) {
+  for (auto& v : vehicles)
+    if (v->body == b) {
+      if (v->acting && world) {
+        world->removeAction(v->vehicle.get());
+        world->removeAction(v->antiRoll.get());
+      }
+      if (v->owner) v->owner->record_ = nullptr;
+      v->owner = nullptr;
+    }
+  vehicles.erase(
+      std::remove_if(vehicles.begin(), vehicles.end(), [](auto& v) { return !v->owner; }),
+      vehicles.end());
+}
+
+namespace {
+
+// The wheels' rays see every solid but their own car.
+class WheelRaycaster : public btVehicleRaycaster {
+ public:
+  WheelRaycaster(btDynamicsWorld& w, const btRigidBody& self) : world_(w), self_(self) {}
+  void* castRay(const btVector3& from, const btVector3& to,
+                btVehicleRaycasterResult& result) override {
+    struct Cb : btCollisionWorld::ClosestRayResultCallback {
+      Cb(const btVector3& a, const btVector3& b, const btCollisionObject* s)
+          : ClosestRayResultCallback(a, b), self(s) {
+        m_flags |= kPreciseRays;
+      }
+      bool needsCollision(btBroadphaseProxy* proxy) const override {
+        const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        return o != self && queryWants(proxy, QueryScope::solids);
+      }
+      const btCollisionObject* self;
+    } cb(from, to, &self_);
+    world_.rayTest(from, to, cb);
+    if (!cb.hasHit()) return nullptr;
+    result.m_hitPointInWorld = cb.m_hitPointWorld;
+    result.m_hitNormalInWorld = cb.m_hitNormalWorld.normalized();
+    result.m_distFraction = cb.m_closestHitFraction;
+    return const_cast<btCollisionObject*>(cb.m_collisionObject);
+  }
+
+ private:
+  btDynamicsWorld& world_;
+  const btRigidBody& self_;
+};
+
+// The anti-roll bars: for each axle, the wheel whose spring is more compressed gets an upward
+// push on the body, its partner the same push downwards, in proportion to the difference. Runs
+// inside every Bullet step, after the vehicle has placed its wheels.
+class AntiRollBars : public btActionInterface {
+ public:
+  AntiRollBars(btRaycastVehicle& v, float stiffness) : vehicle_(v), stiffness_(stiffness) {}
+  void updateAction(btCollisionWorld*, btScalar step) override {
+    btRigidBody& body = *vehicle_.getRigidBody();
+    if (body.getInvMass() == 0 || stiffness_ <= 0) return;
+    const btVector3 up = body.getWorldTransform().getBasis().getColumn(1);
+    const btScalar k = stiffness_ / body.getInvMass();
+    for (int i = 0; i + 1 < vehicle_.getNumWheels(); i += 2) {
+      const btWheelInfo& a = vehicle_.getWheelInfo(i);
+      const btWheelInfo& b = vehicle_.getWheelInfo(i + 1);
+      if (!a.m_raycastInfo.m_isInContact && !b.m_raycastInfo.m_isInContact) continue;
+      const btScalar travel = (a.getSuspensionRestLength() + a.m_maxSuspensionTravelCm * 0.01f);
+      const btScalar la = a.m_raycastInfo.m_isInContact ? a.m_raycastInfo.m_suspensionLength
+                                                        : travel;
+      const btScalar lb = b.m_raycastInfo.m_isInContact ? b.m_raycastInfo.m_suspensionLength
+                                                        : travel;
+      const btVector3 push = up * (k * (lb - la) * step);  // a more compressed: lb > la
+      const btVector3 com = body.getCenterOfMassPosition();
+      body.applyImpulse(push, a.m_raycastInfo.m_hardPointWS - com);
+      body.applyImpulse(-push, b.m_raycastInfo.m_hardPointWS - com);
+    }
+  }
+  void debugDraw(btIDebugDraw*) override {}
+
+ private:
+  btRaycastVehicle& vehicle_;
+  float stiffness_;
+};
+
+}  // namespace
+
+void PhysicsWorld::Impl::attachCars() {
+  for (CarPhysics* car : cars) {
+    if (car->record_ || car->chassisLife_.expired()) continue;
+    auto* b = static_cast<BodyRec*>(car->chassis_->record_);
+    if (!b || !b->body) continue;
+    const CarPhysics::Setup& s = car->setup_;
+    auto v = std::make_unique<VehicleRec>();
+    v->owner = car;
+    v->body = b;
+    v->raycaster = std::make_unique<WheelRaycaster>(*world, *b->body);
+    btRaycastVehicle::btVehicleTuning tuning;
+    tuning.m_suspensionStiffness = s.stiffness;
+    tuning.m_suspensionCompression = s.compression;
+    tuning.m_suspensionDamping = s.relaxation;
+    tuning.m_maxSuspensionTravelCm = s.travel * 100.f;
+    tuning.m_frictionSlip = s.grip;
+    // Generous: a wheel may carry the whole car three times over on a hard landing.
+    tuning.m_maxSuspensionForce = std::max(b->mass, 1.f) * 9.81f * 3.f;
+    v->vehicle = std::make_unique<btRaycastVehicle>(tuning, b->body.get(), v->raycaster.get());
+    v->vehicle->setCoordinateSystem(0, 1, 2);
+    const glm::vec3 scale = lossyScale(car->chassis_->transform().worldMatrix());
+    for (const auto& w : s.wheels) {
+      btWheelInfo& info = v->vehicle->addWheel(toBt(w.position * scale - b->com),
+                                               btVector3(0, -1, 0), btVector3(-1, 0, 0),
+                                               s.restLength, s.wheelRadius, tuning, w.steered);
+      info.m_rollInfluence = s.rollInfluence;
+    }
+    v->antiRoll = std::make_unique<AntiRollBars>(*v->vehicle, s.antiRoll);
+    b->body->setActivationState(DISABLE_DEACTIVATION);
+    v->acting = !b->kinematic;
+    if (v->acting) {
+      world->addAction(v->vehicle.get());
+      world->addAction(v->antiRoll.get());
+    }
+    car->record_ = v.get();
+    vehicles.push_back(std::move(v));
+  }
+}
+
+// ---------------------------------------------------------------- PhysicsWorld
+
+PhysicsWorld::PhysicsWorld(Engine& engine) : impl_(std::make_unique<Impl>(engine)) {
+  impl_->createWorld();
+}
+
+PhysicsWorld::~PhysicsWorld() {
+  Impl& m = *impl_;
+  for (CarPhysics* car : m.cars) {
+    car->world_ = nullptr;
+    car->record_ = nullptr;
+  }
+  for (auto& v : m.vehicles) v->owner = nullptr;
+  m.destroyWorld();
+  // Components that outlive the world forget it.
+  for (auto& b : m.bodies)
+    if (!b->life.expired()) b->comp->record_ = nullptr;
+  for (auto& c : m.colliders)
+    if (!c->life.expired()) c->comp->record_ = nullptr;
+}
+
+PhysicsWorld* PhysicsWorld::of(const Component& c) {
+  return c.object().engine().module<PhysicsWorld>();
+}
+
+void PhysicsWorld::setGravity(const glm::vec3& g) {
+  impl_->gravity = toBt(g);
+  if (impl_->world) impl_->world->setGravity(impl_->gravity);
+}
+glm::vec3 PhysicsWorld::gravity() const { return toGlm(impl_->gravity); }
+void PhysicsWorld::setSubsteps(int n) { impl_->substeps = std::max(1, n); }
+int PhysicsWorld::substeps() const { return impl_->substeps; }
+
+void PhysicsWorld::sceneReplaced() {
+  Impl& m = *impl_;
+  // The old scene's bodies already left (their disables ran); long-lived ones are built again in
+  // the fresh world at the next step.
+  m.destroyWorld();
+  m.createWorld();
+  m.dirty = true;
+}
+
+void PhysicsWorld::fixedStep(double dt) {
+  Impl& m = *impl_;
+  m.syncStructure();
+  const uint64_t frame = m.engine.time().frame;
+  m.syncFromScene(frame != m.syncedFrame);
+  m.syncedFrame = frame;
+  m.attachCars();
+
+  auto listeners = m.listeners;
+  for (auto& l : listeners) {
+    auto owner = l.life.lock();
+    if (!owner || !owner->activeAndEnabled()) continue;
+    try {
+      l.listener->beforeStep(dt);
+    } catch (const std::exception& e) {
+      m.engine.logError(std::string("[physics] step work of ") + owner->type().name + " on '" +
+                        owner->object().path() + "': " + e.what());
+    }
+  }
+  m.syncStructure();
+  m.attachCars();
+
+  const double sub = dt / m.substeps;
+  for (auto& v : m.vehicles) {
+    CarPhysics& car = *v->owner;
+    btRaycastVehicle& rv = *v->vehicle;
+    // A stopped (kinematic) car keeps its wheels out of the step: Bullet's friction solve has
+    // nothing to push against and would fill the wheels with nonsense.
+    const bool act = !v->body->kinematic;
+    if (act != v->acting) {
+      if (act) {
+        m.world->addAction(&rv);
+        m.world->addAction(v->antiRoll.get());
+      } else {
+        m.world->removeAction(&rv);
+        m.world->removeAction(v->antiRoll.get());
+      }
+      v->acting = act;
+    }
+    for (int i = 0; i < rv.getNumWheels(); ++i) {
+      const auto& w = car.setup_.wheels[i];
+      rv.applyEngineForce(w.driven ? car.engine_ : 0.f, i);
+      rv.setBrake(car.brake_ * static_cast<float>(sub), i);  // Bullet brakes by impulse per step
+      rv.setSteeringValue(w.steered ? car.steer_ : 0.f, i);
+    }
+  }
+  for (int i = 0; i < m.substeps; ++i) {
+    for (auto& b : m.bodies)
+      if (b->inWorld && !b->kinematic && !b->force.isZero()) b->body->applyCentralForce(b->force);
+    m.world->stepSimulation(static_cast<btScalar>(sub), 0);
+  }
+  for (auto& b : m.bodies) b->force.setZero();
+  m.writeBack();
+  m.collectAndDeliver();
+  ++m.steps;
+}
+
+std::optional<RayHit> PhysicsWorld::raycast(const glm::vec3& from, const glm::vec3& to,
+                                            QueryScope scope) {
+  Impl& m = *impl_;
+  m.syncStructure();
+  RayCallback cb(toBt(from), toBt(to), scope);
+  m.world->rayTest(toBt(from), toBt(to), cb);
+  if (!cb.hasHit()) return std::nullopt;
+  RayHit hit;
+  hit.point = toGlm(cb.m_hitPointWorld);
+  hit.normal = glm::normalize(toGlm(cb.m_hitNormalWorld));
+  hit.distance = cb.m_closestHitFraction * glm::length(to - from);
+  if (ColliderRec* c = m.colliderOf(cb.m_collisionObject, cb.child)) hit.collider = c->comp;
+  return hit;
+}
+
+std::optional<RayHit> PhysicsWorld::sphereCast(const glm::vec3& from, const glm::vec3& to,
+                                               float radius, QueryScope scope) {
+  Impl& m = *impl_;
+  m.syncStructure();
+  if (glm::length(to - from) < 1e-5f) return std::nullopt;
+  btSphereShape sphere(std::max(radius, 1e-3f));
+  const btTransform a = toBt(from, glm::quat(1, 0, 0, 0)), b = toBt(to, glm::quat(1, 0, 0, 0));
+  SweepCallback cb(a.getOrigin(), b.getOrigin(), scope);
+  m.world->convexSweepTest(&sphere, a, b, cb);
+  if (!cb.hasHit()) return std::nullopt;
+  RayHit hit;
+  hit.point = toGlm(cb.m_hitPointWorld);
+  hit.normal = glm::normalize(toGlm(cb.m_hitNormalWorld));
+  hit.distance = cb.m_closestHitFraction * glm::length(to - from);
+  if (ColliderRec* c = m.colliderOf(cb.m_hitCollisionObject, cb.child)) hit.collider = c->comp;
+  return hit;
+}
+
+void PhysicsWorld::add(RigidBody& body) {
+  if (body.record_) return;
+  auto rec = std::make_unique<BodyRec>();
+  rec->comp = &body;
+  rec->life = body.weak_from_this();
+  body.record_ = rec.get();
+  impl_->bodies.push_back(std::move(rec));
+  impl_->dirty = true;
+}
+
+void PhysicsWorld::remove(RigidBody& body) {
+  auto* rec = static_cast<BodyRec*>(body.record_);
+  if (!rec) return;
+  rec->dead = true;
+  body.record_ = nullptr;
+  impl_->dirty = true;
+}
+
+void PhysicsWorld::add(Collider& collider) {
+  if (collider.record_) return;
+  auto rec = std::make_unique<ColliderRec>();
+  rec->comp = &collider;
+  rec->life = collider.weak_from_this();
+  rec->serial = impl_->nextSerial++;
+  collider.record_ = rec.get();
+  impl_->colliders.push_back(std::move(rec));
+  impl_->dirty = true;
+}
+
+void PhysicsWorld::remove(Collider& collider) {
+  auto* rec = static_cast<ColliderRec*>(collider.record_);
+  if (!rec) return;
+  rec->dead = true;
+  collider.record_ = nullptr;
+  impl_->dirty = true;
+}
+
+void PhysicsWorld::addListener(Component& owner, StepListener& listener) {
+  removeListener(listener);
+  impl_->listeners.push_back({&listener, owner.weak_from_this()});
+}
+
+void PhysicsWorld::removeListener(StepListener& listener) {
+  auto& l = impl_->listeners;
+  l.erase(std::remove_if(l.begin(), l.end(), [&](auto& r) { return r.listener == &listener; }),
+          l.end());
+}
+
+glm::vec3 PhysicsWorld::velocityOf(const RigidBody& b) const {
+  auto* rec = static_cast<BodyRec*>(b.record_);
+  return rec && rec->body ? toGlm(rec->body->getLinearVelocity()) : glm::vec3(0.f);
+}
+
+glm::vec3 PhysicsWorld::angularVelocityOf(const RigidBody& b) const {
+  auto* rec = static_cast<BodyRec*>(b.record_);
+  return rec && rec->body ? toGlm(rec->body->getAngularVelocity()) : glm::vec3(0.f);
+}
+
+void PhysicsWorld::setVelocityOf(RigidBody& b, const glm::vec3& v, bool angular) {
+  impl_->syncStructure();
+  auto* rec = static_cast<BodyRec*>(b.record_);
+  if (!rec || !rec->body || rec->kinematic) return;
+  if (angular)
+    rec->body->setAngularVelocity(toBt(v));
+  else
+    rec->body->setLinearVelocity(toBt(v));
+  rec->body->activate(true);
+}
+
+void PhysicsWorld::push(RigidBody& b, const glm::vec3& amount, bool impulse) {
+  impl_->syncStructure();
+  auto* rec = static_cast<BodyRec*>(b.record_);
+  if (!rec || !rec->body || rec->kinematic) return;
+  if (impulse)
+    rec->body->applyCentralImpulse(toBt(amount));
+  else
+    rec->force += toBt(amount);
+  rec->body->activate(true);
+}
+
+void PhysicsWorld::applyState(RigidBody& b) {
+  auto* rec = static_cast<BodyRec*>(b.record_);
+  if (rec) impl_->applyBody(*rec);
+}
+
+void PhysicsWorld::teleport(RigidBody& b, const glm::vec3&, const glm::quat&) {
+  Impl& m = *impl_;
+  m.syncStructure();
+  auto* rec = static_cast<BodyRec*>(b.record_);
+  if (!rec || !rec->body) return;
+  glm::vec3 com;
+  const btTransform frame = bodyFrame(b, com);
+  btRigidBody& body = *rec->body;
+  body.setWorldTransform(frame);
+  body.setInterpolationWorldTransform(frame);
+  rec->motion->setWorldTransform(frame);
+  body.setLinearVelocity(btVector3(0, 0, 0));
+  body.setAngularVelocity(btVector3(0, 0, 0));
+  body.setInterpolationLinearVelocity(btVector3(0, 0, 0));
+  body.setInterpolationAngularVelocity(btVector3(0, 0, 0));
+  body.clearForces();
+  if (!rec->kinematic) body.activate(true);
+  if (rec->inWorld) m.world->updateSingleAabb(&body);
+  rec->writtenPos = b.transform().position();
+  rec->writtenRot = b.transform().rotation();
+  rec->written = true;
+  for (auto& v : m.vehicles)
+    if (v->body == rec) v->vehicle->resetSuspension();
+}
+
+PhysicsWorld::Stats PhysicsWorld::stats() const {
+  Stats s;
+  for (auto& b : impl_->bodies)
+    if (b->inWorld) ++s.bodies;
+  for (auto& c : impl_->colliders) {
+    if (!c->object) continue;
+    if (c->trigger)
+      ++s.triggers;
+    else
+      ++s.statics;
+  }
+  s.steps = impl_->steps;
+  return s;
+}
+
+btDiscreteDynamicsWorld* PhysicsWorld::bulletWorld() {
+  impl_->syncStructure();
+  impl_->attachCars();
+  return impl_->world.get();
+}
+
+}  // namespace engine

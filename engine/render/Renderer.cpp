@@ -1,0 +1,628 @@
+#include "engine/render/Renderer.h"
+
+#include <epoxy/gl.h>
+#include <imgui.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <glm/gtc/type_ptr.hpp>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "engine/core/Errors.h"
+#include "engine/input/Input.h"
+#include "engine/render/BlobShadows.h"
+#include "engine/render/Camera.h"
+#include "engine/render/GlProgram.h"
+#include "engine/render/Lighting.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/Shaders.h"
+#include "engine/render/StaticBatch.h"
+#include "engine/render/Textures.h"
+#include "engine/render/UiGl.h"
+#include "engine/render/UiPainter.h"
+#include "engine/render/Window.h"
+
+namespace engine {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double millisSince(Clock::time_point t) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+struct GpuMesh {
+  GLuint vao = 0, vbo = 0, ebo = 0;
+  GLsizei count = 0;
+  void release() {
+    if (ebo) glDeleteBuffers(1, &ebo);
+    if (vbo) glDeleteBuffers(1, &vbo);
+    if (vao) glDeleteVertexArrays(1, &vao);
+    *this = {};
+  }
+};
+
+GpuMesh upload(const std::vector<BatchVertex>& vertices, const std::vector<uint32_t>& indices) {
+  GpuMesh m;
+  glGenVertexArrays(1, &m.vao);
+  glGenBuffers(1, &m.vbo);
+  glGenBuffers(1, &m.ebo);
+  glBindVertexArray(m.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(BatchVertex)),
+               vertices.data(), GL_STATIC_DRAW);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ebo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)),
+               indices.data(), GL_STATIC_DRAW);
+  const auto stride = static_cast<GLsizei>(sizeof(BatchVertex));
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
+                        reinterpret_cast<const void*>(offsetof(BatchVertex, position)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
+                        reinterpret_cast<const void*>(offsetof(BatchVertex, normal)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
+                        reinterpret_cast<const void*>(offsetof(BatchVertex, uv)));
+  glEnableVertexAttribArray(3);
+  glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                        reinterpret_cast<const void*>(offsetof(BatchVertex, color)));
+  glBindVertexArray(0);
+  m.count = static_cast<GLsizei>(indices.size());
+  return m;
+}
+
+GpuMesh uploadMesh(const MeshData& mesh) {
+  std::vector<BatchVertex> v;
+  v.reserve(mesh.vertices.size());
+  for (auto& x : mesh.vertices) v.push_back({x.position, x.normal, x.uv, 0xFFFFFFFFu});
+  return upload(v, mesh.indices);
+}
+
+uint64_t meshDataHash(const MeshRenderer& r) {
+  uint64_t h = 1469598103934665603ull;
+  auto bytes = [&](const void* p, std::size_t n) {
+    const auto* b = static_cast<const unsigned char*>(p);
+    for (std::size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+  };
+  bytes(r.vertices.items().data(), r.vertices.items().size() * sizeof(glm::vec3));
+  bytes(r.indices.items().data(), r.indices.items().size() * sizeof(int));
+  bytes(r.normals.items().data(), r.normals.items().size() * sizeof(glm::vec3));
+  const std::size_t counts[3] = {r.vertices.items().size(), r.indices.items().size(),
+                                 r.normals.items().size()};
+  bytes(counts, sizeof counts);
+  return h;
+}
+
+// The six planes of the view, from the combined matrix; a point is inside when it is on the
+// positive side of all of them.
+std::array<glm::vec4, 6> frustumPlanes(const glm::mat4& m) {
+  const glm::vec4 r0(m[0][0], m[1][0], m[2][0], m[3][0]);
+  const glm::vec4 r1(m[0][1], m[1][1], m[2][1], m[3][1]);
+  const glm::vec4 r2(m[0][2], m[1][2], m[2][2], m[3][2]);
+  const glm::vec4 r3(m[0][3], m[1][3], m[2][3], m[3][3]);
+  return {r3 + r0, r3 - r0, r3 + r1, r3 - r1, r3 + r2, r3 - r2};
+}
+
+bool sphereVisible(const std::array<glm::vec4, 6>& planes, glm::vec3 c, float radius) {
+  for (const glm::vec4& p : planes)
+    if (glm::dot(glm::vec3(p), c) + p.w < -radius * glm::length(glm::vec3(p))) return false;
+  return true;
+}
+
+glm::vec3 rgb(const Color& c) { return {c.r, c.g, c.b}; }
+
+struct Lit {
+  GLuint program = 0;
+  GLint model, viewProjection, normalMatrix, uvTransform, tint, texture, lightDirection, lightColor,
+      ambient, cameraPosition, fogColor, fog, twoSided;
+};
+
+struct Shadow {
+  GLuint program = 0;
+  GLint viewProjection, cameraPosition, fog;
+  GLuint vao = 0, vbo = 0, ebo = 0;
+};
+
+struct ShadowVertex {
+  glm::vec3 position;
+  glm::vec3 patch;  // the patch's own coordinates (-1..1, -1..1) and its darkness
+};
+
+struct Gathered {
+  const Camera* camera = nullptr;
+  const DirectionalLight* light = nullptr;
+  const SceneLighting* lighting = nullptr;
+  std::vector<const MeshRenderer*> statics, dynamics, casters;
+};
+
+void gather(const SceneObject& o, Gathered& g) {
+  if (!o.activeSelf()) return;
+  for (auto& c : o.components()) {
+    if (!c->enabled()) continue;
+    if (auto* r = dynamic_cast<const MeshRenderer*>(c.get())) {
+      (r->isStatic ? g.statics : g.dynamics).push_back(r);
+      if (r->castShadow) g.casters.push_back(r);
+    } else if (auto* cam = dynamic_cast<const Camera*>(c.get())) {
+      if (!g.camera) g.camera = cam;
+    } else if (auto* l = dynamic_cast<const DirectionalLight*>(c.get())) {
+      if (!g.light) g.light = l;
+    } else if (auto* s = dynamic_cast<const SceneLighting*>(c.get())) {
+      if (!g.lighting) g.lighting = s;
+    }
+  }
+  for (auto& child : o.children()) gather(*child, g);
+}
+
+}  // namespace
+
+struct Renderer::Impl {
+  Engine& engine;
+  Window& window;
+  RendererOptions options;
+  Lit lit;
+  Shadow shadow;
+  std::array<GpuMesh, 5> builtins;  // box, cylinder, plane, sphere, capsule
+  struct Custom {
+    uint64_t hash = 0;
+    GpuMesh gpu;
+    MeshData data;
+    uint64_t seen = 0;
+  };
+  std::unordered_map<const MeshRenderer*, Custom> customs;
+  struct GpuBatch {
+    BatchKey key;
+    GpuMesh gpu;
+  };
+  std::vector<GpuBatch> batches;
+  uint64_t staticSignature_ = 0;
+  bool haveStatics = false;
+  int staticObjects = 0;
+  std::vector<Aabb> staticBounds;
+  std::unordered_set<const MeshRenderer*> reportedBad;
+  std::unique_ptr<TextureCache> textures;
+  ImGuiContext* imgui = nullptr;
+  UiPainter painter;
+  std::unique_ptr<UiGl> uiGl;
+  RenderStats stats;
+  bool overlay = false;
+  Clock::time_point lastFrame{};
+  uint64_t frameCount = 0;
+
+  Impl(Engine& e, Window& w, RendererOptions o) : engine(e), window(w), options(std::move(o)) {}
+
+  void logError(const std::string& line) const { engine.logError(line); }
+
+  void releaseStatics() {
+    for (auto& b : batches) b.gpu.release();
+    batches.clear();
+    staticBounds.clear();
+    staticObjects = 0;
+    haveStatics = false;
+  }
+
+  void reportBad(const MeshRenderer& r, const std::string& why) {
+    if (reportedBad.insert(&r).second)
+      logError("[render] '" + r.object().path() + "': mesh data: " + why);
+  }
+
+  void rebuildStatics(const std::vector<const MeshRenderer*>& statics) {
+    releaseStatics();
+    auto built = buildStaticBatches(
+        statics, &staticBounds,
+        [&](const MeshRenderer& r, const std::string& why) { reportBad(r, why); });
+    for (auto& b : built) {
+      staticObjects += b.objects;
+      batches.push_back({b.key, upload(b.vertices, b.indices)});
+    }
+    haveStatics = true;
+  }
+
+  const Custom* customMesh(const MeshRenderer& r) {
+    const uint64_t h = meshDataHash(r);
+    auto it = customs.find(&r);
+    if (it != customs.end() && it->second.hash == h) {
+      it->second.seen = frameCount;
+      return it->second.gpu.count ? &it->second : nullptr;
+    }
+    Custom c;
+    c.hash = h;
+    c.seen = frameCount;
+    if (auto why =
+            buildCustomMesh(r.vertices.items(), r.indices.items(), r.normals.items(), c.data))
+      reportBad(r, *why);
+    else
+      c.gpu = uploadMesh(c.data);
+    if (it != customs.end()) it->second.gpu.release();
+    auto& slot = customs[&r] = std::move(c);
+    return slot.gpu.count ? &slot : nullptr;
+  }
+
+  void sweepCustoms() {
+    for (auto it = customs.begin(); it != customs.end();) {
+      if (it->second.seen + 2 < frameCount) {
+        it->second.gpu.release();
+        it = customs.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  void bindTexture(const std::string& path) {
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, textures->get(path).id);
+  }
+
+  void setSided(bool twoSided) {
+    if (twoSided)
+      glDisable(GL_CULL_FACE);
+    else
+      glEnable(GL_CULL_FACE);
+    glUniform1f(lit.twoSided, twoSided ? 1.f : 0.f);
+  }
+
+  void drawBatches(bool transparent, RenderStats& s) {
+    const glm::mat4 identity(1.f);
+    const glm::mat3 identity3(1.f);
+    glUniformMatrix4fv(lit.model, 1, GL_FALSE, glm::value_ptr(identity));
+    glUniformMatrix3fv(lit.normalMatrix, 1, GL_FALSE, glm::value_ptr(identity3));
+    glUniform4f(lit.uvTransform, 1.f, 1.f, 0.f, 0.f);
+    glUniform4f(lit.tint, 1.f, 1.f, 1.f, 1.f);
+    for (auto& b : batches) {
+      if (b.key.transparent != transparent || !b.gpu.count) continue;
+      setSided(b.key.twoSided);
+      bindTexture(b.key.texture);
+      glBindVertexArray(b.gpu.vao);
+      glDrawElements(GL_TRIANGLES, b.gpu.count, GL_UNSIGNED_INT, nullptr);
+      ++s.sceneDrawCalls;
+      s.triangles += b.gpu.count / 3;
+    }
+  }
+
+  void drawDynamic(const MeshRenderer& r, const glm::mat4& world, const GpuMesh& gpu,
+                   RenderStats& s) {
+    const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(world)));
+    glUniformMatrix4fv(lit.model, 1, GL_FALSE, glm::value_ptr(world));
+    glUniformMatrix3fv(lit.normalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
+    glUniform4f(lit.uvTransform, r.textureScale.x, r.textureScale.y, r.textureOffset.x,
+                r.textureOffset.y);
+    glUniform4f(lit.tint, r.color.r, r.color.g, r.color.b, r.color.a);
+    setSided(r.mesh == MeshKind::custom);
+    bindTexture(r.texture);
+    glBindVertexArray(gpu.vao);
+    glDrawElements(GL_TRIANGLES, gpu.count, GL_UNSIGNED_INT, nullptr);
+    ++s.sceneDrawCalls;
+    s.triangles += gpu.count / 3;
+  }
+
+  void drawShadows(const Gathered& g, float strength, const glm::mat4& vp, glm::vec3 eye,
+                   glm::vec3 fog, RenderStats& s) {
+    if (g.casters.empty() || strength <= 0.f) return;
+    std::vector<ShadowCaster> casters;
+    casters.reserve(g.casters.size());
+    for (const MeshRenderer* r : g.casters) {
+      const MeshData* mesh = &builtinMesh(r->mesh);
+      if (r->mesh == MeshKind::custom) {
+        const Custom* c = customMesh(*r);
+        if (!c) continue;
+        mesh = &c->data;
+      }
+      casters.push_back({r->transform().worldMatrix(), mesh->boundsMin, mesh->boundsMax});
+    }
+    const auto blobs = placeBlobShadows(casters, staticBounds, strength);
+    if (blobs.empty()) return;
+    std::vector<ShadowVertex> v;
+    std::vector<uint32_t> idx;
+    const glm::vec2 patch[4] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    for (const BlobShadow& b : blobs) {
+      const auto base = static_cast<uint32_t>(v.size());
+      for (int i = 0; i < 4; ++i) v.push_back({b.corners[i], glm::vec3(patch[i], b.alpha)});
+      for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) idx.push_back(base + i);
+    }
+    glUseProgram(shadow.program);
+    glUniformMatrix4fv(shadow.viewProjection, 1, GL_FALSE, glm::value_ptr(vp));
+    glUniform3fv(shadow.cameraPosition, 1, glm::value_ptr(eye));
+    glUniform3fv(shadow.fog, 1, glm::value_ptr(fog));
+    glBindVertexArray(shadow.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, shadow.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(ShadowVertex)),
+                 v.data(), GL_STREAM_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, shadow.ebo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(uint32_t)),
+                 idx.data(), GL_STREAM_DRAW);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(-1.f, -2.f);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(idx.size()), GL_UNSIGNED_INT, nullptr);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    ++s.sceneDrawCalls;
+    s.triangles += static_cast<long long>(idx.size() / 3);
+    s.shadows = static_cast<int>(blobs.size());
+  }
+
+  void drawScene(const Gathered& g, glm::ivec2 fb, RenderStats& s) {
+    const Camera& cam = *g.camera;
+    const float aspect = static_cast<float>(fb.x) / static_cast<float>(std::max(fb.y, 1));
+    const glm::mat4 vp = cam.projectionMatrix(aspect) * cam.viewMatrix();
+    const auto planes = frustumPlanes(vp);
+    const glm::vec3 eye = cam.transform().position();
+
+    static const SceneLighting defaults;
+    const SceneLighting& env = g.lighting ? *g.lighting : defaults;
+    const glm::vec3 lightDir = g.light ? g.light->worldDirection() : glm::vec3(0, -1, 0);
+    const glm::vec3 lightColor =
+        g.light ? rgb(g.light->color) * g.light->intensity : glm::vec3(0.f);
+    const glm::vec3 fog(env.fogStart, env.fogEnd, env.fog ? 1.f : 0.f);
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CCW);
+    glDisable(GL_BLEND);
+
+    glUseProgram(lit.program);
+    glUniformMatrix4fv(lit.viewProjection, 1, GL_FALSE, glm::value_ptr(vp));
+    glUniform1i(lit.texture, 0);
+    glUniform3fv(lit.lightDirection, 1, glm::value_ptr(lightDir));
+    glUniform3fv(lit.lightColor, 1, glm::value_ptr(lightColor));
+    glUniform3fv(lit.ambient, 1, glm::value_ptr(rgb(env.ambientColor)));
+    glUniform3fv(lit.cameraPosition, 1, glm::value_ptr(eye));
+    glUniform3fv(lit.fogColor, 1, glm::value_ptr(rgb(env.fogColor)));
+    glUniform3fv(lit.fog, 1, glm::value_ptr(fog));
+
+    // Static renderers: merged once, redone when anything about them changed.
+    const uint64_t sig = staticSignature(g.statics);
+    if (!haveStatics || sig != staticSignature_) {
+      rebuildStatics(g.statics);
+      staticSignature_ = sig;
+    }
+    s.staticObjects = staticObjects;
+    s.staticBatches = static_cast<int>(batches.size());
+    drawBatches(false, s);
+
+    // The others, one draw each, when their bounds are in view; the blended ones wait.
+    struct Pending {
+      const MeshRenderer* r;
+      glm::mat4 world;
+      const GpuMesh* gpu;
+      float distance;
+    };
+    std::vector<Pending> blended;
+    for (const MeshRenderer* r : g.dynamics) {
+      const GpuMesh* gpu = nullptr;
+      const MeshData* mesh = nullptr;
+      if (r->mesh == MeshKind::custom) {
+        const Custom* c = customMesh(*r);
+        if (!c) continue;
+        gpu = &c->gpu;
+        mesh = &c->data;
+      } else {
+        gpu = &builtins[static_cast<std::size_t>(r->mesh)];
+        mesh = &builtinMesh(r->mesh);
+      }
+      const glm::mat4 world = r->transform().worldMatrix();
+      const glm::vec3 centre(world * glm::vec4((mesh->boundsMin + mesh->boundsMax) * 0.5f, 1.f));
+      const float scale =
+          std::max({glm::length(glm::vec3(world[0])), glm::length(glm::vec3(world[1])),
+                    glm::length(glm::vec3(world[2]))});
+      const float radius = glm::length(mesh->boundsMax - mesh->boundsMin) * 0.5f * scale;
+      ++s.dynamicObjects;
+      if (!sphereVisible(planes, centre, radius)) {
+        ++s.culled;
+        continue;
+      }
+      if (r->color.a < 0.999f)
+        blended.push_back({r, world, gpu, glm::length(centre - eye)});
+      else
+        drawDynamic(*r, world, *gpu, s);
+    }
+
+    drawShadows(g, env.shadowStrength, vp, eye, fog, s);
+
+    // Blended surfaces last, far ones first, without writing depth.
+    glUseProgram(lit.program);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    drawBatches(true, s);
+    std::sort(blended.begin(), blended.end(),
+              [](auto& a, auto& b) { return a.distance > b.distance; });
+    for (auto& p : blended) drawDynamic(*p.r, p.world, *p.gpu, s);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glBindVertexArray(0);
+  }
+
+  void drawOverlay(ImDrawList& list, glm::vec2 screen) {
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "draw calls %d (scene %d, ui %d)\ntriangles %lld\nframe %.2f ms  cpu %.2f ms\n"
+                  "static %d in %d batches, dynamic %d (%d culled), shadows %d",
+                  stats.drawCalls, stats.sceneDrawCalls, stats.uiDrawCalls, stats.triangles,
+                  stats.frameMs, stats.cpuMs, stats.staticObjects, stats.staticBatches,
+                  stats.dynamicObjects, stats.culled, stats.shadows);
+    const float px = 16.f * std::max(1.f, screen.y / 1080.f);
+    ImFont* f = painter.font(px);
+    if (!f) return;
+    const ImVec2 size = f->CalcTextSizeA(px, 1e9f, 0.f, text);
+    list.AddRectFilled(ImVec2(6, 6), ImVec2(18 + size.x, 18 + size.y), IM_COL32(0, 0, 0, 160), 4.f);
+    list.AddText(f, px, ImVec2(12, 12), IM_COL32(255, 255, 255, 255), text);
+  }
+
+  // One whole frame into the back buffer. Returns what it cost.
+  RenderStats drawFrame() {
+    const auto start = Clock::now();
+    ++frameCount;
+    RenderStats s;
+    const glm::ivec2 fb = window.drawableSize();
+    Gathered g;
+    for (const SceneObject* root : engine.roots()) gather(*root, g);
+
+    glViewport(0, 0, fb.x, fb.y);
+    glDisable(GL_SCISSOR_TEST);
+    const Color bg = g.camera ? g.camera->backgroundColor : Color{0.f, 0.f, 0.f, 1.f};
+    glClearColor(bg.r, bg.g, bg.b, 1.f);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (g.camera && fb.x > 0 && fb.y > 0) drawScene(g, fb, s);
+    sweepCustoms();
+
+    // The UI, on top of everything.
+    ImGui::SetCurrentContext(imgui);
+    ImGuiIO& io = ImGui::GetIO();
+    const glm::vec2 screen(std::max(fb.x, 1), std::max(fb.y, 1));
+    io.DisplaySize = ImVec2(screen.x, screen.y);
+    io.DisplayFramebufferScale = ImVec2(1.f, 1.f);
+    io.DeltaTime = 1.f / 60.f;
+    ImGui::NewFrame();
+    painter.paint(engine, screen, *ImGui::GetBackgroundDrawList(), [&](const std::string& path) {
+      return reinterpret_cast<ImTextureID>(static_cast<uintptr_t>(textures->get(path).id));
+    });
+    if (overlay) drawOverlay(*ImGui::GetForegroundDrawList(), screen);
+    ImGui::Render();
+    s.uiDrawCalls = uiGl->draw(*ImGui::GetDrawData(), fb);
+    for (int i = 0; i < ImGui::GetDrawData()->CmdListsCount; ++i)
+      s.triangles += ImGui::GetDrawData()->CmdLists[i]->IdxBuffer.Size / 3;
+    s.drawCalls = s.sceneDrawCalls + s.uiDrawCalls;
+    s.cpuMs = millisSince(start);
+    return s;
+  }
+};
+
+Renderer::Renderer(Engine& engine, Window& window, RendererOptions options)
+    : impl_(std::make_unique<Impl>(engine, window, std::move(options))) {
+  Impl& m = *impl_;
+  m.overlay = m.options.overlay;
+  std::string error;
+  m.lit.program = compileProgram(kLitShader.vertex, kLitShader.fragment, error);
+  if (!m.lit.program) throw WindowError("[render] lit shader: " + error);
+  const GLuint p = m.lit.program;
+  m.lit.model = glGetUniformLocation(p, "uModel");
+  m.lit.viewProjection = glGetUniformLocation(p, "uViewProjection");
+  m.lit.normalMatrix = glGetUniformLocation(p, "uNormalMatrix");
+  m.lit.uvTransform = glGetUniformLocation(p, "uUvTransform");
+  m.lit.tint = glGetUniformLocation(p, "uTint");
+  m.lit.texture = glGetUniformLocation(p, "uTexture");
+  m.lit.lightDirection = glGetUniformLocation(p, "uLightDirection");
+  m.lit.lightColor = glGetUniformLocation(p, "uLightColor");
+  m.lit.ambient = glGetUniformLocation(p, "uAmbient");
+  m.lit.cameraPosition = glGetUniformLocation(p, "uCameraPosition");
+  m.lit.fogColor = glGetUniformLocation(p, "uFogColor");
+  m.lit.fog = glGetUniformLocation(p, "uFog");
+  m.lit.twoSided = glGetUniformLocation(p, "uTwoSided");
+
+  m.shadow.program = compileProgram(kShadowShader.vertex, kShadowShader.fragment, error);
+  if (!m.shadow.program) throw WindowError("[render] shadow shader: " + error);
+  m.shadow.viewProjection = glGetUniformLocation(m.shadow.program, "uViewProjection");
+  m.shadow.cameraPosition = glGetUniformLocation(m.shadow.program, "uCameraPosition");
+  m.shadow.fog = glGetUniformLocation(m.shadow.program, "uFog");
+  glGenVertexArrays(1, &m.shadow.vao);
+  glGenBuffers(1, &m.shadow.vbo);
+  glGenBuffers(1, &m.shadow.ebo);
+  glBindVertexArray(m.shadow.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, m.shadow.vbo);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.shadow.ebo);
+  const auto stride = static_cast<GLsizei>(sizeof(ShadowVertex));
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
+                        reinterpret_cast<const void*>(offsetof(ShadowVertex, position)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
+                        reinterpret_cast<const void*>(offsetof(ShadowVertex, patch)));
+  glBindVertexArray(0);
+
+  for (MeshKind k :
+       {MeshKind::box, MeshKind::cylinder, MeshKind::plane, MeshKind::sphere, MeshKind::capsule})
+    m.builtins[static_cast<std::size_t>(k)] = uploadMesh(builtinMesh(k));
+
+  m.textures = std::make_unique<TextureCache>(
+      m.options.assets, [&engine](const std::string& l) { engine.logError(l); });
+
+  m.uiGl = std::make_unique<UiGl>();
+  if (!m.uiGl->ok()) throw WindowError("[render] UI shader: " + m.uiGl->error());
+  IMGUI_CHECKVERSION();
+  ImGuiContext* previous = ImGui::GetCurrentContext();
+  m.imgui = ImGui::CreateContext();
+  ImGui::SetCurrentContext(m.imgui);
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;
+  io.LogFilename = nullptr;
+  io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
+  const auto font =
+      m.options.font.empty() ? m.options.assets / "fonts" / "DejaVuSans.ttf" : m.options.font;
+  m.painter.loadFonts(*io.Fonts, font, [&engine](const std::string& l) { engine.logError(l); });
+  m.uiGl->uploadFonts(*io.Fonts);
+  if (previous) ImGui::SetCurrentContext(previous);
+  m.lastFrame = Clock::now();
+}
+
+Renderer::~Renderer() {
+  Impl& m = *impl_;
+  m.releaseStatics();
+  for (auto& [r, c] : m.customs) c.gpu.release();
+  for (auto& b : m.builtins) b.release();
+  glDeleteBuffers(1, &m.shadow.ebo);
+  glDeleteBuffers(1, &m.shadow.vbo);
+  glDeleteVertexArrays(1, &m.shadow.vao);
+  glDeleteProgram(m.shadow.program);
+  glDeleteProgram(m.lit.program);
+  m.uiGl.reset();
+  m.textures.reset();
+  if (m.imgui) ImGui::DestroyContext(m.imgui);
+}
+
+void Renderer::input() {
+  try {
+    if (impl_->engine.input().keyPressed("F3")) impl_->overlay = !impl_->overlay;
+  } catch (const MissingReference&) {
+    // An engine made without input (a benchmark) has no keys to read.
+  }
+}
+
+void Renderer::render() {
+  Impl& m = *impl_;
+  const auto now = Clock::now();
+  const double frameMs = std::chrono::duration<double, std::milli>(now - m.lastFrame).count();
+  m.lastFrame = now;
+  m.stats = m.drawFrame();
+  m.stats.frameMs = frameMs;
+}
+
+void Renderer::sceneReplaced() {
+  // The old scene's renderers are gone; their addresses may come back as new ones.
+  impl_->releaseStatics();
+  for (auto& [r, c] : impl_->customs) c.gpu.release();
+  impl_->customs.clear();
+  impl_->reportedBad.clear();
+}
+
+Pixels Renderer::capture() {
+  impl_->drawFrame();
+  Pixels p;
+  const glm::ivec2 size = impl_->window.drawableSize();
+  p.width = size.x;
+  p.height = size.y;
+  p.rgba = impl_->window.readPixels();
+  return p;
+}
+
+bool Renderer::screenshot(const std::filesystem::path& file, std::string* error) {
+  return writePng(file, capture(), error);
+}
+
+const RenderStats& Renderer::stats() const { return impl_->stats; }
+bool Renderer::overlay() const { return impl_->overlay; }
+void Renderer::setOverlay(bool on) { impl_->overlay = on; }
+
+}  // namespace engine

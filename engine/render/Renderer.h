@@ -1,0 +1,74 @@
+// Renderer: the engine module that draws the scene and its UI into the window (frame step 8).
+//
+// Each frame it looks through the active objects for the first live Camera, DirectionalLight and
+// SceneLighting and every live MeshRenderer. Static renderers are merged into a few big buffers
+// (see StaticBatch.h), redone only when they change; the others are drawn one by one, skipped when
+// outside the view. Then the blob shadows in one draw, the UI of every Canvas (Dear ImGui draw
+// lists, a real TTF font) and, when on, the debug overlay with the frame's draw calls, triangles
+// and times. F3 toggles the overlay.
+//
+// The app, once per frame:
+//   window.pumpEvents();  engine.runFrame(dt);  window.swap();
+// with the renderer made after the window (it needs its GL context) and added with addModule().
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/core/Engine.h"
+#include "engine/render/Png.h"
+
+namespace engine {
+
+class Window;
+
+struct RendererOptions {
+  std::filesystem::path assets;  // where texture paths are looked up (the game's assets/)
+  std::filesystem::path font;    // the UI font; empty: assets/fonts/DejaVuSans.ttf
+  bool overlay = false;          // the debug overlay from the start
+};
+
+// What the last frame cost. Draw calls count every GL draw of the frame.
+struct RenderStats {
+  int drawCalls = 0;       // all of them
+  int sceneDrawCalls = 0;  // meshes and shadows
+  int uiDrawCalls = 0;     // UI and overlay
+  long long triangles = 0;
+  int staticObjects = 0;  // merged into...
+  int staticBatches = 0;  // ...this many buffers
+  int dynamicObjects = 0;
+  int culled = 0;      // dynamic renderers outside the view
+  int shadows = 0;     // blob shadows drawn
+  double cpuMs = 0;    // time spent in render() on the CPU, including waiting for the driver
+  double frameMs = 0;  // time from the previous frame's render() to this one's
+};
+
+class Renderer : public EngineModule {
+ public:
+  // Needs the window's context current. Throws WindowError when the shaders do not build.
+  Renderer(Engine& engine, Window& window, RendererOptions options);
+  ~Renderer() override;
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  void input() override;  // F3
+  void render() override;
+  void sceneReplaced() override;
+
+  // Draws the current state of the scene again and writes it as a PNG (the frame the player
+  // sees). False, with the reason in `error`, when the file cannot be written.
+  bool screenshot(const std::filesystem::path& file, std::string* error = nullptr);
+  // The same picture, kept in memory.
+  Pixels capture();
+
+  const RenderStats& stats() const;
+  bool overlay() const;
+  void setOverlay(bool on);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine

@@ -1,0 +1,37 @@
+// Textures: PNG files under assets/ uploaded once and kept for the life of the renderer.
+// A file that cannot be read is logged once, tagged with its name, and drawn as plain white, so a
+// scene that names a missing picture still shows its colours.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <glm/glm.hpp>
+#include <string>
+#include <unordered_map>
+
+namespace engine {
+
+struct Texture {
+  unsigned id = 0;
+  glm::ivec2 size{1, 1};
+};
+
+class TextureCache {
+ public:
+  TextureCache(std::filesystem::path assets, std::function<void(const std::string&)> logError);
+  ~TextureCache();
+  TextureCache(const TextureCache&) = delete;
+  TextureCache& operator=(const TextureCache&) = delete;
+
+  // The texture of a file under assets/, or white for an empty name or a bad file.
+  const Texture& get(const std::string& path);
+  const Texture& white() const { return white_; }
+
+ private:
+  std::filesystem::path assets_;
+  std::function<void(const std::string&)> logError_;
+  Texture white_;
+  std::unordered_map<std::string, Texture> loaded_;
+};
+
+}  // namespace engine

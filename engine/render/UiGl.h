@@ -1,0 +1,33 @@
+// UiGl: draws Dear ImGui's draw data with our own small GL program (the ES 3.0 subset, like the
+// 3D shaders), blended over the frame. Also holds the font atlas texture.
+#pragma once
+
+#include <imgui.h>
+
+#include <glm/glm.hpp>
+#include <string>
+
+namespace engine {
+
+class UiGl {
+ public:
+  UiGl();
+  ~UiGl();
+  UiGl(const UiGl&) = delete;
+  UiGl& operator=(const UiGl&) = delete;
+
+  bool ok() const { return program_ != 0; }
+  const std::string& error() const { return error_; }
+
+  // Uploads the built atlas and tells ImGui its texture.
+  void uploadFonts(ImFontAtlas& atlas);
+  // Returns the draw calls made.
+  int draw(const ImDrawData& data, glm::ivec2 framebuffer);
+
+ private:
+  unsigned program_ = 0, vao_ = 0, vbo_ = 0, ebo_ = 0, fontTexture_ = 0;
+  int projection_ = -1, texture_ = -1;
+  std::string error_;
+};
+
+}  // namespace engine

@@ -1,0 +1,154 @@
+#include "engine/render/UiPainter.h"
+
+#include <algorithm>
+#include <cfloat>
+
+namespace engine {
+
+namespace {
+
+// Basic Latin and Latin-1, Latin Extended-A, general punctuation and the currency signs: the
+// texts of a game translated into the usual European languages, with its prices.
+const ImWchar kGlyphRanges[] = {0x0020, 0x00FF, 0x0100, 0x017F, 0x2000, 0x206F, 0x20A0, 0x20CF, 0};
+constexpr float kFontSizes[] = {16.f, 32.f, 64.f};
+
+Color multiply(const Color& a, const Color& b) {
+  return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
+}
+
+// One UTF-8 character on from p (never past end).
+const char* nextChar(const char* p, const char* end) {
+  if (p >= end) return end;
+  ++p;
+  while (p < end && (static_cast<unsigned char>(*p) & 0xC0) == 0x80) ++p;
+  return p;
+}
+
+}  // namespace
+
+ImU32 toImColor(const Color& c) {
+  auto byte = [](float v) { return static_cast<int>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); };
+  return IM_COL32(byte(c.r), byte(c.g), byte(c.b), byte(c.a));
+}
+
+void UiPainter::loadFonts(ImFontAtlas& atlas, const std::filesystem::path& ttf,
+                          const std::function<void(const std::string&)>& logError) {
+  fonts_.clear();
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(ttf, ec)) {
+    if (logError) logError("[ui] font '" + ttf.string() + "' not found; using the built-in one");
+    fonts_.push_back(atlas.AddFontDefault());
+    return;
+  }
+  for (float size : kFontSizes) {
+    ImFontConfig cfg;
+    // Big sizes are crisp enough without horizontal oversampling, and it triples their space.
+    cfg.OversampleH = size > 40.f ? 1 : 2;
+    cfg.OversampleV = 1;
+    ImFont* f = atlas.AddFontFromFileTTF(ttf.string().c_str(), size, &cfg, kGlyphRanges);
+    if (!f) {
+      if (logError)
+        logError("[ui] font '" + ttf.string() + "' cannot be read; using the built-in one");
+      fonts_.assign(1, atlas.AddFontDefault());
+      return;
+    }
+    fonts_.push_back(f);
+  }
+}
+
+ImFont* UiPainter::font(float pixels) const {
+  for (ImFont* f : fonts_)
+    if (f->FontSize >= pixels) return f;
+  return fonts_.empty() ? nullptr : fonts_.back();
+}
+
+void UiPainter::paintLabel(const TextLabel& label, const Rect& rect, float scale,
+                           ImDrawList& list) const {
+  const float px = label.size * scale;
+  ImFont* f = font(px);
+  if (!f || px < 1.f || label.text.empty()) return;
+  const float width = rect.size().x;
+
+  // Cut the text into lines: at its line breaks, and where it no longer fits when it wraps.
+  struct Line {
+    const char *begin, *end;
+  };
+  std::vector<Line> lines;
+  const char* p = label.text.data();
+  const char* const end = p + label.text.size();
+  while (true) {
+    const char* paragraphEnd = std::find(p, end, '\n');
+    if (!label.wrap || width <= 0.f) {
+      lines.push_back({p, paragraphEnd});
+    } else {
+      const char* s = p;
+      do {
+        const char* cut = f->CalcWordWrapPositionA(px / f->FontSize, s, paragraphEnd, width);
+        if (cut <= s) cut = nextChar(s, paragraphEnd);  // one glyph wider than the box
+        const char* e = cut;
+        while (e > s && e[-1] == ' ') --e;
+        lines.push_back({s, e});
+        s = cut;
+        while (s < paragraphEnd && (*s == ' ' || *s == '\t')) ++s;
+      } while (s < paragraphEnd);
+    }
+    if (paragraphEnd == end) break;
+    p = paragraphEnd + 1;
+  }
+
+  const ImU32 col = toImColor(label.color);
+  // The block of lines sits in the middle of the rectangle's height.
+  float y = rect.center().y - px * static_cast<float>(lines.size()) * 0.5f;
+  for (const Line& l : lines) {
+    const float w = f->CalcTextSizeA(px, FLT_MAX, 0.f, l.begin, l.end).x;
+    float x = rect.min.x;
+    if (label.alignment == TextAlign::center) x = rect.center().x - w * 0.5f;
+    if (label.alignment == TextAlign::right) x = rect.max.x - w;
+    if (l.end > l.begin) list.AddText(f, px, ImVec2(x, y), col, l.begin, l.end);
+    y += px;
+  }
+}
+
+void UiPainter::paintTree(const SceneObject& o, glm::vec2 screen, float scale, ImDrawList& list,
+                          const UiTextureLookup& textures) const {
+  if (!o.activeSelf()) return;
+  if (auto rect = screenRect(o, screen)) {
+    if (const Image* image = o.getComponent<Image>(); image && image->enabled()) {
+      Color c = image->color;
+      if (const Button* b = o.getComponent<Button>(); b && b->enabled()) c = multiply(c, b->tint());
+      const ImTextureID tex =
+          image->texture.empty() || !textures ? nullptr : textures(image->texture);
+      const ImVec2 a(rect->min.x, rect->min.y), z(rect->max.x, rect->max.y);
+      if (tex) {
+        // Textures are stored bottom row first (as the 3D ones): v runs up.
+        list.AddImage(tex, a, z, ImVec2(0, 1), ImVec2(1, 0), toImColor(c));
+      } else if (c.a > 0.f) {
+        list.AddRectFilled(a, z, toImColor(c));
+      }
+    }
+    if (const TextLabel* label = o.getComponent<TextLabel>(); label && label->enabled())
+      paintLabel(*label, *rect, scale, list);
+  }
+  for (auto& child : o.children()) paintTree(*child, screen, scale, list, textures);
+}
+
+void UiPainter::paint(const Engine& engine, glm::vec2 screenSize, ImDrawList& list,
+                      const UiTextureLookup& textures) const {
+  // The outermost canvases of the active objects; a canvas inside another is part of its tree.
+  std::vector<std::pair<const Canvas*, const SceneObject*>> canvases;
+  std::function<void(const SceneObject&)> collect = [&](const SceneObject& o) {
+    if (!o.activeSelf()) return;
+    if (const Canvas* c = o.getComponent<Canvas>(); c && c->enabled()) {
+      canvases.push_back({c, &o});
+      return;
+    }
+    for (auto& child : o.children()) collect(*child);
+  };
+  for (const SceneObject* root : engine.roots()) collect(*root);
+  std::stable_sort(canvases.begin(), canvases.end(),
+                   [](auto& a, auto& b) { return a.first->order < b.first->order; });
+  for (auto& [canvas, o] : canvases)
+    paintTree(*o, screenSize, canvas->scale(screenSize), list, textures);
+}
+
+}  // namespace engine

@@ -1,0 +1,53 @@
+// UiPainter: draws the scene's UI (every Canvas tree) into a Dear ImGui draw list.
+//
+// For each active Canvas, in canvas order, the tree is walked depth first: an object's Image
+// (its colour, its texture if any, tinted by its Button's look: normal, held, not interactable) and
+// then its TextLabel (size scaled with the canvas, colour, alignment, wrapping inside its
+// rectangle), then its children, so later siblings lie on top. Switched-off objects and disabled
+// widgets draw nothing. Rectangles come from screenRect(). CPU only: the renderer turns the draw
+// list into GL calls, and tests read the vertices directly.
+#pragma once
+
+#include <imgui.h>
+
+#include <filesystem>
+#include <functional>
+#include <glm/glm.hpp>
+#include <string>
+#include <vector>
+
+#include "engine/core/Color.h"
+#include "engine/ui/Layout.h"
+#include "engine/ui/Widgets.h"
+
+namespace engine {
+
+// A texture for an Image by its file under assets/; null for plain colour.
+using UiTextureLookup = std::function<ImTextureID(const std::string& path)>;
+
+class UiPainter {
+ public:
+  // Adds the UI font at a few pixel sizes to the atlas (before it is built). Without the file
+  // ImGui's small built-in font is used and the reason goes to logError.
+  void loadFonts(ImFontAtlas& atlas, const std::filesystem::path& ttf,
+                 const std::function<void(const std::string&)>& logError);
+  // The loaded size best suited to text of `pixels` height: the smallest not below it.
+  ImFont* font(float pixels) const;
+
+  // Draws every canvas of the scene.
+  void paint(const Engine& engine, glm::vec2 screenSize, ImDrawList& list,
+             const UiTextureLookup& textures) const;
+
+  // One label in its rectangle, `scale` window pixels per reference pixel.
+  void paintLabel(const TextLabel& label, const Rect& rect, float scale, ImDrawList& list) const;
+
+ private:
+  void paintTree(const SceneObject& o, glm::vec2 screen, float scale, ImDrawList& list,
+                 const UiTextureLookup& textures) const;
+
+  std::vector<ImFont*> fonts_;  // ascending sizes
+};
+
+ImU32 toImColor(const Color& c);
+
+}  // namespace engine

@@ -1,0 +1,173 @@
+#include "engine/render/Window.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <cstring>
+
+#include "engine/render/SdlInput.h"
+
+namespace engine {
+
+namespace {
+
+SDL_Window* createWindow(const WindowOptions& o, int samples) {
+  SDL_GL_ResetAttributes();
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
+  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  return SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width,
+                          o.height, flags);
+}
+
+}  // namespace
+
+Window::Window(Input& input, const WindowOptions& options)
+    : input_(input),
+      translator_(std::make_unique<SdlInput>(input)),
+      fullscreen_(options.fullscreen) {
+  // Touches come as finger events and the mouse as mouse events, never one dressed as the other.
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_ACCELEROMETER_AS_JOYSTICK, "0");
+  SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+    throw WindowError(std::string("[window] SDL video: ") + SDL_GetError());
+  subsystems_ = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
+  // Controllers and sensors are welcome but optional.
+  for (Uint32 s : {Uint32(SDL_INIT_GAMECONTROLLER), Uint32(SDL_INIT_SENSOR)})
+    if (SDL_InitSubSystem(s) == 0) subsystems_ |= s;
+
+  for (int samples : {options.samples, 0}) {
+    if (samples < 0) continue;
+    window_ = createWindow(options, samples);
+    if (window_) context_ = SDL_GL_CreateContext(window_);
+    if (context_) break;
+    if (window_) SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    if (samples == 0) break;
+  }
+  if (!context_) {
+    const std::string why = SDL_GetError();
+    SDL_QuitSubSystem(subsystems_);
+    throw WindowError("[window] no OpenGL 3.3 core context: " + why);
+  }
+  SDL_GL_MakeCurrent(window_, context_);
+  if (epoxy_gl_version() < 33) {
+    SDL_GL_DeleteContext(context_);
+    SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(subsystems_);
+    throw WindowError("[window] the OpenGL driver is older than 3.3");
+  }
+  // Adaptive vsync where the driver has it, plain vsync otherwise.
+  if (options.vsync && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
+  if (!options.vsync) SDL_GL_SetSwapInterval(0);
+  openDevices();
+  const glm::ivec2 w = windowSize(), d = drawableSize();
+  translator_->setScreen(glm::vec2(w), glm::vec2(d));
+  lastPump_ = SDL_GetTicks64();
+}
+
+Window::~Window() {
+  if (context_) SDL_GL_DeleteContext(context_);
+  if (window_) SDL_DestroyWindow(window_);
+  SDL_QuitSubSystem(subsystems_);
+}
+
+void Window::openDevices() {
+  if (subsystems_ & SDL_INIT_GAMECONTROLLER)
+    for (int i = 0; i < SDL_NumJoysticks(); ++i)
+      if (SDL_IsGameController(i)) SDL_GameControllerOpen(i);
+  if (subsystems_ & SDL_INIT_SENSOR)
+    for (int i = 0; i < SDL_NumSensors(); ++i)
+      if (SDL_SensorGetDeviceType(i) == SDL_SENSOR_ACCEL)
+        if (SDL_Sensor* s = SDL_SensorOpen(i))
+          translator_->addAccelerometer(SDL_SensorGetInstanceID(s));
+}
+
+bool Window::pumpEvents() {
+  input_.beginFrame();
+  translator_->setScreen(glm::vec2(windowSize()), glm::vec2(drawableSize()));
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    if (e.type == SDL_CONTROLLERDEVICEADDED && (subsystems_ & SDL_INIT_GAMECONTROLLER))
+      SDL_GameControllerOpen(e.cdevice.which);
+    switch (translator_->handle(e)) {
+      case WindowRequest::quit:
+        closed_ = true;
+        break;
+      case WindowRequest::focusLost:
+        if (onFocus) onFocus(false);
+        break;
+      case WindowRequest::focusGained:
+        if (onFocus) onFocus(true);
+        break;
+      case WindowRequest::toggleFullscreen:
+        setFullscreen(!fullscreen_);
+        break;
+      case WindowRequest::resized:
+        translator_->setScreen(glm::vec2(windowSize()), glm::vec2(drawableSize()));
+        break;
+      case WindowRequest::none:
+        break;
+    }
+  }
+  const uint64_t now = SDL_GetTicks64();
+  translator_->update(static_cast<double>(now - lastPump_) / 1000.0);
+  lastPump_ = now;
+  return !closed_;
+}
+
+void Window::swap() { SDL_GL_SwapWindow(window_); }
+
+glm::ivec2 Window::drawableSize() const {
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(window_, &w, &h);
+  return {w, h};
+}
+
+glm::ivec2 Window::windowSize() const {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  return {w, h};
+}
+
+std::vector<uint8_t> Window::readPixels() const {
+  const glm::ivec2 size = drawableSize();
+  std::vector<uint8_t> pixels(static_cast<std::size_t>(size.x) * size.y * 4);
+  if (pixels.empty()) return pixels;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  // GL's rows run bottom up; images run top down.
+  const std::size_t row = static_cast<std::size_t>(size.x) * 4;
+  std::vector<uint8_t> tmp(row);
+  for (int y = 0; y < size.y / 2; ++y) {
+    uint8_t* a = pixels.data() + row * y;
+    uint8_t* b = pixels.data() + row * (size.y - 1 - y);
+    std::memcpy(tmp.data(), a, row);
+    std::memcpy(a, b, row);
+    std::memcpy(b, tmp.data(), row);
+  }
+  return pixels;
+}
+
+void Window::setFullscreen(bool on) {
+  if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0)
+    fullscreen_ = on;
+  translator_->setScreen(glm::vec2(windowSize()), glm::vec2(drawableSize()));
+}
+
+}  // namespace engine

@@ -1,0 +1,80 @@
+// Window: the game's SDL window with its OpenGL 3.3 core context, and the pump that turns the
+// player's devices into engine::Input.
+//
+// The app makes one, then per frame: pumpEvents() (false when the player closes the window),
+// Engine::runFrame() (the Renderer module draws in step 8), swap(). Focus changes are handed to
+// onFocus, which the app forwards to Engine::queueFocus. F11 and Alt+Enter toggle fullscreen.
+// Headless runs never make one.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <glm/glm.hpp>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/input/Input.h"
+
+struct SDL_Window;
+
+namespace engine {
+
+class SdlInput;
+
+// SDL could not open a window or an OpenGL 3.3 context (no display, no driver).
+struct WindowError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct WindowOptions {
+  std::string title = "Taxi";
+  int width = 1280;  // screen coordinates; the drawable may be larger on a high-density screen
+  int height = 720;
+  bool fullscreen = false;
+  bool vsync = true;
+  int samples = 4;  // multisampling; falls back to none when the driver refuses it
+};
+
+class Window {
+ public:
+  // Opens the window and makes its context current. Throws WindowError.
+  explicit Window(Input& input, const WindowOptions& options = {});
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  // Starts the input frame (Input::beginFrame) and reads every waiting event into it.
+  // Returns false once the window has been asked to close.
+  bool pumpEvents();
+  void swap();
+
+  glm::ivec2 drawableSize() const;  // pixels; also Input::screenSize after a pump
+  glm::ivec2 windowSize() const;    // screen coordinates
+
+  // The back buffer (the frame drawn and not yet swapped) as RGBA rows, the top row first.
+  std::vector<uint8_t> readPixels() const;
+
+  void setFullscreen(bool on);
+  bool fullscreen() const { return fullscreen_; }
+
+  std::function<void(bool hasFocus)> onFocus;
+
+  SDL_Window* sdlWindow() const { return window_; }
+  SdlInput& sdlInput() { return *translator_; }
+
+ private:
+  void openDevices();
+
+  Input& input_;
+  SDL_Window* window_ = nullptr;
+  void* context_ = nullptr;
+  std::unique_ptr<SdlInput> translator_;
+  uint64_t lastPump_ = 0;
+  bool fullscreen_ = false;
+  bool closed_ = false;
+  uint32_t subsystems_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,229 @@
+#include "engine/ui/Layout.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Errors.h"
+#include "engine/input/Input.h"
+#include "engine/ui/Widgets.h"
+
+namespace engine {
+
+namespace {
+
+// The loader has no trait for 2D vectors (only the UI uses them), so the two layout types
+// describe theirs by hand: [x, y] in the file.
+template <class C>
+void vec2Field(Describer<C>& d, const char* name, glm::vec2 C::*member) {
+  FieldInfo f;
+  f.name = name;
+  f.kind = "vector2";
+  f.validate = [](const json& v) -> std::optional<std::string> {
+    if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number())
+      return std::string("expected [x, y]");
+    return std::nullopt;
+  };
+  f.load = [member](Component& c, const json& v, FieldContext&) {
+    static_cast<C&>(c).*member = {v[0].get<float>(), v[1].get<float>()};
+  };
+  f.read = [member](const Component* c) {
+    const glm::vec2& v = static_cast<const C*>(c)->*member;
+    return json::array({v.x, v.y});
+  };
+  d.custom(std::move(f));
+}
+
+// The nearest object at or above `o` that carries a Canvas; null when there is none.
+const SceneObject* canvasOf(const SceneObject& o, const Canvas** canvas) {
+  for (const SceneObject* at = &o; at; at = at->parent())
+    if (auto* c = at->getComponent<Canvas>()) {
+      *canvas = c;
+      return at;
+    }
+  return nullptr;
+}
+
+// The rectangle of `o` given the one of its parent: its UIRect's anchors pick points of the
+// parent, its offsets (reference pixels) move away from them. An object without a UIRect (a plain
+// grouping object) takes its parent's rectangle.
+Rect place(const SceneObject& o, const Rect& parent, float scale) {
+  const auto* r = o.getComponent<UIRect>();
+  if (!r) return parent;
+  const glm::vec2 size = parent.size();
+  return Rect{parent.min + r->anchorMin * size + r->offsetMin * scale,
+              parent.min + r->anchorMax * size + r->offsetMax * scale};
+}
+
+Rect rectBelow(const SceneObject& canvasObject, const SceneObject& widget, float scale,
+               glm::vec2 screenSize) {
+  std::vector<const SceneObject*> chain;
+  for (const SceneObject* at = &widget; at != &canvasObject; at = at->parent()) chain.push_back(at);
+  Rect r{{0.f, 0.f}, screenSize};
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) r = place(**it, r, scale);
+  return r;
+}
+
+bool pressable(const Button& b) { return b.interactable && b.activeAndEnabled(); }
+
+}  // namespace
+
+TAXI_DESCRIBE(Canvas) {
+  vec2Field(d, "referenceResolution", &Canvas::referenceResolution);
+  d.field("matchHeight", &Canvas::matchHeight);
+  d.field("order", &Canvas::order);
+}
+
+TAXI_DESCRIBE(UIRect) {
+  vec2Field(d, "anchorMin", &UIRect::anchorMin);
+  vec2Field(d, "anchorMax", &UIRect::anchorMax);
+  vec2Field(d, "offsetMin", &UIRect::offsetMin);
+  vec2Field(d, "offsetMax", &UIRect::offsetMax);
+}
+
+float Canvas::scale(glm::vec2 screenSize) const {
+  // A zero-sized window (minimised) or a careless reference size must not make NaNs that
+  // reach every rectangle; one window pixel per reference pixel is the harmless answer.
+  if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || screenSize.x <= 0 ||
+      screenSize.y <= 0)
+    return 1.f;
+  const float w = std::log(screenSize.x / referenceResolution.x);
+  const float h = std::log(screenSize.y / referenceResolution.y);
+  const float t = std::clamp(matchHeight, 0.f, 1.f);
+  return std::exp(w + (h - w) * t);
+}
+
+std::optional<Rect> screenRect(const SceneObject& widget, glm::vec2 screenSize) {
+  const Canvas* canvas = nullptr;
+  const SceneObject* root = canvasOf(widget, &canvas);
+  if (!root) return std::nullopt;
+  if (root == &widget) return Rect{{0.f, 0.f}, screenSize};
+  if (!widget.getComponent<UIRect>()) return std::nullopt;
+  return rectBelow(*root, widget, canvas->scale(screenSize), screenSize);
+}
+
+namespace {
+
+struct CanvasVisit {
+  const Canvas* canvas;
+  std::size_t treeIndex;
+};
+
+void collectCanvases(const SceneObject& o, std::vector<CanvasVisit>& out) {
+  if (auto* c = o.getComponent<Canvas>()) out.push_back({c, out.size()});
+  for (auto& ch : o.children()) collectCanvases(*ch, out);
+}
+
+// Walks a canvas's tree in drawing order, keeping the last pressable button that holds the point;
+// a nested canvas is a layout of its own and is visited separately. Rectangles are worked out on
+// the way down so each object costs one placement.
+void topButtonIn(const SceneObject& o, const Rect& parentRect, float scale, glm::vec2 point,
+                 Button*& best) {
+  if (!o.activeSelf()) return;  // a switched-off branch neither draws nor takes pointers
+  const Rect r = place(o, parentRect, scale);
+  if (auto* b = o.getComponent<Button>();
+      b && o.getComponent<UIRect>() && pressable(*b) && r.contains(point))
+    best = b;
+  for (auto& ch : o.children())
+    if (!ch->getComponent<Canvas>()) topButtonIn(*ch, r, scale, point, best);
+}
+
+}  // namespace
+
+Button* hitTest(const Engine& engine, glm::vec2 point, glm::vec2 screenSize) {
+  std::vector<CanvasVisit> canvases;
+  for (auto* r : engine.roots()) collectCanvases(*r, canvases);
+  // Highest order on top; among equals, the later one in the tree is drawn later, so on top.
+  std::stable_sort(canvases.begin(), canvases.end(),
+                   [](const CanvasVisit& a, const CanvasVisit& b) {
+                     if (a.canvas->order != b.canvas->order)
+                       return a.canvas->order > b.canvas->order;
+                     return a.treeIndex > b.treeIndex;
+                   });
+  for (auto& v : canvases) {
+    if (!v.canvas->activeAndEnabled()) continue;
+    const SceneObject& root = v.canvas->object();
+    const float scale = v.canvas->scale(screenSize);
+    const Rect whole{{0.f, 0.f}, screenSize};
+    Button* best = nullptr;
+    // The canvas object itself covers the window; its own UIRect, if any, does not apply.
+    if (auto* b = root.getComponent<Button>(); b && pressable(*b) && whole.contains(point))
+      best = b;
+    for (auto& ch : root.children())
+      if (!ch->getComponent<Canvas>()) topButtonIn(*ch, whole, scale, point, best);
+    if (best) return best;
+  }
+  return nullptr;
+}
+
+// ---------------------------------------------------------------- pointers
+
+void UISystem::input() {
+  Input* in = nullptr;
+  try {
+    in = &engine_.input();
+  } catch (const MissingReference&) {
+    return;  // an engine without input (some tests, tools): nothing can press
+  }
+  const glm::vec2 screen = in->screenSize;
+  const auto& pointers = in->pointers();
+  auto pointerOf = [&](int id) -> const Pointer* {
+    for (auto& p : pointers)
+      if (p.id == id) return &p;
+    return nullptr;
+  };
+  auto inside = [&](const Button& b, glm::vec2 at) {
+    auto r = screenRect(b.object(), screen);
+    return r && r->contains(at);
+  };
+
+  // Last frame's holds are recounted from scratch below.
+  for (auto& p : presses_)
+    if (auto* b = p.button.raw()) b->holds_ = 0;
+
+  // Presses that end: a release (a click when it lands inside), a pointer that vanished, or a
+  // button that was switched off, destroyed or made not interactable meanwhile.
+  std::vector<Ref<Button>> clicks;
+  std::erase_if(presses_, [&](const Press& press) {
+    const Pointer* p = pointerOf(press.pointer);
+    if (!p || !press.button.alive() || !pressable(*press.button.raw())) return true;
+    if (p->pressedThisFrame) return true;  // the pointer went down anew: that press replaces it
+    if (!p->down) {
+      if (inside(*press.button.raw(), p->position)) clicks.push_back(press.button);
+      return true;
+    }
+    return false;
+  });
+
+  // New presses: each pointer that went down this frame takes the button under it, if any. A
+  // tap that went down and up within one frame still clicks.
+  for (auto& p : pointers) {
+    if (!p.pressedThisFrame) continue;
+    Button* b = hitTest(engine_, p.position, screen);
+    if (!b) continue;
+    if (p.down)
+      presses_.push_back({p.id, b->ref<Button>()});
+    else
+      clicks.push_back(b->ref<Button>());
+  }
+
+  // A pointer that slides off keeps its press but not the hold; sliding back on holds again,
+  // and only a release inside clicks.
+  for (auto& press : presses_) {
+    const Pointer* p = pointerOf(press.pointer);
+    Button* b = press.button.raw();
+    if (p && b && inside(*b, p->position)) ++b->holds_;
+  }
+
+  // Clicks run last: a bound operation may switch off or destroy buttons, which the bookkeeping
+  // above must not see half-done.
+  for (auto& b : clicks)
+    if (b.alive()) b->click();
+}
+
+void UISystem::sceneReplaced() {
+  for (auto& p : presses_)
+    if (auto* b = p.button.raw()) b->holds_ = 0;
+  presses_.clear();
+}
+
+}  // namespace engine

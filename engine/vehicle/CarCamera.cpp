@@ -1,0 +1,140 @@
+#include "engine/vehicle/CarCamera.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Engine.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/RigidBody.h"
+#include "engine/vehicle/CarController.h"
+
+namespace engine {
+
+TAXI_DESCRIBE(CarCamera) {
+  d.field("target", &CarCamera::target);
+  d.field("distance", &CarCamera::distance);
+  d.field("height", &CarCamera::height);
+  d.field("lookHeight", &CarCamera::lookHeight);
+  d.field("lookAhead", &CarCamera::lookAhead);
+  d.field("followTime", &CarCamera::followTime);
+  d.field("turnTime", &CarCamera::turnTime);
+  d.field("steerLead", &CarCamera::steerLead);
+  d.field("slideLead", &CarCamera::slideLead);
+  d.field("radius", &CarCamera::radius);
+  d.op("snap", &CarCamera::snap);
+}
+
+namespace {
+
+// A teleported car is met, not chased across the map.
+constexpr float kJump = 25.f;
+
+float wrap180(float a) {
+  a = std::fmod(a + 180.f, 360.f);
+  if (a < 0.f) a += 360.f;
+  return a - 180.f;
+}
+
+// One step of a critically damped spring (the usual smooth-damp): no overshoot, and about
+// `time` seconds to close most of the gap.
+template <class T>
+T smooth(T current, T target, T& velocity, float time, float dt) {
+  const float omega = 2.f / std::max(time, 1e-3f);
+  const float x = omega * dt;
+  const float decay = 1.f / (1.f + x + 0.48f * x * x + 0.235f * x * x * x);
+  const T change = current - target;
+  const T temp = (velocity + omega * change) * dt;
+  velocity = (velocity - omega * temp) * decay;
+  return target + (change + temp) * decay;
+}
+
+glm::vec3 headingOf(float yawDegrees) {
+  const float r = glm::radians(yawDegrees);
+  return {std::sin(r), 0.f, std::cos(r)};
+}
+
+}  // namespace
+
+void CarCamera::snap() { placed_ = false; }
+
+void CarCamera::onEnable() { placed_ = false; }
+
+void CarCamera::onFrame() {
+  const float dt = static_cast<float>(object().engine().time().deltaTime);
+  follow(dt, !placed_);
+}
+
+void CarCamera::follow(float dt, bool jump) {
+  if (!target.alive() || !target->activeInHierarchy()) return;
+  if (dt <= 0.f && !jump) return;  // frozen game time: the view holds still too
+  const Transform& car = target->transform();
+  const glm::vec3 carPos = car.position();
+  if (placed_ && glm::length(carPos - lastTarget_) > kJump) jump = true;
+  lastTarget_ = carPos;
+
+  const glm::vec3 fwd = car.forward();
+  const float carYaw = glm::degrees(std::atan2(fwd.x, fwd.z));
+  float lead = 0.f;
+  if (auto* c = target->getComponent<CarController>()) lead += steerLead * c->steering();
+  if (auto* b = target->getComponent<RigidBody>()) {
+    const glm::vec3 v = b->velocity();
+    const glm::vec2 flat(v.x, v.z);
+    // Only when going forwards at some speed: reversing or creeping would swing it round.
+    if (glm::length(flat) > 2.f && glm::dot(v, fwd) > 0.f)
+      lead += slideLead * wrap180(glm::degrees(std::atan2(v.x, v.z)) - carYaw);
+  }
+  const float wantYaw = carYaw + lead;
+
+  if (jump) {
+    yaw_ = wantYaw;
+    yawVel_ = 0.f;
+  } else {
+    // Chase the nearest way round.
+    const float near = yaw_ + wrap180(wantYaw - yaw_);
+    yaw_ = smooth(yaw_, near, yawVel_, turnTime, dt);
+  }
+  const glm::vec3 heading = headingOf(yaw_);
+  const glm::vec3 up(0.f, 1.f, 0.f);
+  const glm::vec3 pivot = carPos + up * lookHeight;
+  const glm::vec3 want = carPos + up * height - heading * distance;
+  if (jump) {
+    place_ = want;
+    placeVel_ = glm::vec3(0.f);
+  } else {
+    place_ = smooth(place_, want, placeVel_, followTime, dt);
+  }
+
+  // Walls: the sphere swept from the car to the camera stops short of the first static solid;
+  // the camera never stands further out than that.
+  glm::vec3 out = place_ - pivot;
+  const float full = glm::length(out);
+  float allowed = full;
+  if (full > 1e-4f) {
+    out /= full;
+    if (auto* world = PhysicsWorld::of(*this))
+      if (auto hit = world->sphereCast(pivot, place_, radius, QueryScope::staticOnly))
+        allowed = std::max(hit->distance - 0.05f, 0.f);
+  } else {
+    out = -heading;
+  }
+  if (jump || allowed < shown_) {
+    shown_ = allowed;  // pulled in at once
+    shownVel_ = 0.f;
+  } else {
+    shown_ = std::min(smooth(shown_, allowed, shownVel_, followTime, dt), allowed);
+  }
+  const glm::vec3 eye = pivot + out * shown_;
+
+  const glm::vec3 look = pivot + heading * lookAhead - eye;
+  Transform& t = transform();
+  t.setPosition(eye);
+  if (glm::length(look) > 1e-4f) {
+    const glm::vec3 dir = glm::normalize(look);
+    const float yaw = glm::degrees(std::atan2(dir.x, dir.z));
+    const float pitch = glm::degrees(std::asin(std::clamp(-dir.y, -1.f, 1.f)));
+    t.setRotation(Transform::fromEuler({pitch, yaw, 0.f}));
+  }
+  placed_ = true;
+}
+
+}  // namespace engine

@@ -1,0 +1,283 @@
+#include "engine/vehicle/CarController.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Engine.h"
+#include "engine/input/Input.h"
+#include "engine/physics/CarPhysics.h"
+#include "engine/physics/RigidBody.h"
+#include "engine/vehicle/DrivingControls.h"
+#include "engine/vehicle/VehicleSettings.h"
+
+namespace engine {
+
+TAXI_DESCRIBE(CarController) {
+  d.field("mass", &CarController::mass);
+  d.field("engineForce", &CarController::engineForce);
+  d.field("brakeForce", &CarController::brakeForce);
+  d.field("topSpeed", &CarController::topSpeed);
+  d.field("reverseSpeed", &CarController::reverseSpeed);
+  d.field("maxSteerAngle", &CarController::maxSteerAngle);
+  d.field("highSpeedSteer", &CarController::highSpeedSteer);
+  d.field("steerSpeed", &CarController::steerSpeed);
+  d.field("grip", &CarController::grip);
+  d.field("suspensionStiffness", &CarController::suspensionStiffness);
+  d.field("suspensionDamping", &CarController::suspensionDamping);
+  d.field("suspensionCompression", &CarController::suspensionCompression);
+  d.field("suspensionRestLength", &CarController::suspensionRestLength);
+  d.field("suspensionTravel", &CarController::suspensionTravel);
+  d.field("wheelRadius", &CarController::wheelRadius);
+  d.field("rollInfluence", &CarController::rollInfluence);
+  d.field("antiRoll", &CarController::antiRoll);
+  d.enumField("drive", &CarController::drive,
+              {{"rear", DriveWheels::rear}, {"front", DriveWheels::front}, {"all", DriveWheels::all}});
+  d.field("wheelPositions", &CarController::wheelPositions);
+  d.field("wheelObjects", &CarController::wheelObjects);
+  d.field("controls", &CarController::controls);
+  d.field("playerControlled", &CarController::playerControlled);
+  d.field("autopilotSpeed", &CarController::autopilotSpeed);
+  d.staticField("mobileControllerMode", &VehicleSettings::mobileControllerMode);
+  d.op("clearDriverInput", &CarController::clearDriverInput);
+  d.op("stopCar", &CarController::stopCar);
+  d.op("releaseCar", &CarController::releaseCar);
+  d.op("autopilotOn", &CarController::autopilotOn);
+  d.op("autopilotOff", &CarController::autopilotOff);
+}
+
+namespace {
+
+constexpr float kMs = 3.6f;  // km/h per m/s
+
+float clamp1(float v) { return std::clamp(v, -1.f, 1.f); }
+
+// Full force up to 85% of a limit, nothing at the limit: the car settles at its top speed
+// instead of bouncing off it.
+float falloff(float speed, float limit) {
+  if (limit <= 0.f) return 0.f;
+  return std::clamp((limit - speed) / (0.15f * limit), 0.f, 1.f);
+}
+
+float wrapDegrees(float a) {
+  a = std::fmod(a + 180.f, 360.f);
+  if (a < 0.f) a += 360.f;
+  return a - 180.f;
+}
+
+}  // namespace
+
+CarController::CarController() = default;
+CarController::~CarController() = default;
+
+RigidBody* CarController::body() const { return object().getComponent<RigidBody>(); }
+
+void CarController::setDriverInput(float throttle, float steer, float brake) {
+  override_ = Inputs{clamp1(throttle), clamp1(steer), std::clamp(brake, 0.f, 1.f)};
+}
+
+void CarController::clearDriverInput() { override_.reset(); }
+
+void CarController::setAutopilot(bool on) { autopilot_ = on; }
+void CarController::setAutopilotTarget(const glm::vec3& target) { autopilotTarget_ = target; }
+
+float CarController::steering() const {
+  return maxSteerAngle > 0.f ? clamp1(steerAngle_ / maxSteerAngle) : 0.f;
+}
+
+float CarController::speedKmh() const {
+  const RigidBody* b = body();
+  return b ? b->speed() * kMs : 0.f;
+}
+
+float CarController::forwardSpeedKmh() const {
+  const RigidBody* b = body();
+  return b ? glm::dot(b->velocity(), transform().forward()) * kMs : 0.f;
+}
+
+bool CarController::kinematic() const {
+  const RigidBody* b = body();
+  return b && b->isKinematic();
+}
+
+void CarController::setKinematic(bool on) {
+  if (RigidBody* b = body()) b->setKinematic(on);
+}
+
+void CarController::teleport(const glm::vec3& position, float yawDegrees) {
+  steerAngle_ = 0.f;
+  const glm::quat rot = Transform::fromEuler({0.f, yawDegrees, 0.f});
+  if (RigidBody* b = body())
+    b->teleport(position, rot);
+  else {
+    transform().setPosition(position);
+    transform().setRotation(rot);
+  }
+}
+
+DrivingControls* CarController::findControls() {
+  if (controls.alive()) return controls->getComponent<DrivingControls>();
+  auto* c = object().engine().findComponent(DrivingControls::staticTypeName);
+  return static_cast<DrivingControls*>(c);
+}
+
+void CarController::buildPhysics() {
+  RigidBody* b = body();
+  if (!b) {
+    if (!warned_)
+      object().engine().logError("[vehicle] car '" + object().path() +
+                                 "' has no RigidBody; it cannot drive");
+    warned_ = true;
+    return;
+  }
+  if (mass > 0.f) b->mass = mass;
+  CarPhysics::Setup s;
+  s.wheelRadius = wheelRadius;
+  s.restLength = suspensionRestLength;
+  s.travel = suspensionTravel;
+  s.stiffness = suspensionStiffness;
+  s.compression = suspensionCompression;
+  s.relaxation = suspensionDamping;
+  s.grip = grip;
+  s.rollInfluence = rollInfluence;
+  s.antiRoll = antiRoll;
+  std::vector<glm::vec3> at = wheelPositions.items();
+  if (at.empty()) at = {{-0.8f, 0.4f, 1.3f}, {0.8f, 0.4f, 1.3f}, {-0.8f, 0.4f, -1.3f},
+                        {0.8f, 0.4f, -1.3f}};
+  for (std::size_t i = 0; i < at.size(); ++i) {
+    const bool front = i < 2;
+    const bool driven = drive == DriveWheels::all || (drive == DriveWheels::front) == front;
+    s.wheels.push_back({at[i], front, driven});
+  }
+  physics_ = std::make_unique<CarPhysics>(*b, std::move(s));
+}
+
+void CarController::onEnable() {
+  buildPhysics();
+  if (auto* w = PhysicsWorld::of(*this)) w->addListener(*this, *this);
+  if (DrivingControls* c = findControls()) {
+    controls_ = c->ref<DrivingControls>();
+    c->attach(*this);
+  }
+}
+
+void CarController::onDisable() {
+  if (auto* w = PhysicsWorld::of(*this)) w->removeListener(*this);
+  physics_.reset();
+  if (controls_.alive()) controls_->detach(*this);
+  controls_.reset();
+  throttle_ = steerIn_ = brake_ = 0.f;
+  steerAngle_ = 0.f;
+}
+
+CarController::Inputs CarController::playerInputs() const {
+  Inputs in;
+  if (!playerControlled) return in;
+  Input* input = nullptr;
+  try {
+    input = &object().engine().input();
+  } catch (const MissingReference&) {
+    return in;
+  }
+  auto key = [&](const char* a, const char* b) { return input->key(a) || input->key(b); };
+  in.throttle = (key("W", "Up") ? 1.f : 0.f) - (key("S", "Down") ? 1.f : 0.f);
+  in.steer = (key("D", "Right") ? 1.f : 0.f) - (key("A", "Left") ? 1.f : 0.f);
+  in.brake = input->key("Space") ? 1.f : 0.f;
+  in.throttle += input->controllerThrottle - input->controllerBrake;
+  in.steer += input->controllerSteer;
+  if (controls_.alive() && controls_->activeAndEnabled()) {
+    in.throttle += controls_->throttle();
+    in.steer += controls_->steer();
+  }
+  in.throttle = clamp1(in.throttle);
+  in.steer = clamp1(in.steer);
+  in.brake = std::clamp(in.brake, 0.f, 1.f);
+  return in;
+}
+
+CarController::Inputs CarController::autopilotInputs() const {
+  Inputs in;
+  const glm::vec3 pos = transform().position() + glm::vec3(0.f, 0.6f, 0.f);
+  const glm::vec3 fwd = glm::normalize(glm::vec3(transform().forward().x, 0.f,
+                                                 transform().forward().z) + glm::vec3(1e-6f));
+  const float speed = forwardSpeedKmh();
+  in.throttle = speed < autopilotSpeed ? 1.f : 0.f;
+  if (autopilotTarget_) {
+    const glm::vec3 to = *autopilotTarget_ - transform().position();
+    const float want = glm::degrees(std::atan2(to.x, to.z));
+    const float have = glm::degrees(std::atan2(fwd.x, fwd.z));
+    in.steer = clamp1(wrapDegrees(want - have) / 30.f);
+    if (glm::length(glm::vec2(to.x, to.z)) < 4.f) {
+      in.throttle = 0.f;
+      in.brake = 1.f;
+    }
+  }
+  // Two feelers ahead, a little to each side: turn away from the nearer wall.
+  auto* world = PhysicsWorld::of(*this);
+  if (!world) return in;
+  const float reach = 6.f + std::abs(speed) / kMs;
+  auto feel = [&](float degrees) {
+    const glm::vec3 dir = glm::angleAxis(glm::radians(degrees), glm::vec3(0.f, 1.f, 0.f)) * fwd;
+    auto hit = world->raycast(pos, pos + dir * reach, QueryScope::staticOnly);
+    return hit ? hit->distance / reach : 1.f;
+  };
+  const float left = feel(-25.f), right = feel(25.f), ahead = feel(0.f);
+  if (left < 1.f || right < 1.f) in.steer = clamp1(in.steer + (left < right ? 1.f : -1.f));
+  if (ahead * reach < 4.f && speed > 5.f) {
+    in.throttle = 0.f;
+    in.brake = 1.f;
+  }
+  return in;
+}
+
+void CarController::beforeStep(double dtSeconds) {
+  if (!physics_) return;
+  const float dt = static_cast<float>(dtSeconds);
+  Inputs in = override_ ? *override_ : autopilot_ ? autopilotInputs() : playerInputs();
+  throttle_ = in.throttle;
+  steerIn_ = in.steer;
+  brake_ = in.brake;
+
+  const float speed = forwardSpeedKmh();
+  // Less lock at speed, or a tap of the key at 100 km/h would spin the car.
+  const float share = std::clamp(std::abs(speed) / std::max(topSpeed, 1.f), 0.f, 1.f);
+  const float lock = maxSteerAngle * (1.f + (highSpeedSteer - 1.f) * share);
+  const float wantAngle = in.steer * lock;
+  const float step = steerSpeed * dt;
+  steerAngle_ += std::clamp(wantAngle - steerAngle_, -step, step);
+
+  float force = 0.f, braking = in.brake;
+  if (in.throttle > 0.f) {
+    if (speed < -1.f)
+      braking = std::max(braking, in.throttle);  // rolling back: stop first
+    else
+      force = in.throttle * engineForce * falloff(speed, topSpeed);
+  } else if (in.throttle < 0.f) {
+    if (speed > 1.f)
+      braking = std::max(braking, -in.throttle);
+    else
+      force = in.throttle * engineForce * 0.6f * falloff(-speed, reverseSpeed);
+  }
+  float brakeTotal = braking * brakeForce;
+  if (in.throttle == 0.f && braking == 0.f) brakeTotal = brakeForce * 0.02f;  // rolling resistance
+  if (kinematic()) force = brakeTotal = 0.f;
+
+  int drivenWheels = 0;
+  for (const auto& w : physics_->setup().wheels) drivenWheels += w.driven ? 1 : 0;
+  const int wheels = std::max(physics_->wheelCount(), 1);
+  physics_->drive(drivenWheels ? force / drivenWheels : 0.f, brakeTotal / wheels,
+                  glm::radians(steerAngle_));
+}
+
+void CarController::onFrame() {
+  if (!physics_) return;
+  const int n = std::min(wheelObjects.size(), physics_->wheelCount());
+  for (int i = 0; i < n; ++i) {
+    const Ref<SceneObject>& w = wheelObjects[i];
+    if (!w.alive()) continue;
+    const CarPhysics::WheelState s = physics_->wheel(i);
+    w->transform().setPosition(s.position);
+    w->transform().setRotation(s.rotation);
+  }
+}
+
+}  // namespace engine

@@ -1,0 +1,13 @@
+#include "engine/core/Type.h"
+#include "engine/vehicle/Vehicle.h"
+
+namespace engine {
+
+void registerVehicleTypes() {
+  auto& t = types();
+  t.add<CarController>();
+  t.add<DrivingControls>();
+  t.add<CarCamera>();
+}
+
+}  // namespace engine

@@ -1,0 +1,33 @@
+// VideoCondition: the rewards a watched video grants. The ad service holds one pending value
+// (Ads_Manager::videoCondition); the screen that asks for a video writes it first, and the
+// routing (RewardRoutes.h) hands it to its owner when the video reports the reward earned.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace game {
+
+enum class VideoCondition : int32_t {
+  none = 0,
+  isUnlockCarAds = 1,
+  isCoinsbyAds = 2,
+  freeCoins = 3,
+  nextdayReward = 4,
+  dailyrewarAd = 5,
+  is500coinsbyAd = 6,
+  is2xcoinsbyAd = 7,
+  unlockallcarad = 8,
+  skipLevel = 9,
+};
+
+// Every value by its name, in order, for scene fields and the driver.
+const std::vector<std::pair<std::string, VideoCondition>>& videoConditionNames();
+// The value's name; the number as text for a value outside the enumeration.
+std::string videoConditionName(VideoCondition c);
+// What the player gets, in a few words, for the video overlay ("500 coins"); empty for none.
+std::string videoConditionReward(VideoCondition c);
+
+}  // namespace game

@@ -1,0 +1,28 @@
+// The automation driver's ad commands, carried out on the local stand-ins:
+//
+//   ads rewarded fill|nofill|fail-show     ads interstitial fill|nofill
+//   ads video ready|none                   ads video-result finished|skipped|failed
+//   ad-showing  -> source "rewarded", "interstitial", "video" or "none"
+//   ad-finish   the showing video plays to its end     ad-close  it closes before its end
+//
+// The driver splits its line on spaces and hands the words over; the answer says what to print.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sdk/ads/LocalAds.h"
+
+namespace sdk::ads {
+
+struct AdsCommandAnswer {
+  bool ok = true;
+  std::string error;                  // when !ok
+  std::optional<std::string> source;  // ad-showing only
+};
+
+// Nothing when words[0] is not one of the ad commands (the driver then tries its others).
+std::optional<AdsCommandAnswer> runAdsCommand(LocalAds& ads, const std::vector<std::string>& words);
+
+}  // namespace sdk::ads

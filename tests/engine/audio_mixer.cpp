@@ -1,0 +1,113 @@
+// The mixer backend over SDL's dummy sound driver: the real mixer code runs, nothing is heard.
+// The game's own sound files are loaded, so a broken generator shows up here.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "engine/audio/Audio.h"
+#include "engine/audio/MixerBackend.h"
+
+namespace {
+
+using engine::AudioSource;
+using engine::MixerBackend;
+
+struct Mixer : ::testing::Test {
+  Mixer() {
+    // ctest sets this too; a direct run of the binary must not reach for a real device.
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    mixer = std::make_unique<MixerBackend>(TAXI_ASSETS,
+                                           [this](const std::string& l) { lines.push_back(l); });
+  }
+  void SetUp() override {
+    if (!mixer->opened()) GTEST_SKIP() << "no sound driver: " << lines.at(0);
+  }
+  std::shared_ptr<AudioSource> source(const std::string& clip, bool loop = false) {
+    auto s = std::make_shared<AudioSource>();
+    s->clip = clip;
+    s->loop = loop;
+    return s;
+  }
+  // What AudioSource::play asks of its backend.
+  void play(AudioSource& s) {
+    mixer->setVolume(s, s.volume);
+    mixer->play(s);
+  }
+
+  std::vector<std::string> lines;
+  std::unique_ptr<MixerBackend> mixer;
+};
+
+TEST_F(Mixer, TheGameSoundsLoadAndEachSourceHasItsOwnChannel) {
+  auto click = source("sounds/click.wav");
+  // Looping, so that none can end on the driver's own clock before it is looked at.
+  auto male = source("sounds/male_call.wav", true);
+  auto female = source("assets/sounds/female_call.wav", true);  // the folder spelled out works too
+  auto music = source("sounds/music.ogg", true);
+  music->volume = 0.5f;
+  for (auto* s : {click.get(), male.get(), female.get(), music.get()}) play(*s);
+  EXPECT_TRUE(lines.empty()) << lines.front();
+  EXPECT_EQ(mixer->loadedClips(), 4u);
+  for (auto* s : {male.get(), female.get(), music.get()})
+    EXPECT_TRUE(mixer->playing(*s)) << s->clip << ": started sounds run side by side";
+  EXPECT_EQ(mixer->mixerVolume(*music), 64);
+
+  // Replaying reuses the decoded clip and the source's channel.
+  const int ch = mixer->channelOf(*male);
+  play(*male);
+  EXPECT_EQ(mixer->channelOf(*male), ch);
+  EXPECT_EQ(mixer->loadedClips(), 4u);
+
+  mixer->stop(*music);
+  EXPECT_FALSE(mixer->playing(*music));
+  mixer->setVolume(*male, 0.25f);
+  EXPECT_EQ(mixer->mixerVolume(*male), 32);
+
+  // A source that goes away gives its channel back.
+  const int freed = mixer->channelOf(*click);
+  mixer->forget(*click);
+  auto next = source("sounds/click.wav");
+  play(*next);
+  EXPECT_EQ(mixer->channelOf(*next), freed);
+}
+
+TEST_F(Mixer, TheGlobalPauseHoldsEveryChannelAndSoundsStartedDuringIt) {
+  auto music = source("sounds/music.ogg", true);
+  play(*music);
+  mixer->setPaused(true);
+  EXPECT_TRUE(mixer->paused(*music));
+  auto call = source("sounds/male_call.wav");
+  play(*call);
+  EXPECT_TRUE(mixer->paused(*call)) << "waits for the resume with the rest";
+  mixer->setPaused(false);
+  EXPECT_FALSE(mixer->paused(*music));
+  EXPECT_FALSE(mixer->paused(*call));
+  EXPECT_TRUE(mixer->playing(*music)) << "picks up where it was";
+}
+
+TEST_F(Mixer, AMissingClipIsOneTaggedLineAndSilence) {
+  auto gone = source("sounds/nothing_here.wav");
+  auto unset = source("");
+  play(*gone);
+  play(*gone);
+  play(*unset);
+  ASSERT_EQ(lines.size(), 2u) << "one line per clip, not per play";
+  EXPECT_EQ(lines[0].rfind("[audio]", 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find("nothing_here.wav"), std::string::npos) << lines[0];
+  EXPECT_FALSE(mixer->playing(*gone));
+  mixer->stop(*gone);
+  mixer->forget(*gone);
+}
+
+// More live sources than the mixer starts with: it grows instead of cutting one off.
+TEST_F(Mixer, ManySourcesAllPlay) {
+  std::vector<std::shared_ptr<AudioSource>> crowd;
+  for (int i = 0; i < 40; ++i) {
+    crowd.push_back(source("sounds/female_call.wav", true));
+    play(*crowd.back());
+  }
+  for (auto& s : crowd) EXPECT_TRUE(mixer->playing(*s));
+}
+
+}  // namespace

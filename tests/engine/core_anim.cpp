@@ -1,0 +1,404 @@
+// Animators (states, parameters, triggers, presets, keyframes) and tweens (restart, easing,
+// colour and alpha), advanced by the AnimationSystem in game time.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/anim/AnimationSystem.h"
+#include "engine/anim/Animator.h"
+#include "engine/anim/Tween.h"
+#include "engine/core/Engine.h"
+#include "engine/core/SceneFile.h"
+#include "engine/platform/ControlledPlatform.h"
+#include "engine/ui/Widgets.h"
+
+namespace {
+
+using engine::Animator;
+using engine::Ease;
+using engine::Transform;
+using engine::Tween;
+using nlohmann::json;
+
+struct Anim : ::testing::Test {
+  Anim() {
+    engine::registerEngineTypes();
+    engine.addModule(&animation);
+  }
+  void load(json objects) {
+    engine.replaceScene(
+        engine::parseScene({{"scene", "Anim"}, {"objects", objects}}, "mem/anim.json"));
+  }
+  engine::SceneObject& at(const std::string& path) {
+    auto* o = engine.find(path);
+    if (!o) throw std::runtime_error("no " + path);
+    return *o;
+  }
+  Animator& animator(const std::string& path) { return *at(path).getComponent<Animator>(); }
+  Tween& tween(const std::string& path) { return *at(path).getComponent<Tween>(); }
+  void frames(int n, double dt = 0.1) {
+    for (int i = 0; i < n; ++i) engine.runFrame(dt);
+  }
+  glm::vec3 pos(const std::string& path) { return at(path).transform().localPosition; }
+  // Local Euler angles folded into -180..180, to compare with what the data says.
+  glm::vec3 euler(const std::string& path) {
+    glm::vec3 e = Transform::toEuler(at(path).transform().localRotation);
+    for (int i = 0; i < 3; ++i)
+      if (e[i] > 180.f) e[i] -= 360.f;
+    return e;
+  }
+
+  engine::ControlledPlatform platform;
+  engine::Engine engine{engine::EngineServices{&platform, nullptr, nullptr, nullptr}};
+  engine::AnimationSystem animation{engine};
+};
+
+void expectNear(glm::vec3 got, glm::vec3 want, const char* what, float tol = 1e-3f) {
+  EXPECT_NEAR(got.x, want.x, tol) << what;
+  EXPECT_NEAR(got.y, want.y, tol) << what;
+  EXPECT_NEAR(got.z, want.z, tol) << what;
+}
+
+// A person rig as the presets expect it: legs beside the body, arms on the body, each with a rest
+// pose of its own so that "relative to rest" is visible.
+json person(json animatorFields, bool enabled = true) {
+  auto part = [](const char* name, json children = json::array()) {
+    return json{{"name", name},
+                {"transform", {{"position", {0, 1, 0}}, {"rotation", {0, 10, 0}}}},
+                {"children", children}};
+  };
+  return {
+      {"name", "Person"},
+      {"transform", {{"rotation", {0, 90, 0}}}},
+      {"components", {{{"type", "Animator"}, {"enabled", enabled}, {"fields", animatorFields}}}},
+      {"children",
+       {part("LeftLeg"), part("RightLeg"), part("Body", {part("LeftArm"), part("RightArm")})}}};
+}
+
+const json personStates = {
+    {"entry", "Idle"},
+    {"states",
+     {{{"name", "Idle"}, {"preset", "idle"}, {"blendIn", 0}},
+      {{"name", "Walk"}, {"preset", "walk"}, {"period", 0.8}, {"blendIn", 0}},
+      {{"name", "Fall"}, {"preset", "fall"}, {"duration", 0.4}},
+      {{"name", "Wave"},
+       {"tracks",
+        {{{"target", "Body/RightArm"},
+          {"keys", {{{"t", 0}, {"scale", {1, 1, 1}}}, {{"t", 0.25}, {"scale", {2, 2, 2}}}}}}}}}}},
+    {"transitions",
+     {{{"to", "Fall"}, {"trigger", "Dead"}},
+      {{"from", "Idle"}, {"to", "Walk"}, {"bool", "Walk"}, {"value", true}},
+      {{"from", "Walk"}, {"to", "Idle"}, {"bool", "Walk"}, {"value", false}},
+      {{"from", "Wave"}, {"to", "Idle"}, {"afterEnd", true}}}}};
+
+TEST_F(Anim, ParametersTriggersAndTheEndOfAStatePickTheNextState) {
+  load({person(personStates)});
+  auto& a = animator("Person");
+  frames(1);
+  EXPECT_EQ(a.stateName(), "Idle");
+
+  a.setBool("Walk", true);
+  frames(1);
+  EXPECT_EQ(a.stateName(), "Walk");
+  frames(3);
+  EXPECT_EQ(a.stateName(), "Walk") << "a bool keeps its state; it is not re-entered every frame";
+  EXPECT_NEAR(a.stateTime(), 0.4f, 1e-4);
+  a.setBool("Walk", false);
+  frames(1);
+  EXPECT_EQ(a.stateName(), "Idle");
+
+  a.play("Wave");
+  frames(2);
+  EXPECT_EQ(a.stateName(), "Wave");
+  frames(2);
+  EXPECT_EQ(a.stateName(), "Idle") << "played to its end, then on to the next";
+
+  // A trigger set while the animator is off waits for it; it is used up by its transition.
+  a.setEnabled(false);
+  a.setTrigger("Dead");
+  frames(2);
+  EXPECT_EQ(a.stateName(), "Idle");
+  a.setEnabled(true);
+  frames(1);
+  EXPECT_EQ(a.stateName(), "Fall");
+  frames(10);
+  EXPECT_EQ(a.stateName(), "Fall");
+  EXPECT_NEAR(a.stateTime(), 1.1f, 1e-4) << "entered once, not again at every frame";
+
+  a.play("Nowhere");
+  EXPECT_EQ(a.stateName(), "Fall");
+  auto log = platform.logLines();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].find("[anim]"), std::string::npos) << log[0];
+}
+
+TEST_F(Anim, NothingAdvancesWhileDisabledOrWhileGameTimeIsFrozen) {
+  load({person(personStates)});
+  auto& a = animator("Person");
+  a.setBool("Walk", true);
+  frames(2);
+  const glm::vec3 leg = euler("Person/LeftLeg");
+  const float t = a.stateTime();
+
+  a.setEnabled(false);
+  frames(3);
+  EXPECT_EQ(a.stateTime(), t);
+  expectNear(euler("Person/LeftLeg"), leg, "disabled: the pose stays");
+  a.setEnabled(true);
+  engine.setTimeScale(0);
+  frames(3);
+  EXPECT_EQ(a.stateTime(), t);
+  expectNear(euler("Person/LeftLeg"), leg, "frozen: the pose stays");
+  engine.setTimeScale(1);
+  frames(1);
+  EXPECT_NEAR(a.stateTime(), t + 0.1f, 1e-4);
+}
+
+TEST_F(Anim, PresetsMoveTheRigFromItsRestPose) {
+  load({person(personStates)});
+  auto& a = animator("Person");
+  const glm::vec3 rest{0, 10, 0};
+  a.setBool("Walk", true);
+  frames(1);  // enters Walk at once: 0.1 s into a 0.8 s cycle
+  a.play("Walk");
+  frames(2);  // 0.2 s: a quarter cycle, the legs pass under the hips, the body at its highest
+  expectNear(euler("Person/LeftLeg"), rest, "left leg mid-swing");
+  expectNear(pos("Person/Body"), {0, 1.04f, 0}, "bob up");
+  frames(2);  // 0.4 s: half a cycle, legs at opposite ends, arms against their legs
+  const float left = euler("Person/LeftLeg").x, right = euler("Person/RightLeg").x;
+  EXPECT_NEAR(left, -30, 0.05);
+  EXPECT_NEAR(right, 30, 0.05);
+  EXPECT_NEAR(euler("Person/Body/LeftArm").x, 25, 0.05);
+  EXPECT_NEAR(euler("Person/Body/RightArm").x, -25, 0.05);
+  EXPECT_NEAR(euler("Person/LeftLeg").y, 10, 0.05) << "on top of the rest pose";
+  expectNear(pos("Person/Body"), {0, 1, 0}, "bob down");
+
+  a.setBool("Walk", false);
+  frames(1);
+  expectNear(euler("Person/LeftLeg"), rest, "idle stands the legs straight again");
+
+  // The fall tips the whole figure over its feet from the way it faced.
+  a.setTrigger("Dead");
+  frames(6);
+  const glm::quat want = Transform::fromEuler({0, 90, 0}) * Transform::fromEuler({90, 0, 0});
+  EXPECT_NEAR(std::abs(glm::dot(at("Person").transform().localRotation, want)), 1.f, 1e-4);
+  // Once over, it leaves the body to the scripts.
+  at("Person").transform().localPosition = {5, 0, 0};
+  frames(2);
+  expectNear(pos("Person"), {5, 0, 0}, "a finished state stops writing");
+}
+
+// The pick-up shot: the camera object is stored switched off with its animator disabled; the
+// game switches it on, enables the animator and plays the state. The move starts from wherever
+// the camera is and blends through keyframes given as data.
+TEST_F(Anim, ACameraMoveStartsFromWhereTheCameraIs) {
+  json cam = {{"name", "camanim"},
+              {"active", false},
+              {"transform", {{"position", {0, 2, -5}}}},
+              {"components",
+               {{{"type", "Animator"},
+                 {"enabled", false},
+                 {"fields",
+                  {{"states",
+                    {{{"name", "Rest"}, {"tracks", json::array()}},
+                     {{"name", "playerPickupCam"},
+                      {"preset", "cameraMove"},
+                      {"to", {{"position", {4, 2, 3}}, {"rotation", {0, -90, 0}}}},
+                      {"duration", 1.0},
+                      {"ease", "linear"}},
+                     {{"name", "Orbit"},
+                      {"tracks",
+                       {{{"fromCurrent", true},
+                         {"keys",
+                          {{{"t", 0}, {"position", {0, 0, 0}}},
+                           {{"t", 1}, {"position", {0, 5, 0}}},
+                           {{"t", 2}, {"position", {10, 5, 0}}}}}}}}}}}}}}}}};
+  load({cam});
+  auto& cameraObject = at("camanim");
+  cameraObject.setActive(true);
+  auto& a = *cameraObject.getComponent<Animator>();
+  a.setEnabled(true);
+  a.play("playerPickupCam");
+  frames(5);
+  expectNear(pos("camanim"), {2, 2, -1}, "half way from where it was");
+  EXPECT_NEAR(euler("camanim").y, -45, 0.05);
+  frames(6);
+  expectNear(pos("camanim"), {4, 2, 3}, "there");
+
+  // Switched off and on again for the next passenger: the shot starts over from the camera.
+  cameraObject.setActive(false);
+  cameraObject.transform().localPosition = {0, 2, -5};
+  cameraObject.setActive(true);
+  a.play("Orbit");
+  frames(5);
+  expectNear(pos("camanim"), {0, 3.5f, -2.5f}, "the first key is the camera's own position");
+  frames(10);
+  expectNear(pos("camanim"), {5, 5, 0}, "then the data's keys");
+}
+
+TEST_F(Anim, BadAnimatorDataIsRefusedWithItsPlace) {
+  struct Case {
+    const char* field;
+    json value;
+    const char* says;
+  };
+  const json key = {{"t", 0}, {"position", {0, 0, 0}}};
+  for (const Case& c : {
+           Case{"states", {{{"name", "A"}, {"preset", "dance"}}}, "unknown preset"},
+           Case{"states", {{{"name", "A"}}, {{"name", "A"}}}, "share this name"},
+           Case{"states",
+                {{{"name", "A"},
+                  {"tracks", {{{"keys", {{{"t", 1}, {"position", {0, 0, 0}}}, key}}}}}}},
+                "time order"},
+           Case{"states",
+                {{{"name", "A"}, {"tracks", {{{"ease", "wobbly"}, {"keys", {key}}}}}}},
+                "easing"},
+           Case{"states", {{{"name", "A"}, {"preset", "walk"}, {"speeed", 1}}}, "speeed"},
+           Case{"transitions", {{{"to", "A"}, {"trigger", "T"}, {"bool", "B"}}}, "exactly one"},
+           Case{"transitions", {{{"trigger", "T"}}}, "needs \"to\""},
+       }) {
+    json doc = {{"scene", "Bad"},
+                {"objects",
+                 {{{"name", "X"},
+                   {"components", {{{"type", "Animator"}, {"fields", {{c.field, c.value}}}}}}}}}};
+    try {
+      engine::parseScene(doc, "mem/bad.json");
+      ADD_FAILURE() << "accepted: " << c.value.dump();
+    } catch (const engine::SceneFileError& e) {
+      const std::string what = e.what();
+      EXPECT_NE(what.find(c.field), std::string::npos) << what;
+      EXPECT_NE(what.find(c.says), std::string::npos) << what;
+    }
+  }
+}
+
+// ---------------------------------------------------------------- tweens
+
+TEST(EasingTest, EveryCurveStartsAtZeroAndEndsAtOne) {
+  for (auto& [name, e] : engine::easeNames()) {
+    EXPECT_NEAR(engine::ease(e, 0.f), 0.f, 1e-5) << name;
+    EXPECT_NEAR(engine::ease(e, 1.f), 1.f, 1e-5) << name;
+    EXPECT_NEAR(engine::ease(e, 2.f), 1.f, 1e-5) << name << ": past the end holds the end";
+  }
+  EXPECT_FLOAT_EQ(engine::ease(Ease::easeIn, 0.5f), 0.25f);
+  EXPECT_FLOAT_EQ(engine::ease(Ease::easeOut, 0.5f), 0.75f);
+  EXPECT_FLOAT_EQ(engine::ease(Ease::easeInOut, 0.5f), 0.5f);
+  EXPECT_GT(engine::ease(Ease::outBack, 0.7f), 1.f) << "overshoots before it settles";
+  EXPECT_LT(engine::ease(Ease::inBack, 0.2f), 0.f) << "pulls back before it goes";
+}
+
+json tweened(const std::string& name, json fields, json components = json::array()) {
+  json comps = components;
+  comps.push_back({{"type", "Tween"}, {"fields", fields}});
+  return {{"name", name}, {"components", comps}};
+}
+
+TEST_F(Anim, RestartPlaysFromTheBeginningWhereverTheTweenWas) {
+  load({tweened("Bar", {{"property", "position"},
+                        {"from", {0, -100, 0}},
+                        {"to", {0, 0, 0}},
+                        {"duration", 1.0},
+                        {"delay", 0.2}})});
+  auto& t = tween("Bar");
+  EXPECT_FALSE(t.isPlaying()) << "prepared, not playing";
+  t.restart();
+  expectNear(pos("Bar"), {0, -100, 0}, "the start shows at once");
+  frames(2);
+  expectNear(pos("Bar"), {0, -100, 0}, "held through the delay");
+  frames(5);
+  expectNear(pos("Bar"), {0, -50, 0}, "half way");
+  t.restart();
+  expectNear(pos("Bar"), {0, -100, 0}, "back to its own start, not from where it is");
+  frames(7);
+  expectNear(pos("Bar"), {0, -50, 0}, "the delay again, then the same path");
+  frames(20);
+  expectNear(pos("Bar"), {0, 0, 0}, "ends at its end");
+  EXPECT_TRUE(t.isComplete());
+  t.play();
+  EXPECT_FALSE(t.isPlaying()) << "play does not rewind a finished tween";
+}
+
+TEST_F(Anim, EveryEasingEndsExactlyAtTheTarget) {
+  json objects = json::array();
+  for (auto& [name, e] : engine::easeNames())
+    objects.push_back(tweened(name, {{"property", "scale"},
+                                     {"from", {1, 1, 1}},
+                                     {"to", {3, 2, 1}},
+                                     {"duration", 0.35},
+                                     {"ease", name},
+                                     {"playOnEnable", true}}));
+  load(objects);
+  frames(4);
+  for (auto& [name, e] : engine::easeNames())
+    expectNear(at(name).transform().localScale, {3, 2, 1}, name.c_str(), 1e-5f);
+}
+
+TEST_F(Anim, ColourActsOnAnImageAndAlphaOnATextLabel) {
+  load({tweened("Panel",
+                {{"property", "color"},
+                 {"fromColor", {1, 0, 0, 1}},
+                 {"toColor", {0, 0, 1, 0.5}},
+                 {"duration", 1.0},
+                 {"ease", "outBack"},
+                 {"playOnEnable", true}},
+                {{{"type", "Image"}}}),
+        tweened("Text",
+                {{"property", "alpha"},
+                 {"fromAlpha", 0},
+                 {"toAlpha", 1},
+                 {"duration", 0.4},
+                 {"loops", 2},
+                 {"pingPong", true},
+                 {"playOnEnable", true}},
+                {{{"type", "TextLabel"}, {"fields", {{"color", "#ffcc00"}}}}})});
+  auto& image = *at("Panel").getComponent<engine::Image>();
+  auto& label = *at("Text").getComponent<engine::TextLabel>();
+  EXPECT_EQ(image.color, (engine::Color{1, 0, 0, 1}));
+  EXPECT_EQ(label.color.a, 0.f);
+  frames(2);
+  EXPECT_NEAR(label.color.a, 0.5f, 1e-4);
+  EXPECT_NEAR(label.color.r, 1.f, 1e-4) << "alpha leaves the colour alone";
+  EXPECT_NEAR(label.color.g, 0.8f, 1e-2);
+  frames(4);
+  EXPECT_NEAR(label.color.a, 0.5f, 1e-4) << "on its way back";
+  for (float part : {image.color.r, image.color.g, image.color.b, image.color.a}) {
+    EXPECT_GE(part, 0.f) << "an overshooting curve is clamped to a real colour";
+    EXPECT_LE(part, 1.f);
+  }
+  frames(5);
+  EXPECT_EQ(image.color, (engine::Color{0, 0, 1, 0.5f}));
+  EXPECT_EQ(label.color.a, 0.f) << "an even number of ping-pong passes ends where it began";
+}
+
+TEST_F(Anim, TweensFreezeWithTheGameUnlessTheyCountRealTime) {
+  load({tweened("Game", {{"property", "position"}, {"to", {10, 0, 0}}, {"playOnEnable", true}}),
+        tweened("Menu", {{"property", "position"},
+                         {"to", {10, 0, 0}},
+                         {"playOnEnable", true},
+                         {"realTime", true},
+                         {"loops", -1}})});
+  int completions = 0;
+  tween("Game").onComplete.push_back([&] { ++completions; });
+  engine.setTimeScale(0);
+  frames(3);
+  expectNear(pos("Game"), {0, 0, 0}, "frozen");
+  expectNear(pos("Menu"), {3, 0, 0}, "the pause menu still moves");
+  engine.setTimeScale(1);
+  frames(12);
+  EXPECT_EQ(completions, 1);
+  EXPECT_FALSE(tween("Menu").isComplete()) << "an endless loop never completes";
+  expectNear(pos("Menu"), {5, 0, 0}, "and wraps around");
+
+  // Switched on again, a playOnEnable tween starts over; a pause holds it.
+  at("Game").setActive(false);
+  at("Game").setActive(true);
+  expectNear(pos("Game"), {0, 0, 0}, "restarted");
+  tween("Game").pause();
+  frames(3);
+  expectNear(pos("Game"), {0, 0, 0}, "paused");
+  tween("Game").play();
+  frames(3);
+  expectNear(pos("Game"), {3, 0, 0}, "resumed");
+}
+
+}  // namespace

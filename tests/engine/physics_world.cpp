@@ -1,0 +1,276 @@
+// The physics world: kinematic stop and release, trigger entries and new contacts delivered once,
+// to both objects, with the other's tag and in a stable order; switched-off colliders; frozen
+// time; colliders from a scene file; queries.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "engine/core/SceneFile.h"
+#include "physics_support.h"
+
+namespace {
+
+using engine::Collider;
+using engine::RigidBody;
+using engine::SceneObject;
+using phystest::PhysicsRig;
+using phystest::PhysicsTest;
+using phystest::Touches;
+using Lines = std::vector<std::string>;
+
+const Lines& journal() { return Touches::journal(); }
+
+TEST_F(PhysicsTest, KinematicStopsABodyWhereItIsAndReleasingItLetsItFallAgain) {
+  box("Ground", {0.f, -0.5f, 0.f}, {20.f, 1.f, 20.f});
+  auto& ball = this->ball("Ball", {0.f, 10.f, 0.f}, 0.5f, 1.f);
+  engine.playScene();
+  auto& body = *ball.getComponent<RigidBody>();
+
+  frames(30);
+  const float y = ball.transform().position().y;
+  EXPECT_LT(y, 9.f);
+  EXPECT_LT(body.velocity().y, -3.f);
+
+  body.setKinematic(true);
+  EXPECT_EQ(body.velocity(), glm::vec3(0.f)) << "stopped at once, in the call";
+  frames(30);
+  EXPECT_FLOAT_EQ(ball.transform().position().y, y) << "physics no longer moves it";
+
+  // Its transform still moves it: a ray finds it at the new place.
+  ball.transform().localPosition.x = 5.f;
+  frames(1);
+  auto hit = world.raycast({5.f, 20.f, 0.f}, {5.f, -20.f, 0.f});
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(&hit->collider->object(), &ball);
+  EXPECT_NEAR(hit->point.y, y + 0.5f, 0.01f);
+
+  body.setKinematic(false);
+  EXPECT_EQ(body.velocity(), glm::vec3(0.f)) << "handed back at rest";
+  frames(20);
+  EXPECT_LT(ball.transform().position().y, y - 0.5f);
+  EXPECT_LT(body.velocity().y, -1.f);
+  EXPECT_NEAR(ball.transform().position().x, 5.f, 1e-3f);
+  frames(180);
+  EXPECT_NEAR(ball.transform().position().y, 0.5f, 0.05f) << "and lands on the ground";
+}
+
+TEST_F(PhysicsTest, MovingADynamicBodysTransformMovesTheBody) {
+  auto& ball = this->ball("Ball", {0.f, 0.f, 0.f}, 0.5f, 1.f);
+  ball.getComponent<RigidBody>()->useGravity = false;
+  engine.playScene();
+  frames(1);
+  ball.getComponent<RigidBody>()->setVelocity({1.f, 0.f, 0.f});
+  ball.transform().localPosition = {0.f, 0.f, 10.f};
+  frames(60);
+  EXPECT_NEAR(ball.transform().position().z, 10.f, 1e-3f);
+  EXPECT_NEAR(ball.transform().position().x, 1.f, 0.02f) << "keeping its velocity";
+}
+
+TEST_F(PhysicsTest, ATriggerEntryReachesBothObjectsOncePerEntry) {
+  auto& zone = box("Zone", {0.f, 0.f, 0.f}, {2.f, 2.f, 2.f}, "Pick", 0.f, true);
+  auto& car = box("Car", {-5.f, 0.f, 0.f}, {1.f, 1.f, 1.f}, "Player", 1.f);
+  zone.addComponent<Touches>();
+  car.addComponent<Touches>();
+  auto& body = *car.getComponent<RigidBody>();
+  body.useGravity = false;
+  engine.playScene();
+  frames(1);
+
+  body.setVelocity({6.f, 0.f, 0.f});
+  frames(60);  // 6 m: well inside
+  const Lines once{"Zone entered Car [Player]", "Car entered Zone [Pick]"};
+  EXPECT_EQ(journal(), once);
+
+  // Stopped inside the volume and released again: still the same entry.
+  body.setKinematic(true);
+  frames(10);
+  body.setKinematic(false);
+  frames(10);
+  EXPECT_EQ(journal(), once);
+
+  body.setVelocity({6.f, 0.f, 0.f});
+  frames(60);  // out on the far side
+  EXPECT_EQ(journal(), once);
+  body.setVelocity({-6.f, 0.f, 0.f});
+  frames(60);  // and back in
+  EXPECT_EQ(journal(), (Lines{"Zone entered Car [Player]", "Car entered Zone [Pick]",
+                              "Zone entered Car [Player]", "Car entered Zone [Pick]"}));
+}
+
+TEST_F(PhysicsTest, ANewContactReachesBothObjectsOnceAsTheObjectHit) {
+  auto& wall = box("Wall", {3.f, 0.f, 0.f}, {1.f, 4.f, 4.f}, "Fail");
+  wall.addComponent<Touches>();
+  // The car's handler and body on the car, its collider on a child, as the car files have it.
+  auto& car = engine.createObject("Car");
+  car.tag = "Player";
+  car.transform().localPosition = {-2.f, 0.f, 0.f};
+  auto& body = car.addComponent<RigidBody>();
+  body.useGravity = false;
+  auto& carTouches = car.addComponent<Touches>();
+  auto& shell = engine.createObject("Shell", &car);
+  shell.addComponent<Collider>();
+  engine.playScene();
+  frames(1);
+
+  body.setVelocity({5.f, 0.f, 0.f});
+  frames(60);
+  // The wall was made first, so its handler hears first; the wall hears of the car, not of the
+  // child that carries the car's collider.
+  ASSERT_EQ(journal(), (Lines{"Wall hit Car [Player]", "Car hit Wall [Fail]"}));
+  const engine::Contact& c = carTouches.last;
+  EXPECT_EQ(c.collider.get(), shell.getComponent<Collider>());
+  EXPECT_EQ(c.otherCollider.get(), wall.getComponent<Collider>());
+  EXPECT_LT(c.normal.x, -0.9f) << "from the wall towards the car";
+  EXPECT_GT(c.impulse, 0.f);
+  EXPECT_NEAR(c.point.x, 2.5f, 0.1f);
+  EXPECT_NEAR(wall.getComponent<Touches>()->last.normal.x, 0.9f, 0.11f);
+
+  // Pressed against the wall for a second: still one contact.
+  for (int i = 0; i < 60; ++i) {
+    body.addForce({20.f, 0.f, 0.f});
+    frames(1);
+  }
+  EXPECT_EQ(journal().size(), 2u);
+}
+
+TEST(PhysicsSwitchedOff, ASwitchedOffColliderMakesNoContactsAndNoEntries) {
+  struct Case {
+    const char* what;
+    bool trigger;
+    std::function<void(SceneObject& obstacle, SceneObject& car)> off;
+  };
+  const Case cases[] = {
+      {"obstacle's collider disabled", false,
+       [](SceneObject& o, SceneObject&) { o.getComponent<Collider>()->setEnabled(false); }},
+      {"obstacle switched off", false, [](SceneObject& o, SceneObject&) { o.setActive(false); }},
+      {"car's collider disabled", false,
+       [](SceneObject&, SceneObject& car) { car.getComponent<Collider>()->setEnabled(false); }},
+      {"trigger's collider disabled", true,
+       [](SceneObject& o, SceneObject&) { o.getComponent<Collider>()->setEnabled(false); }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    PhysicsRig rig;
+    auto& obstacle = rig.box("Obstacle", {3.f, 0.f, 0.f}, {1.f, 4.f, 4.f}, "Fail", 0.f, k.trigger);
+    auto& car = rig.box("Car", {0.f, 0.f, 0.f}, {1.f, 1.f, 1.f}, "Player", 1.f);
+    obstacle.addComponent<Touches>();
+    car.addComponent<Touches>();
+    auto& body = *car.getComponent<RigidBody>();
+    body.useGravity = false;
+    rig.engine.playScene();
+    rig.frames(1);
+    k.off(obstacle, car);
+    body.setVelocity({5.f, 0.f, 0.f});
+    rig.frames(90);
+    EXPECT_EQ(journal(), Lines{});
+    EXPECT_GT(car.transform().position().x, 5.f) << "it went straight through";
+  }
+}
+
+TEST_F(PhysicsTest, AHandlerThatSwitchesItsColliderOffEndsItsContacts) {
+  // The taxi that hits a pedestrian switches its own collider off and makes no further contacts.
+  auto& person = box("Person", {3.f, 0.f, 0.f}, {1.f, 2.f, 4.f}, "Civilian", 80.f);
+  auto& wall = box("Wall", {8.f, 0.f, 0.f}, {1.f, 4.f, 4.f}, "Fail");
+  auto& car = box("Car", {0.f, 0.f, 0.f}, {1.f, 1.f, 1.f}, "Player", 1000.f);
+  person.getComponent<RigidBody>()->kinematic = true;
+  auto& body = *car.getComponent<RigidBody>();
+  body.useGravity = false;
+  car.addComponent<Touches>().switchOffOnHit = true;
+  wall.addComponent<Touches>();
+  engine.playScene();
+  frames(1);
+  body.setVelocity({6.f, 0.f, 0.f});
+  frames(60);
+  EXPECT_EQ(journal(), Lines{"Car hit Person [Civilian]"});
+  body.setVelocity({6.f, 0.f, 0.f});
+  frames(120);
+  EXPECT_EQ(journal(), Lines{"Car hit Person [Civilian]"});
+  EXPECT_GT(car.transform().position().x, 9.f) << "through the person and the wall";
+}
+
+TEST_F(PhysicsTest, EntriesOfOneStepArriveInTheOrderOfTheObjectsIds) {
+  // Three volumes on the same spot, entered in the same step; the first handler fails.
+  auto& car = box("Car", {-3.f, 0.f, 0.f}, {1.f, 1.f, 1.f}, "Player", 1.f);
+  car.addComponent<Touches>().fail = true;
+  for (const char* name : {"C", "B", "A"})
+    box(name, {0.f, 0.f, 0.f}, {2.f, 2.f, 2.f}, name, 0.f, true).addComponent<Touches>();
+  car.getComponent<RigidBody>()->useGravity = false;
+  engine.playScene();
+  frames(1);
+  car.getComponent<RigidBody>()->setVelocity({6.f, 0.f, 0.f});
+  frames(60);
+  EXPECT_EQ(journal(), (Lines{"Car entered C [C]", "C entered Car [Player]", "Car entered B [B]",
+                              "B entered Car [Player]", "Car entered A [A]",
+                              "A entered Car [Player]"}));
+  const auto errs = errors();
+  ASSERT_EQ(errs.size(), 3u) << "a failing handler is logged and the others still hear";
+  EXPECT_NE(errs[0].find("[script] Touches.onTriggerEntry on 'Car': handler failed"),
+            std::string::npos);
+}
+
+TEST_F(PhysicsTest, NothingMovesWhileTheTimeScaleIsZero) {
+  auto& ball = this->ball("Ball", {0.f, 10.f, 0.f}, 0.5f, 1.f);
+  engine.playScene();
+  frames(10);
+  const glm::vec3 at = ball.transform().position();
+  const auto steps = world.stats().steps;
+  engine.setTimeScale(0.f);
+  frames(30);
+  EXPECT_EQ(ball.transform().position(), at);
+  EXPECT_EQ(world.stats().steps, steps);
+  engine.setTimeScale(1.f);
+  frames(10);
+  EXPECT_LT(ball.transform().position().y, at.y);
+}
+
+TEST_F(PhysicsTest, CollidersComeFromTheSceneFileAndEachSceneHasItsOwnWorld) {
+  const char* text = R"({"scene": "Yard", "objects": [
+    {"name": "Ground", "components": [{"type": "Collider", "fields": {"shape": "mesh",
+      "vertices": [[-10, 0, -10], [10, 0, -10], [10, 0, 10], [-10, 0, 10]],
+      "indices": [0, 2, 1, 0, 3, 2]}}]},
+    {"name": "Block", "transform": {"position": [6, 1, 0], "scale": [2, 2, 2]},
+     "components": [{"type": "Collider", "fields": {"shape": "mesh"}}]},
+    {"name": "Pill", "transform": {"position": [0, 5, 0]},
+     "components": [{"type": "RigidBody", "fields": {"mass": 70, "drag": 0.1}},
+                    {"type": "Collider", "fields": {"shape": "capsule", "radius": 0.3,
+                                                    "height": 1.8}}]}]})";
+  engine.replaceScene(engine::parseScene(nlohmann::json::parse(text), "mem/yard.json"));
+  frames(240);
+  auto* pill = engine.find("Pill");
+  ASSERT_NE(pill, nullptr);
+  EXPECT_NEAR(pill->transform().position().y, 0.9f, 0.05f) << "standing on the triangle mesh";
+  // The built-in box mesh, scaled with its object: its top is at 2.
+  auto hit = world.raycast({6.f, 10.f, 0.f}, {6.f, -10.f, 0.f});
+  ASSERT_TRUE(hit);
+  EXPECT_NEAR(hit->point.y, 2.f, 0.01f);
+  EXPECT_EQ(world.stats().statics, 2);
+  EXPECT_EQ(world.stats().bodies, 1);
+
+  engine.openScene("Empty");
+  frames(1);
+  EXPECT_EQ(world.stats().statics, 0);
+  EXPECT_EQ(world.stats().bodies, 0);
+  EXPECT_FALSE(world.raycast({6.f, 10.f, 0.f}, {6.f, -10.f, 0.f}));
+}
+
+TEST_F(PhysicsTest, QueriesSkipTriggersAndStaticOnlyQueriesSkipBodies) {
+  box("Wall", {10.f, 0.f, 0.f}, {1.f, 4.f, 4.f});
+  box("Zone", {4.f, 0.f, 0.f}, {1.f, 4.f, 4.f}, "", 0.f, true);
+  auto& crate = box("Crate", {7.f, 0.f, 0.f}, {1.f, 1.f, 1.f}, "", 1.f);
+  crate.getComponent<RigidBody>()->setKinematic(true);
+  engine.playScene();
+
+  auto any = world.raycast({0.f, 0.f, 0.f}, {20.f, 0.f, 0.f});
+  ASSERT_TRUE(any);
+  EXPECT_EQ(&any->collider->object(), &crate);
+  EXPECT_NEAR(any->distance, 6.5f, 0.01f);
+
+  auto wall = world.sphereCast({0.f, 0.f, 0.f}, {20.f, 0.f, 0.f}, 0.5f,
+                               engine::QueryScope::staticOnly);
+  ASSERT_TRUE(wall);
+  EXPECT_EQ(wall->collider->object().name, "Wall");
+  EXPECT_NEAR(wall->distance, 9.f, 0.05f) << "the sphere's centre stops a radius short";
+  EXPECT_NEAR(wall->normal.x, -1.f, 1e-3f);
+}
+
+}  // namespace

@@ -1,0 +1,332 @@
+// The window test: a real window and GL context (a virtual display under ctest), a small scene
+// drawn by the Renderer, written as a PNG and read back. The picture must show the scene (the
+// ground, the coloured blocks where the camera looks, a textured crate, a blob shadow) and the
+// UI (the banner's "HELLO TAXI", the button), and the renderer must keep to its draw-call budget.
+// Skipped when SDL cannot open a window.
+#include <SDL.h>
+#include <epoxy/gl.h>
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "engine/core/Engine.h"
+#include "engine/core/SceneFile.h"
+#include "engine/core/Type.h"
+#include "engine/input/Input.h"
+#include "engine/platform/ControlledPlatform.h"
+#include "engine/render/Camera.h"
+#include "engine/render/GlProgram.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/Png.h"
+#include "engine/render/RenderTypes.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Shaders.h"
+#include "engine/render/Window.h"
+#include "engine/ui/Layout.h"
+#include "engine/ui/Widgets.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kShots = TAXI_SHOT_DIR;
+const fs::path kSource = TAXI_SOURCE_DIR;
+
+// A checker of magenta and cyan, made here so the test needs no binary fixture.
+void writeChecker(const fs::path& file) {
+  engine::Pixels p;
+  p.width = p.height = 64;
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const bool odd = ((x / 16) + (y / 16)) % 2;
+      for (uint8_t c : odd ? std::array<uint8_t, 4>{255, 0, 255, 255}
+                           : std::array<uint8_t, 4>{0, 255, 255, 255})
+        p.rgba.push_back(c);
+    }
+  ASSERT_TRUE(engine::writePng(file, p));
+}
+
+struct Rgb {
+  int r, g, b;
+};
+Rgb at(const engine::Pixels& p, int x, int y) {
+  const uint8_t* c = p.at(x, y);
+  return {c[0], c[1], c[2]};
+}
+
+// Pixels of a region (clipped to the picture) that pass a test.
+template <class Pred>
+int countIn(const engine::Pixels& p, engine::Rect r, Pred pred) {
+  int n = 0;
+  for (int y = std::max(0, int(r.min.y)); y < std::min(p.height, int(r.max.y)); ++y)
+    for (int x = std::max(0, int(r.min.x)); x < std::min(p.width, int(r.max.x)); ++x)
+      if (pred(at(p, x, y))) ++n;
+  return n;
+}
+
+bool nearWhite(Rgb c) { return c.r > 200 && c.g > 200 && c.b > 200; }
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::registerEngineTypes();
+    engine::registerRenderTypes();
+    try {
+      window = std::make_unique<engine::Window>(
+          input, engine::WindowOptions{"render test", 1280, 720, false, false});
+    } catch (const engine::WindowError& e) {
+      GTEST_SKIP() << "no window here: " << e.what();
+    }
+    fs::create_directories(kShots / "assets/textures");
+    writeChecker(kShots / "assets/textures/checker.png");
+    renderer = std::make_unique<engine::Renderer>(
+        engine, *window,
+        engine::RendererOptions{kShots / "assets", kSource / "assets/fonts/DejaVuSans.ttf"});
+    engine.addModule(renderer.get());
+    engine.addModule(&ui);
+  }
+  void TearDown() override {
+    if (renderer) engine.removeModule(renderer.get());
+    engine.removeModule(&ui);
+    renderer.reset();
+    window.reset();
+  }
+
+  void loadTestScene() {
+    engine.replaceScene(engine::loadSceneFile(kSource / "tests/fixtures/render/test_scene.json"));
+  }
+  void frame() {
+    ASSERT_TRUE(window->pumpEvents());
+    engine.runFrame(1.0 / 60.0);
+  }
+  glm::vec2 screen() const { return glm::vec2(window->drawableSize()); }
+  // Where a world point shows in window pixels.
+  glm::vec2 onScreen(glm::vec3 world) {
+    auto* cam = engine.find("Main Camera")->getComponent<engine::Camera>();
+    const glm::vec2 s = screen();
+    const glm::vec4 clip =
+        cam->projectionMatrix(s.x / s.y) * cam->viewMatrix() * glm::vec4(world, 1.f);
+    const glm::vec2 ndc = glm::vec2(clip) / clip.w;
+    return {(ndc.x * 0.5f + 0.5f) * s.x, (0.5f - ndc.y * 0.5f) * s.y};
+  }
+  engine::Rect rectOf(const std::string& path) {
+    auto r = engine::screenRect(*engine.find(path), screen());
+    EXPECT_TRUE(r) << path;
+    return r.value_or(engine::Rect{});
+  }
+
+  engine::ControlledPlatform platform;
+  engine::Input input;
+  engine::Engine engine{engine::EngineServices{&platform, nullptr, nullptr, &input}};
+  engine::UISystem ui{engine};
+  std::unique_ptr<engine::Window> window;
+  std::unique_ptr<engine::Renderer> renderer;
+};
+
+TEST_F(WindowTest, TheScreenshotShowsTheSceneAndTheUiText) {
+  loadTestScene();
+  frame();
+  const fs::path file = kShots / "render_window_scene.png";
+  std::string error;
+  ASSERT_TRUE(renderer->screenshot(file, &error)) << error;
+  auto shot = engine::readPng(file, &error);
+  ASSERT_TRUE(shot) << error;
+  ASSERT_EQ(glm::ivec2(shot->width, shot->height), window->drawableSize());
+
+  // Not a blank frame: many distinct colours (to 4 bits a channel).
+  std::set<int> colours;
+  for (int y = 0; y < shot->height; y += 2)
+    for (int x = 0; x < shot->width; x += 2) {
+      const Rgb c = at(*shot, x, y);
+      colours.insert((c.r >> 4) << 8 | (c.g >> 4) << 4 | (c.b >> 4));
+    }
+  EXPECT_GT(colours.size(), 40u);
+
+  // The red block where the camera looks, the sky above the horizon, the ground below.
+  const glm::vec2 red = onScreen({0, 1, 0});
+  EXPECT_NEAR(red.x, shot->width / 2.f, 2.f);
+  const auto reddish = [](Rgb c) { return c.r > 90 && c.r > 2 * c.g && c.r > 2 * c.b; };
+  EXPECT_GT(countIn(*shot, {red - 40.f, red + 40.f}, reddish), 5000);
+  const Rgb sky = at(*shot, 20, 200);
+  EXPECT_NEAR(sky.b, 0.9 * 255, 3);
+  const glm::vec2 ground = onScreen({-8, 0, -6});
+  const Rgb grass = at(*shot, int(ground.x), int(ground.y));
+  EXPECT_GT(grass.g, grass.b);
+  EXPECT_GT(grass.g, 60);
+  // The blue block and the yellow tower to either side.
+  const glm::vec2 blue = onScreen({-6, 1, 4}), tower = onScreen({6, 1, 4});
+  EXPECT_GT(
+      countIn(*shot, {blue - 10.f, blue + 10.f}, [](Rgb c) { return c.b > 2 * c.r && c.b > 90; }),
+      300);
+  EXPECT_GT(countIn(*shot, {tower - 6.f, tower + 6.f},
+                    [](Rgb c) { return c.r > 120 && c.g > 100 && c.b < 60; }),
+            100);
+
+  // The crate shows both colours of its texture.
+  const glm::vec2 crate = onScreen({3.5f, 0.75f, -3});
+  const engine::Rect crateBox{crate - 25.f, crate + 25.f};
+  EXPECT_GT(countIn(*shot, crateBox, [](Rgb c) { return c.r > 100 && c.b > 100 && c.g < 60; }),
+            100);
+  EXPECT_GT(countIn(*shot, crateBox, [](Rgb c) { return c.g > 100 && c.b > 100 && c.r < 60; }),
+            100);
+
+  // A blob shadow darkens the ground under the ball; the ground beside it is untouched.
+  const glm::vec2 under = onScreen({5, 0, -6}), beside = onScreen({8, 0, -6});
+  const Rgb shaded = at(*shot, int(under.x), int(under.y)),
+            lit = at(*shot, int(beside.x), int(beside.y));
+  EXPECT_LT(shaded.g, lit.g * 0.85) << "shadow " << shaded.g << " ground " << lit.g;
+
+  // The UI: the banner's text inside its rectangle, the orange button in its corner.
+  const engine::Rect title = rectOf("Canvas/Banner/Title");
+  const int textPixels = countIn(*shot, title, nearWhite);
+  EXPECT_GT(textPixels, 1500);
+  EXPECT_LT(textPixels, int(title.size().x * title.size().y) / 3) << "text, not a white block";
+  const engine::Rect go = rectOf("Canvas/Go");
+  const Rgb orange = at(*shot, int(go.min.x) + 8, int(go.min.y) + 8);
+  EXPECT_GT(orange.r, 230);
+  EXPECT_NEAR(orange.g, 0.45 * 255, 4);
+  EXPECT_LT(orange.b, 40);
+  EXPECT_GT(countIn(*shot, go, [](Rgb c) { return c.r < 60 && c.g < 60; }), 200) << "its GO label";
+
+  // Without its text the banner has no white at all: what was counted was the text.
+  engine.find("Canvas/Banner/Title")->getComponent<engine::TextLabel>()->text = "";
+  const engine::Pixels blank = renderer->capture();
+  EXPECT_EQ(countIn(blank, title, nearWhite), 0);
+}
+
+TEST_F(WindowTest, StaticObjectsDrawInAFewBatchesAndOthersOneByOne) {
+  loadTestScene();
+  frame();
+  const engine::RenderStats& s = renderer->stats();
+  // Plain colours share one buffer, the checker texture has another; two dynamic objects and one
+  // draw for both their shadows.
+  EXPECT_EQ(s.staticObjects, 5);
+  EXPECT_EQ(s.staticBatches, 2);
+  EXPECT_EQ(s.dynamicObjects, 2);
+  EXPECT_EQ(s.shadows, 2);
+  EXPECT_EQ(s.sceneDrawCalls, 2 + 2 + 1);
+  EXPECT_GT(s.triangles, 800);
+  EXPECT_GT(s.uiDrawCalls, 0);
+
+  // A city block of 2,000 more static boxes in four materials adds two buffers, not 2,000 draws.
+  auto& city = engine.createObject("City");
+  for (int i = 0; i < 2000; ++i) {
+    auto& o = engine.createObject("B" + std::to_string(i), &city);
+    o.transform().localPosition = {float(i % 40) * 4.f - 80.f, 0.5f, 30.f + float(i / 40) * 4.f};
+    auto& r = o.addComponent<engine::MeshRenderer>();
+    r.isStatic = true;
+    r.color = {0.3f + 0.1f * float(i % 5), 0.4f, 0.5f, 1.f};
+    r.texture = i % 2 ? "textures/checker.png" : (i % 3 ? "textures/missing.png" : "");
+  }
+  frame();
+  EXPECT_EQ(s.staticObjects, 2005);
+  EXPECT_EQ(s.staticBatches, 3);
+  EXPECT_EQ(s.sceneDrawCalls, 3 + 2 + 1);
+  EXPECT_GT(s.triangles, 2000 * 12);
+  // The missing picture is named once in the log, and drawn plain.
+  int missing = 0;
+  for (auto& l : platform.logLines())
+    missing += l.find("textures/missing.png") != std::string::npos;
+  EXPECT_EQ(missing, 1);
+
+  // A dynamic object behind the camera is not drawn.
+  engine.find("Taxi")->transform().localPosition = {0, 1, -40};
+  frame();
+  EXPECT_EQ(s.culled, 1);
+  EXPECT_EQ(s.sceneDrawCalls, 3 + 1 + 1);
+
+  // Switching the city off redoes the merge without it.
+  city.setActive(false);
+  frame();
+  EXPECT_EQ(s.staticObjects, 5);
+  EXPECT_EQ(s.staticBatches, 2);
+}
+
+TEST_F(WindowTest, EventsReachTheInputAndF3TogglesTheOverlay) {
+  loadTestScene();
+  renderer->setOverlay(false);
+  frame();
+  const int uiCalls = renderer->stats().uiDrawCalls;
+  const engine::Rect corner{{0, 0}, {300, 90}};
+  const int whiteBefore = countIn(renderer->capture(), corner, nearWhite);
+
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.keysym.scancode = SDL_SCANCODE_F3;
+  e.key.windowID = SDL_GetWindowID(window->sdlWindow());
+  SDL_PushEvent(&e);
+  frame();
+  EXPECT_TRUE(input.key("F3"));
+  EXPECT_TRUE(renderer->overlay());
+  EXPECT_GT(renderer->stats().uiDrawCalls, uiCalls - 1);
+  EXPECT_GT(countIn(renderer->capture(), corner, nearWhite), whiteBefore + 200)
+      << "the overlay's text";
+
+  // Focus changes go to the callback (the app queues them for the scripts).
+  std::vector<bool> focus;
+  window->onFocus = [&](bool on) { focus.push_back(on); };
+  for (Uint8 what : {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_FOCUS_GAINED}) {
+    SDL_Event f{};
+    f.type = SDL_WINDOWEVENT;
+    f.window.event = what;
+    f.window.windowID = SDL_GetWindowID(window->sdlWindow());
+    SDL_PushEvent(&f);
+  }
+  frame();
+  EXPECT_EQ(focus, (std::vector<bool>{false, true}));
+
+  // F11 switches to fullscreen and back.
+  e.key.keysym.scancode = SDL_SCANCODE_F11;
+  SDL_PushEvent(&e);
+  frame();
+  EXPECT_TRUE(window->fullscreen());
+  e.type = SDL_KEYUP;
+  SDL_PushEvent(&e);
+  e.type = SDL_KEYDOWN;
+  SDL_PushEvent(&e);
+  frame();
+  EXPECT_FALSE(window->fullscreen());
+
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  EXPECT_FALSE(window->pumpEvents());
+}
+
+// Every program also compiles as OpenGL ES 3.0 (where the desktop driver can check that), so the
+// renderer can move to phones unchanged.
+TEST_F(WindowTest, EveryShaderKeepsToTheEsSubset) {
+  if (!epoxy_has_gl_extension("GL_ARB_ES3_compatibility"))
+    GTEST_SKIP() << "this driver cannot compile ES shaders";
+  for (const engine::ShaderSource& s : engine::allShaders()) {
+    std::string error;
+    const unsigned program =
+        engine::compileProgram(s.vertex, s.fragment, error, engine::glslEsHeader());
+    EXPECT_NE(program, 0u) << s.name << ": " << error;
+    glDeleteProgram(program);
+  }
+}
+
+TEST_F(WindowTest, TheUiFollowsTheWindowSize) {
+  loadTestScene();
+  SDL_SetWindowSize(window->sdlWindow(), 800, 600);
+  for (int i = 0; i < 20 && window->drawableSize() != glm::ivec2(800, 600); ++i) {
+    SDL_Delay(10);  // the display server answers in its own time
+    window->pumpEvents();
+  }
+  if (window->drawableSize() != glm::ivec2(800, 600))
+    GTEST_SKIP() << "this display does not resize windows";
+  frame();
+  EXPECT_EQ(input.screenSize, glm::vec2(800, 600));
+  const engine::Pixels shot = renderer->capture();
+  ASSERT_EQ(shot.width, 800);
+  const engine::Rect title = rectOf("Canvas/Banner/Title");
+  EXPECT_NEAR(title.size().y, 100.f * 600.f / 720.f, 0.5f);
+  EXPECT_GT(countIn(shot, title, nearWhite), 800);
+  const engine::Rect go = rectOf("Canvas/Go");
+  EXPECT_NEAR(go.max.x, 800.f - 20.f * 600.f / 720.f, 0.5f);
+  EXPECT_GT(at(shot, int(go.min.x) + 6, int(go.min.y) + 6).r, 230);
+  ASSERT_TRUE(engine::writePng(kShots / "render_window_800x600.png", shot));
+}
+
+}  // namespace

@@ -1,0 +1,253 @@
+#!/usr/bin/env python3
+"""Generates the car prefabs, the on-screen driving controls and the scenes that hold them:
+scenes/cars/carN.json, scenes/ui/driving_controls.json, scenes/gameplay.json and
+scenes/playground.json. Level cities come from tools/make_levels.py.
+
+    python3 tools/make_scenes.py
+
+Tuning lives here, one entry per garage car, so the six cars drive differently.
+"""
+import json
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parent.parent
+SCENES = ROOT / "scenes"
+
+# Garage order: index 0..5. Body colour, size (w, h, l) and the car's driving data.
+CARS = [
+    dict(name="car0", colour="#f5c518ff", size=(1.8, 0.8, 4.2), mass=1200, engineForce=6500,
+         brakeForce=11000, topSpeed=100, maxSteerAngle=36, grip=2.6, drive="rear", taxi=True),
+    dict(name="car1", colour="#f2b705ff", size=(1.85, 0.85, 4.4), mass=1300, engineForce=7500,
+         brakeForce=12000, topSpeed=110, maxSteerAngle=34, grip=2.5, drive="rear", taxi=True),
+    dict(name="car2", colour="#2f7de1ff", size=(1.9, 0.8, 4.5), mass=1350, engineForce=9000,
+         brakeForce=13000, topSpeed=125, maxSteerAngle=32, grip=2.7, drive="all", taxi=True),
+    dict(name="car3", colour="#d63a3aff", size=(1.8, 0.7, 4.3), mass=1150, engineForce=10000,
+         brakeForce=14000, topSpeed=140, maxSteerAngle=30, grip=2.9, drive="rear", taxi=True),
+    dict(name="car4", colour="#2fa84fff", size=(2.0, 1.0, 4.8), mass=1700, engineForce=11000,
+         brakeForce=15000, topSpeed=120, maxSteerAngle=33, grip=2.4, drive="all", taxi=True),
+    dict(name="car5", colour="#1d1d1fff", size=(1.9, 0.75, 4.6), mass=1400, engineForce=13000,
+         brakeForce=16000, topSpeed=160, maxSteerAngle=29, grip=3.0, drive="rear", taxi=True),
+]
+
+
+def mesh(name, kind, pos, scale, colour, rot=(0, 0, 0), shadow=False, children=None):
+    o = {"name": name, "transform": {"position": list(pos), "rotation": list(rot),
+                                     "scale": list(scale)},
+         "components": [{"type": "MeshRenderer", "fields": {"mesh": kind, "color": colour,
+                                                            "castShadow": shadow}}]}
+    if children:
+        o["children"] = children
+    return o
+
+
+def car(c):
+    w, h, l = c["size"]
+    ride = 0.35  # body floor above the wheel centres' plane
+    wx, wz = w / 2 - 0.1, l / 2 - 0.75
+    wheels = [(-wx, 0.0, wz), (wx, 0.0, wz), (-wx, 0.0, -wz), (wx, 0.0, -wz)]
+    wheel_objs = [mesh(f"Wheel{i}", "cylinder", p, (0.68, 0.26, 0.68), "#202020ff",
+                       rot=(0, 0, 90)) for i, p in enumerate(wheels)]
+    body = [
+        mesh("Body", "box", (0, ride + h / 2, 0), (w, h, l), c["colour"], shadow=True),
+        mesh("Cabin", "box", (0, ride + h + 0.3, -0.2), (w * 0.86, 0.6, l * 0.5), "#9fc3d9ff"),
+        mesh("Bumper", "box", (0, ride + 0.15, l / 2), (w * 0.95, 0.3, 0.2), "#303030ff"),
+    ]
+    if c.get("taxi"):
+        body.append(mesh("TaxiSign", "box", (0, ride + h + 0.7, -0.2), (0.8, 0.22, 0.3),
+                         "#fff6c2ff"))
+    return {"objects": [{
+        "name": c["name"], "tag": "Player",
+        "components": [
+            {"type": "RigidBody", "fields": {"mass": c["mass"], "angularDrag": 0.5}},
+            {"type": "Collider", "fields": {"shape": "box", "size": [w, h + 0.6, l],
+                                            "center": [0, ride + (h + 0.6) / 2, 0]}},
+            {"type": "CarController", "fields": {
+                "engineForce": c["engineForce"], "brakeForce": c["brakeForce"],
+                "topSpeed": c["topSpeed"], "maxSteerAngle": c["maxSteerAngle"],
+                "grip": c["grip"], "drive": c["drive"],
+                "wheelPositions": [list(p) for p in wheels],
+                "wheelObjects": [f"./Wheels/Wheel{i}" for i in range(4)],
+                "wheelRadius": 0.34}},
+        ],
+        "children": body + [{"name": "Wheels", "children": wheel_objs}],
+    }]}
+
+
+def rect(amin, amax, omin, omax):
+    return {"type": "UIRect", "fields": {"anchorMin": amin, "anchorMax": amax,
+                                         "offsetMin": omin, "offsetMax": omax}}
+
+
+def widget(name, r, colour, text=None, size=28, children=None):
+    comps = [r, {"type": "Image", "fields": {"color": colour}}]
+    o = {"name": name, "components": comps}
+    kids = list(children or [])
+    if text:
+        kids.append({"name": "Label", "components": [
+            rect([0, 0], [1, 1], [0, 0], [0, 0]),
+            {"type": "TextLabel", "fields": {"text": text, "size": size,
+                                             "color": "#ffffffff"}}]})
+    if kids:
+        o["children"] = kids
+    return o
+
+
+def driving_controls():
+    """Pedals bottom right in every mode; left/right buttons (mode 0), the wheel (mode 2) and a
+    tilt hint (mode 1) bottom left. Sizes are reference pixels of a 1280x720 canvas."""
+    br = [1, 1]
+    bl = [0, 1]
+    pedals = {"name": "Pedals", "components": [rect([0, 0], [1, 1], [0, 0], [0, 0])],
+              "children": [
+                  widget("Gas", rect(br, br, [-150, -250], [-40, -40]), "#2fa84fcc", "GO"),
+                  widget("Brake", rect(br, br, [-290, -190], [-170, -40]), "#d63a3acc", "STOP"),
+              ]}
+    buttons = {"name": "Buttons", "components": [rect([0, 0], [1, 1], [0, 0], [0, 0])],
+               "children": [
+                   widget("Left", rect(bl, bl, [40, -180], [170, -40]), "#ffffff55", "<", 48),
+                   widget("Right", rect(bl, bl, [190, -180], [320, -40]), "#ffffff55", ">", 48),
+               ]}
+    wheel = {"name": "WheelGroup", "components": [rect([0, 0], [1, 1], [0, 0], [0, 0])],
+             "children": [widget("Wheel", rect(bl, bl, [40, -300], [300, -40]), "#ffffff44",
+                                 "WHEEL", 26)]}
+    tilt = {"name": "TiltGroup", "components": [rect([0, 0], [1, 1], [0, 0], [0, 0])],
+            "children": [widget("TiltHint", rect(bl, bl, [40, -110], [420, -40]), "#00000055",
+                                "Tilt to steer", 26)]}
+    return {"objects": [{
+        "name": "DrivingControls",
+        "components": [
+            {"type": "Canvas", "fields": {"referenceResolution": [1280, 720], "order": 5}},
+            {"type": "DrivingControls", "fields": {
+                "pedals": "./Pedals", "buttons": "./Buttons", "tiltGroup": "./TiltGroup",
+                "wheelGroup": "./WheelGroup", "gasPedal": "./Pedals/Gas",
+                "brakePedal": "./Pedals/Brake", "leftButton": "./Buttons/Left",
+                "rightButton": "./Buttons/Right", "wheel": "./WheelGroup/Wheel"}},
+        ],
+        "children": [pedals, buttons, tilt, wheel],
+    }]}
+
+
+def world_objects():
+    """Camera rig, sun, sky and fog shared by the driving scenes."""
+    return [
+        {"name": "CameraRig", "transform": {"position": [0, 3, -7]},
+         "components": [{"type": "CarCamera", "fields": {}},
+                        {"type": "Camera", "fields": {"fieldOfView": 60, "nearClip": 0.2,
+                                                      "farClip": 600,
+                                                      "backgroundColor": "#9fd3f0ff"}}]},
+        {"name": "Sun", "components": [
+            {"type": "DirectionalLight", "fields": {"direction": [-0.4, -1.0, 0.3],
+                                                    "color": "#fff4e0ff", "intensity": 1.0}},
+            {"type": "SceneLighting", "fields": {"ambientColor": "#7a8aa0ff", "fog": True,
+                                                 "fogColor": "#9fd3f0ff", "fogStart": 120,
+                                                 "fogEnd": 420, "shadowStrength": 0.55}}]},
+    ]
+
+
+# Start markers per level: a road crossing at the city's corner, facing into the city.
+def start_marker(i, grid):
+    half = grid * 48.0 / 2
+    return {"name": f"Start{i}", "transform": {"position": [-half, 0.6, -half + 10],
+                                               "rotation": [0, 0, 0]}}
+
+
+LEVEL_GRIDS = [4, 5, 6]
+
+
+def gameplay():
+    cars = [c["name"] for c in CARS]
+    n = len(LEVEL_GRIDS)
+    return {"scene": "GamePlay", "objects": [
+        {"name": "GameManager", "components": [{"type": "GameManager"}]},
+        {"name": "Levelloading", "components": [{"type": "Levelloading", "fields": {
+            "Levels": [f"Levels/Level{i}" for i in range(1, n + 1)],
+            "Players": [f"Players/{c}" for c in cars],
+            "startCubes": [f"StartCubes/Start{i}" for i in range(1, n + 1)]}}]},
+        {"name": "Levels", "children": [{"include": f"levels/level{i}.json", "active": False}
+                                        for i in range(1, n + 1)]},
+        {"name": "Players", "children": [{"include": f"cars/{c}.json", "active": False}
+                                         for c in cars]},
+        {"name": "StartCubes", "children": [start_marker(i, g)
+                                            for i, g in enumerate(LEVEL_GRIDS, 1)]},
+        *world_objects(),
+        {"include": "ui/driving_controls.json"},
+    ]}
+
+
+def playground():
+    """A yard of obstacles to try the cars and the three control modes in."""
+    objs = [{"name": "Ground", "transform": {"position": [0, -0.5, 0], "scale": [300, 1, 300]},
+             "components": [{"type": "MeshRenderer", "fields": {"mesh": "box",
+                                                                "color": "#6a9a55ff",
+                                                                "static": True}},
+                            {"type": "Collider", "fields": {"shape": "box"}}]}]
+    obstacles = []
+    k = 0
+    for ring, radius in enumerate((25, 45, 70)):
+        count = 8 + ring * 6
+        for j in range(count):
+            import math
+            a = 2 * math.pi * j / count + ring * 0.3
+            x, z = radius * math.cos(a), radius * math.sin(a)
+            h = 1.0 + (j % 3)
+            colour = ["#e8742aff", "#d8d2c4ff", "#2f7de1ff"][ring]
+            obstacles.append({"name": f"Box{k}", "tag": "Fail",
+                              "transform": {"position": [round(x, 2), h / 2, round(z, 2)],
+                                            "rotation": [0, round(math.degrees(a), 1), 0],
+                                            "scale": [2, h, 2]},
+                              "components": [{"type": "MeshRenderer", "fields": {
+                                  "mesh": "box", "color": colour, "static": True}},
+                                  {"type": "Collider", "fields": {"shape": "box"}}]})
+            k += 1
+    objs.append({"name": "Obstacles", "children": obstacles})
+    objs.append({"name": "Ramp", "transform": {"position": [0, 0.6, 35], "rotation": [-8, 0, 0],
+                                               "scale": [8, 0.4, 10]},
+                 "components": [{"type": "MeshRenderer", "fields": {"mesh": "box",
+                                                                    "color": "#b9b6adff",
+                                                                    "static": True}},
+                                {"type": "Collider", "fields": {"shape": "box"}}]})
+    objs.append({"include": "cars/car0.json", "transform": {"position": [0, 0.6, 0]}})
+    objs.extend(world_objects())
+    objs.append({"include": "ui/driving_controls.json"})
+    # The panel that switches the control mode, top left.
+    tl = [0, 0]
+    buttons = []
+    for i, (label, mode) in enumerate((("Buttons", 0), ("Tilt", 1), ("Wheel", 2))):
+        b = widget(f"Mode{mode}", rect(tl, tl, [20 + i * 150, 20], [160 + i * 150, 80]),
+                   "#203040dd", label, 26)
+        b["components"].append({"type": "Button", "fields": {
+            "target": "PlaygroundPanel", "call": "playgroundPanel.setMode", "arg": mode}})
+        buttons.append(b)
+    reset = widget("Reset", rect(tl, tl, [470, 20], [610, 80]), "#203040dd", "Reset", 26)
+    reset["components"].append({"type": "Button", "fields": {
+        "target": "PlaygroundPanel", "call": "playgroundPanel.resetCar"}})
+    buttons.append(reset)
+    objs.append({"name": "PlaygroundPanel",
+                 "components": [{"type": "Canvas", "fields": {"order": 10}},
+                                {"type": "playgroundPanel", "fields": {
+                                    "car": "car0", "modeLabel": "./ModeLabel"}}],
+                 "children": buttons + [{"name": "ModeLabel", "components": [
+                     rect(tl, tl, [20, 90], [600, 130]),
+                     {"type": "TextLabel", "fields": {"text": "", "size": 24,
+                                                      "alignment": "left",
+                                                      "color": "#ffffffff"}}]}]})
+    return {"scene": "Playground", "objects": objs}
+
+
+def write(path, doc):
+    path.parent.mkdir(parents=True, exist_ok=True)
+    with open(path, "w") as f:
+        json.dump(doc, f, indent=1)
+        f.write("\n")
+
+
+def main():
+    for c in CARS:
+        write(SCENES / "cars" / f"{c['name']}.json", car(c))
+    write(SCENES / "ui" / "driving_controls.json", driving_controls())
+    write(SCENES / "gameplay.json", gameplay())
+    write(SCENES / "playground.json", playground())
+
+
+if __name__ == "__main__":
+    main()
