@@ -13,6 +13,7 @@
 #include "engine/core/Type.h"
 #include "engine/platform/ClockText.h"
 #include "engine/ui/Widgets.h"
+#include "engine/vehicle/CarController.h"
 #include "sdk/analytics/Analytics.h"
 
 namespace app {
@@ -96,6 +97,18 @@ bool argMatches(const json& bound, const std::string& word) {
     }
   }
   return false;
+}
+
+// The car being driven: the first live car the player controls, else the first live car.
+engine::CarController& activeCar(engine::Engine& engine) {
+  engine::CarController* any = nullptr;
+  for (auto* c : engine.findComponents("CarController", true)) {
+    auto* car = static_cast<engine::CarController*>(c);
+    if (car->playerControlled) return *car;
+    if (!any) any = car;
+  }
+  if (!any) fail("no car is being driven in this scene");
+  return *any;
 }
 
 }  // namespace
@@ -286,6 +299,34 @@ json Driver::handle(const std::string& line) {
       answer["objects"] = objects;
     } else if (cmd == "timescale") {
       answer["timescale"] = engine.time().timeScale;
+    } else if (cmd == "car") {
+      engine::CarController& car = activeCar(engine);
+      const glm::vec3 p = car.object().transform().position();
+      answer["path"] = car.object().path();
+      answer["position"] = {p.x, p.y, p.z};
+      answer["kinematic"] = car.kinematic();
+      answer["speed"] = car.speedKmh();
+    } else if (cmd == "teleport") {
+      w.need(4, "teleport X Y Z [YAW]");
+      const glm::vec3 p{toNumber(w[1], "teleport"), toNumber(w[2], "teleport"),
+                        toNumber(w[3], "teleport")};
+      const double yaw = w.size() > 4 ? toNumber(w[4], "teleport") : 0.0;
+      activeCar(engine).teleport(p, static_cast<float>(yaw));
+    } else if (cmd == "drive") {
+      w.need(4, "drive THROTTLE STEER BRAKE");
+      float v[3];
+      for (int i = 0; i < 3; ++i) {
+        const double x = toNumber(w[i + 1], "drive");
+        if (x < -1 || x > 1) fail("drive: each input is between -1 and 1, not " + w[i + 1]);
+        v[i] = static_cast<float>(x);
+      }
+      activeCar(engine).setDriverInput(v[0], v[1], v[2]);
+    } else if (cmd == "autopilot") {
+      w.need(2, "autopilot on|off");
+      if (w[1] != "on" && w[1] != "off") fail("autopilot: on or off, not " + w[1]);
+      engine::CarController& car = activeCar(engine);
+      if (w[1] == "on") car.clearDriverInput();
+      car.setAutopilot(w[1] == "on");
     } else if (cmd == "screenshot") {
       w.need(2, "screenshot FILE");
       std::string error;
