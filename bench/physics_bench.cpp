@@ -5,9 +5,10 @@
 // steps the very same Bullet world (same bodies, same car) with nothing of ours around it. The
 // ratio of the two is what our layer costs on top of Bullet; it is printed at the end, for the
 // world stepped once per frame (as Bullet alone with stepSimulation(1/60, 0)) and for the game's
-// default of two sub-steps (against Bullet stepped twice by 1/120).
+// default of two sub-steps (against Bullet stepped twice by 1/120). EngineFrameWithoutPhysics
+// is the same scene with no physics module, so the physics share of the frame can be told apart
+// from the core's own walk over the scene.
 #include <benchmark/benchmark.h>
-
 #include <btBulletDynamicsCommon.h>
 
 #include <cstdio>
@@ -28,9 +29,9 @@ constexpr int kBoxes = 500;
 constexpr double kFrame = 1.0 / 60.0;
 
 struct World {
-  explicit World(int substeps) {
+  explicit World(int substeps, bool withPhysics = true) {
     physics.setSubsteps(substeps);
-    engine.addModule(&physics);
+    if (withPhysics) engine.addModule(&physics);
     engine.openScene("Bench");
     auto& ground = engine.createObject("Ground");
     ground.transform().localPosition = {0.f, -0.5f, 0.f};
@@ -45,7 +46,7 @@ struct World {
       box.addComponent<engine::Collider>().size = {4.f, 3.f, 4.f};
     }
     auto& car = engine.createObject("Car");
-    car.transform().localPosition = {0.f, 0.3f, 0.f};
+    car.transform().localPosition = {-14.f, 0.3f, 0.f};
     auto& body = car.addComponent<engine::RigidBody>();
     body.mass = 1200.f;
     body.centerOfMass = {0.f, 0.3f, 0.f};
@@ -54,9 +55,12 @@ struct World {
     shell.center = {0.f, 0.9f, 0.f};
     controller = &car.addComponent<engine::CarController>();
     engine.playScene();
-    // Round and round the clearing at a steady speed.
-    controller->setDriverInput(0.4f, 0.35f, 0.f);
-    for (int i = 0; i < 240; ++i) engine.runFrame(kFrame);
+    for (int i = 0; i < 240; ++i) frame();
+  }
+  // Round and round the clearing at about 30 km/h.
+  void frame() {
+    controller->setDriverInput(controller->speedKmh() < 30.f ? 0.6f : 0.f, 0.35f, 0.f);
+    engine.runFrame(kFrame);
   }
   ~World() { engine.removeModule(&physics); }
 
@@ -68,12 +72,20 @@ struct World {
 
 void EngineFrame(benchmark::State& state) {
   World w(static_cast<int>(state.range(0)));
-  for (auto _ : state) w.engine.runFrame(kFrame);
+  for (auto _ : state) w.frame();
   state.counters["speed_kmh"] = w.controller->speedKmh();
   state.counters["bodies"] = w.physics.stats().bodies;
   state.counters["statics"] = w.physics.stats().statics;
 }
 BENCHMARK(EngineFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// The same objects with no physics module: what the frame costs the engine core by itself
+// (walking the scene for scripts), to tell it apart from what physics adds.
+void EngineFrameWithoutPhysics(benchmark::State& state) {
+  World w(1, false);
+  for (auto _ : state) w.engine.runFrame(kFrame);
+}
+BENCHMARK(EngineFrameWithoutPhysics)->Unit(benchmark::kMicrosecond);
 
 void BulletAlone(benchmark::State& state) {
   const int substeps = static_cast<int>(state.range(0));
@@ -102,6 +114,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
       if (e == times_.end() || b == times_.end() || b->second <= 0) continue;
       std::printf("substeps %s: engine frame %.1f us, Bullet alone %.1f us, ratio %.2f\n", arg,
                   e->second, b->second, e->second / b->second);
+      if (auto n = times_.find("EngineFrameWithoutPhysics"); n != times_.end())
+        std::printf(
+            "  of which the core's frame without physics %.1f us; physics with our layer "
+            "%.1f us, %.2f times Bullet alone\n",
+            n->second, e->second - n->second, (e->second - n->second) / b->second);
     }
   }
 

@@ -315,7 +315,7 @@ void Engine::runFrames() {
   std::vector<std::shared_ptr<Component>> live;
   forEachObject([&](SceneObject& o) {
     for (auto& c : o.components_)
-      if (c->live_ && c->started_ && dynamic_cast<Script*>(c.get())) live.push_back(c);
+      if (c->live_ && c->started_ && c->type().isScript) live.push_back(c);
   });
   for (auto& c : live)
     if (c->live_ && !c->destroyed())

@@ -26,9 +26,9 @@ CarPhysics::~CarPhysics() {
       }
       v->owner = nullptr;
     }
-  m.vehicles.erase(std::remove_if(m.vehicles.begin(), m.vehicles.end(),
-                                  [](auto& v) { return !v->owner; }),
-                   m.vehicles.end());
+  m.vehicles.erase(
+      std::remove_if(m.vehicles.begin(), m.vehicles.end(), [](auto& v) { return !v->owner; }),
+      m.vehicles.end());
   m.cars.erase(std::remove(m.cars.begin(), m.cars.end(), this), m.cars.end());
 }
 

@@ -30,13 +30,13 @@ class CarPhysics {
   struct Setup {
     std::vector<Wheel> wheels;
     float wheelRadius = 0.35f;
-    float restLength = 0.3f;      // suspension length at rest, m
-    float travel = 0.25f;         // how far it may compress, m
-    float stiffness = 30.f;       // spring force per metre per kg of chassis
-    float compression = 2.4f;     // damping while compressing, per kg
-    float relaxation = 3.f;       // damping while extending, per kg
-    float grip = 2.f;             // tyre friction (the higher, the less it slides)
-    float rollInfluence = 0.1f;   // 0 keeps the body level in turns, 1 rolls it fully
+    float restLength = 0.3f;     // suspension length at rest, m
+    float travel = 0.25f;        // how far it may compress, m
+    float stiffness = 30.f;      // spring force per metre per kg of chassis
+    float compression = 2.4f;    // damping while compressing, per kg
+    float relaxation = 3.f;      // damping while extending, per kg
+    float grip = 2.f;            // tyre friction (the higher, the less it slides)
+    float rollInfluence = 0.1f;  // 0 keeps the body level in turns, 1 rolls it fully
     // Anti-roll bars: spring force per metre of difference between the two wheels of an axle
     // (wheels 0-1, 2-3, ...), per kg of chassis. Keeps a hard slalom on four wheels.
     float antiRoll = 30.f;

@@ -60,10 +60,10 @@ struct Contact {
   // The object touched: the other collider's rigid body object when it has one, else the other
   // collider's own object.
   Ref<SceneObject> other;
-  std::string otherTag;     // that object's tag at the moment of the touch
-  glm::vec3 point{0.f};     // world position of the deepest contact point
-  glm::vec3 normal{0.f};    // world direction from the other object towards this one
-  float impulse = 0.f;      // total impulse of the step that began the touch, N·s
+  std::string otherTag;   // that object's tag at the moment of the touch
+  glm::vec3 point{0.f};   // world position of the deepest contact point
+  glm::vec3 normal{0.f};  // world direction from the other object towards this one
+  float impulse = 0.f;    // total impulse of the step that began the touch, N·s
 };
 
 }  // namespace engine

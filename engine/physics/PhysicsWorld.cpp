@@ -23,8 +23,7 @@ namespace {
 constexpr float kTouchDistance = 0.005f;
 
 glm::vec3 lossyScale(const glm::mat4& m) {
-  return {glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])),
-          glm::length(glm::vec3(m[2]))};
+  return {glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2]))};
 }
 
 glm::quat rotationOf(const glm::mat4& m, const glm::vec3& s) {
@@ -33,9 +32,7 @@ glm::quat rotationOf(const glm::mat4& m, const glm::vec3& s) {
   return glm::normalize(glm::quat_cast(r));
 }
 
-float maxAbs(const glm::vec3& v) {
-  return std::max({std::abs(v.x), std::abs(v.y), std::abs(v.z)});
-}
+float maxAbs(const glm::vec3& v) { return std::max({std::abs(v.x), std::abs(v.y), std::abs(v.z)}); }
 
 // Where a collider's shape sits in the world: the object's pose with the centre offset applied.
 btTransform colliderPose(const Collider& c, const glm::mat4& world, const glm::vec3& scale) {
@@ -167,8 +164,8 @@ struct TriggerCallback : btCollisionWorld::ContactResultCallback {
     }
     return true;
   }
-  btScalar addSingleResult(btManifoldPoint&, const btCollisionObjectWrapper* a, int,
-                           int, const btCollisionObjectWrapper* b, int, int) override {
+  btScalar addSingleResult(btManifoldPoint&, const btCollisionObjectWrapper* a, int, int,
+                           const btCollisionObjectWrapper* b, int, int) override {
     const btCollisionObjectWrapper* other = a->getCollisionObject() == self.object.get() ? b : a;
     if (ColliderRec* rec = world.colliderOfWrapper(other))
       if (rec != &self && !(self.body && rec->body == self.body)) found.push_back(rec);
@@ -184,8 +181,8 @@ void callScript(Engine& e, Script& s, const char* hook, Fn&& fn) {
   try {
     fn();
   } catch (const std::exception& ex) {
-    e.logError(std::string("[script] ") + s.type().name + "." + hook + " on '" +
-               s.object().path() + "': " + ex.what());
+    e.logError(std::string("[script] ") + s.type().name + "." + hook + " on '" + s.object().path() +
+               "': " + ex.what());
   } catch (...) {
     e.logError(std::string("[script] ") + s.type().name + "." + hook + ": unknown failure");
   }
@@ -207,22 +204,22 @@ std::vector<std::shared_ptr<Component>> recipients(const Collider& c) {
 }  // namespace
 
 bool ColliderRec::moved() const {
-  std::size_t i = 0;
-  for (const SceneObject* o = &comp->object(); o; o = o->parent(), ++i) {
-    if (i >= chain.size() || chain[i].object != o) return true;
-    const Transform& t = o->transform();
-    const Link& l = chain[i];
+  const SceneObject* o = &comp->object();
+  for (const Link& l : chain) {
+    if (o != l.object) return true;
+    const Transform& t = *l.transform;
     if (t.localPosition != l.position || t.localRotation != l.rotation || t.localScale != l.scale)
       return true;
+    o = o->parent();
   }
-  return i != chain.size();
+  return o != nullptr;
 }
 
 void ColliderRec::remember() {
   chain.clear();
   for (const SceneObject* o = &comp->object(); o; o = o->parent()) {
     const Transform& t = o->transform();
-    chain.push_back({o, t.localPosition, t.localScale, t.localRotation});
+    chain.push_back({o, &t, t.localPosition, t.localRotation, t.localScale});
   }
 }
 
@@ -763,10 +760,10 @@ class AntiRollBars : public btActionInterface {
       const btWheelInfo& b = vehicle_.getWheelInfo(i + 1);
       if (!a.m_raycastInfo.m_isInContact && !b.m_raycastInfo.m_isInContact) continue;
       const btScalar travel = (a.getSuspensionRestLength() + a.m_maxSuspensionTravelCm * 0.01f);
-      const btScalar la = a.m_raycastInfo.m_isInContact ? a.m_raycastInfo.m_suspensionLength
-                                                        : travel;
-      const btScalar lb = b.m_raycastInfo.m_isInContact ? b.m_raycastInfo.m_suspensionLength
-                                                        : travel;
+      const btScalar la =
+          a.m_raycastInfo.m_isInContact ? a.m_raycastInfo.m_suspensionLength : travel;
+      const btScalar lb =
+          b.m_raycastInfo.m_isInContact ? b.m_raycastInfo.m_suspensionLength : travel;
       const btVector3 push = up * (k * (lb - la) * step);  // a more compressed: lb > la
       const btVector3 com = body.getCenterOfMassPosition();
       body.applyImpulse(push, a.m_raycastInfo.m_hardPointWS - com);
@@ -804,9 +801,9 @@ void PhysicsWorld::Impl::attachCars() {
     v->vehicle->setCoordinateSystem(0, 1, 2);
     const glm::vec3 scale = lossyScale(car->chassis_->transform().worldMatrix());
     for (const auto& w : s.wheels) {
-      btWheelInfo& info = v->vehicle->addWheel(toBt(w.position * scale - b->com),
-                                               btVector3(0, -1, 0), btVector3(-1, 0, 0),
-                                               s.restLength, s.wheelRadius, tuning, w.steered);
+      btWheelInfo& info =
+          v->vehicle->addWheel(toBt(w.position * scale - b->com), btVector3(0, -1, 0),
+                               btVector3(-1, 0, 0), s.restLength, s.wheelRadius, tuning, w.steered);
       info.m_rollInfluence = s.rollInfluence;
     }
     v->antiRoll = std::make_unique<AntiRollBars>(*v->vehicle, s.antiRoll);

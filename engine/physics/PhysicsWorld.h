@@ -89,8 +89,8 @@ class PhysicsWorld : public EngineModule {
   void teleport(RigidBody& b, const glm::vec3& position, const glm::quat& rotation);
 
   struct Stats {
-    int bodies = 0;     // rigid bodies in the world
-    int statics = 0;    // static solid colliders
+    int bodies = 0;   // rigid bodies in the world
+    int statics = 0;  // static solid colliders
     int triggers = 0;
     long long steps = 0;
   };

@@ -21,8 +21,8 @@ class RigidBody : public Component {
   float mass = 1.f;  // kg
   bool kinematic = false;
   bool useGravity = true;
-  float drag = 0.f;            // fraction of linear velocity lost per second, 0..1
-  float angularDrag = 0.05f;   // the same for spin
+  float drag = 0.f;             // fraction of linear velocity lost per second, 0..1
+  float angularDrag = 0.05f;    // the same for spin
   glm::vec3 centerOfMass{0.f};  // in the object's local frame; cars keep it low to stay upright
 
   // Stops the body where it is (zero velocity) and keeps physics off it; clearing it hands the

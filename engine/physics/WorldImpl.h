@@ -2,10 +2,10 @@
 // Private to engine/physics (the only place that includes Bullet).
 #pragma once
 
-#include <btBulletDynamicsCommon.h>
-
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
+#include <btBulletDynamicsCommon.h>
+
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -43,14 +43,16 @@ struct ColliderRec {
   std::unique_ptr<btCollisionShape> shape;
   std::unique_ptr<btCollisionObject> object;  // statics and triggers; solids of a body are
                                               // children of the body's compound instead
-  glm::mat4 placed{0.f};  // the world matrix the object was last placed from
-  glm::vec3 scale{1.f};   // the object's world scale the shape was built with
+  glm::mat4 placed{0.f};                      // the world matrix the object was last placed from
+  glm::vec3 scale{1.f};                       // the object's world scale the shape was built with
   // The local transforms from the object up to the top as they were when it was last placed:
   // comparing them is far cheaper than working out world matrices for a city of statics.
   struct Link {
     const SceneObject* object;
-    glm::vec3 position, scale;
+    const Transform* transform;
+    glm::vec3 position;
     glm::quat rotation;
+    glm::vec3 scale;
   };
   std::vector<Link> chain;
   bool moved() const;

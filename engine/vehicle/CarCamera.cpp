@@ -65,9 +65,16 @@ void CarCamera::onFrame() {
 }
 
 void CarCamera::follow(float dt, bool jump) {
-  if (!target.alive() || !target->activeInHierarchy()) return;
+  SceneObject* followed = target.alive() ? target.raw() : nullptr;
+  if (!followed || !followed->activeInHierarchy()) {
+    CarController* driven = CarController::active();
+    followed = driven ? &driven->object() : nullptr;
+  }
+  if (!followed) return;
+  if (followed != followed_) jump = true;  // a new car is met where it stands
+  followed_ = followed;
   if (dt <= 0.f && !jump) return;  // frozen game time: the view holds still too
-  const Transform& car = target->transform();
+  const Transform& car = followed->transform();
   const glm::vec3 carPos = car.position();
   if (placed_ && glm::length(carPos - lastTarget_) > kJump) jump = true;
   lastTarget_ = carPos;
@@ -75,8 +82,8 @@ void CarCamera::follow(float dt, bool jump) {
   const glm::vec3 fwd = car.forward();
   const float carYaw = glm::degrees(std::atan2(fwd.x, fwd.z));
   float lead = 0.f;
-  if (auto* c = target->getComponent<CarController>()) lead += steerLead * c->steering();
-  if (auto* b = target->getComponent<RigidBody>()) {
+  if (auto* c = followed->getComponent<CarController>()) lead += steerLead * c->steering();
+  if (auto* b = followed->getComponent<RigidBody>()) {
     const glm::vec3 v = b->velocity();
     const glm::vec2 flat(v.x, v.z);
     // Only when going forwards at some speed: reversing or creeping would swing it round.

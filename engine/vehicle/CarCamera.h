@@ -20,16 +20,16 @@ class CarCamera : public Script {
   TAXI_COMPONENT(CarCamera)
 
  public:
-  Ref<SceneObject> target;   // the car
-  float distance = 6.5f;     // behind the car, m
-  float height = 2.4f;       // above the car's origin, m
-  float lookHeight = 1.f;    // the point looked at, above the car's origin
-  float lookAhead = 3.f;     // and this far ahead of it
-  float followTime = 0.2f;   // s, the spring's time to close most of a gap
-  float turnTime = 0.35f;    // s, the same for the heading
-  float steerLead = 15.f;    // degrees the view swings into a turn at full lock
-  float slideLead = 0.5f;    // share of the angle between heading and motion the view follows
-  float radius = 0.3f;       // the camera's size against walls, m
+  Ref<SceneObject> target;  // the car
+  float distance = 6.5f;    // behind the car, m
+  float height = 2.4f;      // above the car's origin, m
+  float lookHeight = 1.f;   // the point looked at, above the car's origin
+  float lookAhead = 3.f;    // and this far ahead of it
+  float followTime = 0.2f;  // s, the spring's time to close most of a gap
+  float turnTime = 0.35f;   // s, the same for the heading
+  float steerLead = 15.f;   // degrees the view swings into a turn at full lock
+  float slideLead = 0.5f;   // share of the angle between heading and motion the view follows
+  float radius = 0.3f;      // the camera's size against walls, m
 
   // Jumps to the resting place behind the target (after a teleport, at the start).
   void snap();
@@ -44,6 +44,7 @@ class CarCamera : public Script {
   float yaw_ = 0.f, yawVel_ = 0.f;
   float shown_ = 0.f, shownVel_ = 0.f;  // distance from the pivot the camera actually shows
   glm::vec3 lastTarget_{0.f};
+  const SceneObject* followed_ = nullptr;  // compared only, never followed through
   bool placed_ = false;
 };
 

@@ -30,8 +30,9 @@ TAXI_DESCRIBE(CarController) {
   d.field("wheelRadius", &CarController::wheelRadius);
   d.field("rollInfluence", &CarController::rollInfluence);
   d.field("antiRoll", &CarController::antiRoll);
-  d.enumField("drive", &CarController::drive,
-              {{"rear", DriveWheels::rear}, {"front", DriveWheels::front}, {"all", DriveWheels::all}});
+  d.enumField(
+      "drive", &CarController::drive,
+      {{"rear", DriveWheels::rear}, {"front", DriveWheels::front}, {"all", DriveWheels::all}});
   d.field("wheelPositions", &CarController::wheelPositions);
   d.field("wheelObjects", &CarController::wheelObjects);
   d.field("controls", &CarController::controls);
@@ -65,6 +66,28 @@ float wrapDegrees(float a) {
 }
 
 }  // namespace
+
+namespace {
+// Cars live now, in the order they were switched on; handles, so a car destroyed without its
+// disable (the engine shutting down) just reads as gone.
+std::vector<Ref<CarController>>& liveCars() {
+  static std::vector<Ref<CarController>> cars;
+  return cars;
+}
+}  // namespace
+
+CarController* CarController::active() {
+  CarController* any = nullptr;
+  auto& cars = liveCars();
+  std::erase_if(cars, [](const Ref<CarController>& c) { return !c.alive(); });
+  for (auto& c : cars) {
+    CarController* car = c.raw();
+    if (!car->activeAndEnabled()) continue;
+    if (car->playerControlled) return car;
+    if (!any) any = car;
+  }
+  return any;
+}
 
 CarController::CarController() = default;
 CarController::~CarController() = default;
@@ -141,8 +164,8 @@ void CarController::buildPhysics() {
   s.rollInfluence = rollInfluence;
   s.antiRoll = antiRoll;
   std::vector<glm::vec3> at = wheelPositions.items();
-  if (at.empty()) at = {{-0.8f, 0.4f, 1.3f}, {0.8f, 0.4f, 1.3f}, {-0.8f, 0.4f, -1.3f},
-                        {0.8f, 0.4f, -1.3f}};
+  if (at.empty())
+    at = {{-0.8f, 0.4f, 1.3f}, {0.8f, 0.4f, 1.3f}, {-0.8f, 0.4f, -1.3f}, {0.8f, 0.4f, -1.3f}};
   for (std::size_t i = 0; i < at.size(); ++i) {
     const bool front = i < 2;
     const bool driven = drive == DriveWheels::all || (drive == DriveWheels::front) == front;
@@ -152,6 +175,7 @@ void CarController::buildPhysics() {
 }
 
 void CarController::onEnable() {
+  liveCars().push_back(ref<CarController>());
   buildPhysics();
   if (auto* w = PhysicsWorld::of(*this)) w->addListener(*this, *this);
   if (DrivingControls* c = findControls()) {
@@ -161,6 +185,7 @@ void CarController::onEnable() {
 }
 
 void CarController::onDisable() {
+  std::erase_if(liveCars(), [&](const Ref<CarController>& c) { return c.raw() == this; });
   if (auto* w = PhysicsWorld::of(*this)) w->removeListener(*this);
   physics_.reset();
   if (controls_.alive()) controls_->detach(*this);
@@ -197,8 +222,8 @@ CarController::Inputs CarController::playerInputs() const {
 CarController::Inputs CarController::autopilotInputs() const {
   Inputs in;
   const glm::vec3 pos = transform().position() + glm::vec3(0.f, 0.6f, 0.f);
-  const glm::vec3 fwd = glm::normalize(glm::vec3(transform().forward().x, 0.f,
-                                                 transform().forward().z) + glm::vec3(1e-6f));
+  const glm::vec3 fwd = glm::normalize(
+      glm::vec3(transform().forward().x, 0.f, transform().forward().z) + glm::vec3(1e-6f));
   const float speed = forwardSpeedKmh();
   in.throttle = speed < autopilotSpeed ? 1.f : 0.f;
   if (autopilotTarget_) {

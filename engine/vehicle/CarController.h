@@ -38,15 +38,15 @@ class CarController : public Script, public StepListener {
   ~CarController() override;
 
   // ---- tuning, from the car's data ----
-  float mass = 0.f;                // kg; 0 keeps the RigidBody's own mass
-  float engineForce = 7000.f;      // N, all driven wheels together
-  float brakeForce = 12000.f;      // N, all wheels together
-  float topSpeed = 110.f;          // km/h
-  float reverseSpeed = 25.f;       // km/h
-  float maxSteerAngle = 35.f;      // degrees at the front wheels, standing still
-  float highSpeedSteer = 0.4f;     // the share of that angle left at top speed
-  float steerSpeed = 150.f;        // degrees a second the front wheels turn towards the input
-  float grip = 2.f;                // tyre friction: higher holds the road harder
+  float mass = 0.f;             // kg; 0 keeps the RigidBody's own mass
+  float engineForce = 7000.f;   // N, all driven wheels together
+  float brakeForce = 12000.f;   // N, all wheels together
+  float topSpeed = 110.f;       // km/h
+  float reverseSpeed = 25.f;    // km/h
+  float maxSteerAngle = 35.f;   // degrees at the front wheels, standing still
+  float highSpeedSteer = 0.4f;  // the share of that angle left at top speed
+  float steerSpeed = 150.f;     // degrees a second the front wheels turn towards the input
+  float grip = 2.f;             // tyre friction: higher holds the road harder
   float suspensionStiffness = 35.f;
   float suspensionDamping = 3.5f;      // while extending
   float suspensionCompression = 2.5f;  // while compressing
@@ -92,6 +92,10 @@ class CarController : public Script, public StepListener {
   void setKinematic(bool on);
   // Puts the car at a world position facing `yawDegrees`, at rest.
   void teleport(const glm::vec3& position, float yawDegrees);
+
+  // The car being driven: the first live car the player controls, else the first live car;
+  // null when none is. Cheap (no scene walk), for the camera rig and the like.
+  static CarController* active();
 
   RigidBody* body() const;
   CarPhysics* physics() const { return physics_.get(); }

@@ -195,13 +195,13 @@ DrivingControls& DrivingControls::build(Engine& e, SceneObject* parent) {
   auto& brake = widget(e, pedals, "Brake", bottomRight, {-330.f, -200.f}, {-200.f, -40.f},
                        {0.85f, 0.25f, 0.2f, 0.8f});
   auto& buttons = group("Buttons");
-  auto& left = widget(e, buttons, "Left", bottomLeft, {40.f, -200.f}, {200.f, -40.f},
-                      {1.f, 1.f, 1.f, 0.6f});
+  auto& left =
+      widget(e, buttons, "Left", bottomLeft, {40.f, -200.f}, {200.f, -40.f}, {1.f, 1.f, 1.f, 0.6f});
   auto& right = widget(e, buttons, "Right", bottomLeft, {230.f, -200.f}, {390.f, -40.f},
                        {1.f, 1.f, 1.f, 0.6f});
   auto& wheelGroup = group("Wheel");
-  auto& wheel = widget(e, wheelGroup, "SteeringWheel", bottomLeft, {40.f, -340.f},
-                       {340.f, -40.f}, {1.f, 1.f, 1.f, 0.7f});
+  auto& wheel = widget(e, wheelGroup, "SteeringWheel", bottomLeft, {40.f, -340.f}, {340.f, -40.f},
+                       {1.f, 1.f, 1.f, 0.7f});
   auto& tilt = group("Tilt");
   auto& hint = widget(e, tilt, "TiltHint", bottomLeft, {40.f, -100.f}, {400.f, -40.f},
                       {0.f, 0.f, 0.f, 0.35f});

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "engine/core/Script.h"
+#include "game/ads/AtomicShared.h"
 #include "game/ads/VideoCondition.h"
 #include "game/config/GameSettings.h"
 #include "sdk/ads/AdvertisingSdk.h"
@@ -47,8 +48,8 @@ class Ads_Manager : public engine::Script {
 
   bool isAdInitialized = false;  // main loop
   std::atomic<bool> reqRewardedAdVideo{false};
-  std::atomic<std::shared_ptr<sdk::ads::RewardedAd>> rewardedAd;
-  std::atomic<std::shared_ptr<sdk::ads::RewardedInterstitialAd>> rewardedInterstitialAd;
+  AtomicShared<sdk::ads::RewardedAd> rewardedAd;
+  AtomicShared<sdk::ads::RewardedInterstitialAd> rewardedInterstitialAd;
   std::atomic<VideoCondition> videoCondition{VideoCondition::none};
 
   void onCreate() override;

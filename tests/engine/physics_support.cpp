@@ -36,7 +36,7 @@ PhysicsRig::PhysicsRig() {
 PhysicsRig::~PhysicsRig() { engine.removeModule(&world); }
 
 engine::SceneObject& PhysicsRig::box(const std::string& name, glm::vec3 pos, glm::vec3 size,
-                                      const std::string& tag, float mass, bool trigger) {
+                                     const std::string& tag, float mass, bool trigger) {
   auto& o = engine.createObject(name);
   o.tag = tag;
   o.transform().localPosition = pos;
@@ -48,7 +48,7 @@ engine::SceneObject& PhysicsRig::box(const std::string& name, glm::vec3 pos, glm
 }
 
 engine::SceneObject& PhysicsRig::ball(const std::string& name, glm::vec3 pos, float radius,
-                                       float mass) {
+                                      float mass) {
   auto& o = engine.createObject(name);
   o.transform().localPosition = pos;
   o.addComponent<engine::RigidBody>().mass = mass;

@@ -24,8 +24,8 @@ class Touches : public engine::Script {
 
  public:
   static std::vector<std::string>& journal();
-  bool fail = false;             // throws from its handlers, after writing its line
-  bool switchOffOnHit = false;   // disables the first collider of its object at a contact
+  bool fail = false;            // throws from its handlers, after writing its line
+  bool switchOffOnHit = false;  // disables the first collider of its object at a contact
 
   void onTriggerEntry(engine::Collider& other) override;
   void onContact(const engine::Contact& c) override;

@@ -97,6 +97,24 @@ TEST_F(PhysicsTest, ATriggerEntryReachesBothObjectsOncePerEntry) {
                               "Zone entered Car [Player]", "Car entered Zone [Pick]"}));
 }
 
+TEST_F(PhysicsTest, ATriggerCarriedByABodyNoticesTheStaticsItPasses) {
+  auto& post = box("Post", {5.f, 0.f, 0.f}, {0.5f, 2.f, 0.5f}, "Fail");
+  auto& car = box("Car", {0.f, 0.f, 0.f}, {1.f, 1.f, 1.f}, "Player", 1.f);
+  auto& sensor = engine.createObject("Sensor", &car);
+  sensor.transform().localPosition = {0.f, 0.f, 2.f};  // beside the car: it never hits the post
+  sensor.addComponent<Collider>().trigger = true;
+  post.addComponent<Touches>();
+  car.addComponent<Touches>();
+  car.getComponent<RigidBody>()->useGravity = false;
+  post.transform().localPosition.z = 2.f;
+  engine.playScene();
+  frames(1);
+  car.getComponent<RigidBody>()->setVelocity({6.f, 0.f, 0.f});
+  frames(60);
+  // The car's script hears through its body; the post hears of the sensor's object.
+  EXPECT_EQ(journal(), (Lines{"Post entered Sensor []", "Car entered Post [Fail]"}));
+}
+
 TEST_F(PhysicsTest, ANewContactReachesBothObjectsOnceAsTheObjectHit) {
   auto& wall = box("Wall", {3.f, 0.f, 0.f}, {1.f, 4.f, 4.f}, "Fail");
   wall.addComponent<Touches>();
@@ -199,9 +217,9 @@ TEST_F(PhysicsTest, EntriesOfOneStepArriveInTheOrderOfTheObjectsIds) {
   frames(1);
   car.getComponent<RigidBody>()->setVelocity({6.f, 0.f, 0.f});
   frames(60);
-  EXPECT_EQ(journal(), (Lines{"Car entered C [C]", "C entered Car [Player]", "Car entered B [B]",
-                              "B entered Car [Player]", "Car entered A [A]",
-                              "A entered Car [Player]"}));
+  EXPECT_EQ(journal(),
+            (Lines{"Car entered C [C]", "C entered Car [Player]", "Car entered B [B]",
+                   "B entered Car [Player]", "Car entered A [A]", "A entered Car [Player]"}));
   const auto errs = errors();
   ASSERT_EQ(errs.size(), 3u) << "a failing handler is logged and the others still hear";
   EXPECT_NE(errs[0].find("[script] Touches.onTriggerEntry on 'Car': handler failed"),
@@ -265,8 +283,8 @@ TEST_F(PhysicsTest, QueriesSkipTriggersAndStaticOnlyQueriesSkipBodies) {
   EXPECT_EQ(&any->collider->object(), &crate);
   EXPECT_NEAR(any->distance, 6.5f, 0.01f);
 
-  auto wall = world.sphereCast({0.f, 0.f, 0.f}, {20.f, 0.f, 0.f}, 0.5f,
-                               engine::QueryScope::staticOnly);
+  auto wall =
+      world.sphereCast({0.f, 0.f, 0.f}, {20.f, 0.f, 0.f}, 0.5f, engine::QueryScope::staticOnly);
   ASSERT_TRUE(wall);
   EXPECT_EQ(wall->collider->object().name, "Wall");
   EXPECT_NEAR(wall->distance, 9.f, 0.05f) << "the sphere's centre stops a radius short";

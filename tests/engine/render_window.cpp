@@ -170,6 +170,12 @@ TEST_F(WindowTest, TheScreenshotShowsTheSceneAndTheUiText) {
   EXPECT_GT(countIn(*shot, crateBox, [](Rgb c) { return c.g > 100 && c.b > 100 && c.r < 60; }),
             100);
 
+  // The ramp given as data, purple.
+  const glm::vec2 ramp = onScreen({-5, 0.5f, -7});
+  EXPECT_GT(countIn(*shot, {ramp - 12.f, ramp + 12.f},
+                    [](Rgb c) { return c.r > 70 && c.b > 100 && c.g < c.r / 2; }),
+            300);
+
   // A blob shadow darkens the ground under the ball; the ground beside it is untouched.
   const glm::vec2 under = onScreen({5, 0, -6}), beside = onScreen({8, 0, -6});
   const Rgb shaded = at(*shot, int(under.x), int(under.y)),
@@ -198,13 +204,13 @@ TEST_F(WindowTest, StaticObjectsDrawInAFewBatchesAndOthersOneByOne) {
   loadTestScene();
   frame();
   const engine::RenderStats& s = renderer->stats();
-  // Plain colours share one buffer, the checker texture has another; two dynamic objects and one
-  // draw for both their shadows.
+  // Plain colours share one buffer, the checker texture has another; three dynamic objects (the
+  // taxi, the ball, the ramp given as data) and one draw for the two shadows.
   EXPECT_EQ(s.staticObjects, 5);
   EXPECT_EQ(s.staticBatches, 2);
-  EXPECT_EQ(s.dynamicObjects, 2);
+  EXPECT_EQ(s.dynamicObjects, 3);
   EXPECT_EQ(s.shadows, 2);
-  EXPECT_EQ(s.sceneDrawCalls, 2 + 2 + 1);
+  EXPECT_EQ(s.sceneDrawCalls, 2 + 3 + 1);
   EXPECT_GT(s.triangles, 800);
   EXPECT_GT(s.uiDrawCalls, 0);
 
@@ -221,7 +227,7 @@ TEST_F(WindowTest, StaticObjectsDrawInAFewBatchesAndOthersOneByOne) {
   frame();
   EXPECT_EQ(s.staticObjects, 2005);
   EXPECT_EQ(s.staticBatches, 3);
-  EXPECT_EQ(s.sceneDrawCalls, 3 + 2 + 1);
+  EXPECT_EQ(s.sceneDrawCalls, 3 + 3 + 1);
   EXPECT_GT(s.triangles, 2000 * 12);
   // The missing picture is named once in the log, and drawn plain.
   int missing = 0;
@@ -233,7 +239,7 @@ TEST_F(WindowTest, StaticObjectsDrawInAFewBatchesAndOthersOneByOne) {
   engine.find("Taxi")->transform().localPosition = {0, 1, -40};
   frame();
   EXPECT_EQ(s.culled, 1);
-  EXPECT_EQ(s.sceneDrawCalls, 3 + 1 + 1);
+  EXPECT_EQ(s.sceneDrawCalls, 3 + 2 + 1);
 
   // Switching the city off redoes the merge without it.
   city.setActive(false);

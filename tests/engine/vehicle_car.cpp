@@ -102,8 +102,8 @@ std::vector<Source> sources() {
        [](CarRig& r, int dir) { r.controller->setDriverInput(1.f, static_cast<float>(dir), 0.f); }},
       {"mode 0: pedal and left/right buttons", gas,
        [](CarRig& r, int dir) {
-         r.input.pointerDown(1, r.centreOf(dir < 0 ? r.controls->leftButton
-                                                   : r.controls->rightButton));
+         r.input.pointerDown(
+             1, r.centreOf(dir < 0 ? r.controls->leftButton : r.controls->rightButton));
        }},
       {"mode 1: tilt",
        [gas](CarRig& r) {
@@ -178,6 +178,23 @@ TEST(CarDriving, AKinematicCarStandsStillUnderThrottleAndDrivesWhenReleased) {
   EXPECT_NEAR(rig.car->transform().position().y, at.y, 0.1f) << "it stood on its wheels";
 }
 
+TEST(CarDriving, TheAutopilotDrivesToItsTargetAndStops) {
+  CarRig rig;
+  rig.play();
+  rig.controller->setAutopilotTarget({25.f, 0.f, 30.f});
+  rig.controller->setAutopilot(true);
+  rig.input.setKey("S", true);  // the player's keys count for nothing meanwhile
+  float top = 0.f;
+  for (int i = 0; i < 12 * 60; ++i) {
+    rig.frames(1);
+    top = std::max(top, rig.controller->speedKmh());
+  }
+  const glm::vec3 p = rig.car->transform().position();
+  EXPECT_LT(glm::length(glm::vec2(p.x - 25.f, p.z - 30.f)), 6.f);
+  EXPECT_LT(rig.controller->speedKmh(), 2.f);
+  EXPECT_LT(top, rig.controller->autopilotSpeed + 3.f);
+}
+
 TEST(CarDriving, TheWheelTurnsWithTheFingerAndSpringsBack) {
   CarRig rig;
   VehicleSettings::mobileControllerMode = VehicleSettings::wheel;
@@ -233,9 +250,9 @@ TEST(CarDriving, TiltSteersOutsideItsDeadZoneUpToItsRange) {
     // Held upright like a wheel, and lying back at 60 degrees: the same roll steers the same.
     EXPECT_NEAR(c.tiltSteer({std::sin(r), -std::cos(r), 0.f}), k.steer, 1e-3f);
     const float lean = glm::radians(60.f);
-    EXPECT_NEAR(c.tiltSteer({std::sin(r), -std::cos(r) * std::cos(lean),
-                             -std::cos(r) * std::sin(lean)}),
-                k.steer, 1e-3f);
+    EXPECT_NEAR(
+        c.tiltSteer({std::sin(r), -std::cos(r) * std::cos(lean), -std::cos(r) * std::sin(lean)}),
+        k.steer, 1e-3f);
     rig.input.tilt = {std::sin(r), -std::cos(r), 0.f};
     rig.frames(1);
     EXPECT_NEAR(c.steer(), k.steer, 1e-3f) << "what the car is given in mode 1";
@@ -256,9 +273,8 @@ TEST(CarDriving, EachModesControlsShowOnlyWhileACarIsDriven) {
   EXPECT_FALSE(c.driven());
 
   rig.car->setActive(true);
-  const std::vector<bool> byMode[] = {{true, true, false, false},
-                                      {true, false, true, false},
-                                      {true, false, false, true}};
+  const std::vector<bool> byMode[] = {
+      {true, true, false, false}, {true, false, true, false}, {true, false, false, true}};
   for (int mode : {0, 1, 2, 0}) {
     VehicleSettings::mobileControllerMode = mode;
     rig.frames(1);
@@ -345,6 +361,29 @@ TEST(CarCameraRig, FollowsBehindLooksIntoTurnsAndStaysOnTheCarsSideOfAWall) {
   const float gap = glm::length(cam.transform().position() - rig.car->transform().position());
   EXPECT_GT(gap, 4.f);
   EXPECT_LT(gap, 12.f);
+}
+
+TEST(CarCameraRig, WithoutATargetItFollowsWhicheverCarIsDriven) {
+  CarRig rig;
+  auto& other = rig.engine.createObject("OtherCar");
+  other.transform().localPosition = {30.f, 0.3f, 0.f};
+  other.addComponent<RigidBody>().mass = 1000.f;
+  other.addComponent<Collider>().size = {1.8f, 0.8f, 4.2f};
+  other.addComponent<CarController>();
+  other.setActiveFlag(false);
+  auto& cam = rig.engine.createObject("CameraRig");
+  cam.addComponent<CarCamera>();
+  rig.play();
+  EXPECT_EQ(CarController::active(), rig.controller);
+  EXPECT_NEAR(cam.transform().position().x, 0.f, 0.1f);
+
+  rig.car->setActive(false);
+  other.setActive(true);
+  rig.frames(1);
+  EXPECT_EQ(CarController::active(), other.getComponent<CarController>());
+  EXPECT_NEAR(cam.transform().position().x, 30.f, 0.1f) << "met at once, not chased";
+  other.setActive(false);
+  EXPECT_EQ(CarController::active(), nullptr);
 }
 
 }  // namespace
