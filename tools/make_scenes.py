@@ -45,8 +45,14 @@ def car(c):
     ride = 0.35  # body floor above the wheel centres' plane
     wx, wz = w / 2 - 0.1, l / 2 - 0.75
     wheels = [(-wx, 0.0, wz), (wx, 0.0, wz), (-wx, 0.0, -wz), (wx, 0.0, -wz)]
-    wheel_objs = [mesh(f"Wheel{i}", "cylinder", p, (0.68, 0.26, 0.68), "#202020ff",
-                       rot=(0, 0, 90)) for i, p in enumerate(wheels)]
+    # The controller turns each Wheel object with its wheel; the tyre inside lies on its side so
+    # that its axle runs across the car.
+    wheel_objs = [{"name": f"Wheel{i}", "transform": {"position": list(p)},
+                   "children": [mesh("Tyre", "cylinder", (0, 0, 0), (0.68, 0.13, 0.68),
+                                     "#202020ff", rot=(0, 0, 90)),
+                                mesh("Hub", "cylinder", (0, 0, 0), (0.36, 0.135, 0.36),
+                                     "#b0b0b0ff", rot=(0, 0, 90))]}
+                  for i, p in enumerate(wheels)]
     body = [
         mesh("Body", "box", (0, ride + h / 2, 0), (w, h, l), c["colour"], shadow=True),
         mesh("Cabin", "box", (0, ride + h + 0.3, -0.2), (w * 0.86, 0.6, l * 0.5), "#9fc3d9ff"),
@@ -78,8 +84,11 @@ def rect(amin, amax, omin, omax):
                                          "offsetMin": omin, "offsetMax": omax}}
 
 
-def widget(name, r, colour, text=None, size=28, children=None):
-    comps = [r, {"type": "Image", "fields": {"color": colour}}]
+def widget(name, r, colour, text=None, size=28, children=None, texture=None):
+    image = {"color": colour}
+    if texture:
+        image["texture"] = texture
+    comps = [r, {"type": "Image", "fields": image}]
     o = {"name": name, "components": comps}
     kids = list(children or [])
     if text:
@@ -99,8 +108,10 @@ def driving_controls():
     bl = [0, 1]
     pedals = {"name": "Pedals", "components": [rect([0, 0], [1, 1], [0, 0], [0, 0])],
               "children": [
-                  widget("Gas", rect(br, br, [-150, -250], [-40, -40]), "#2fa84fcc", "GO"),
-                  widget("Brake", rect(br, br, [-290, -190], [-170, -40]), "#d63a3acc", "STOP"),
+                  widget("Gas", rect(br, br, [-150, -250], [-40, -40]), "#ffffffff", "GO",
+                         texture="textures/gas_pedal.png"),
+                  widget("Brake", rect(br, br, [-290, -190], [-170, -40]), "#ffffffff", "STOP",
+                         texture="textures/brake_pedal.png"),
               ]}
     buttons = {"name": "Buttons", "components": [rect([0, 0], [1, 1], [0, 0], [0, 0])],
                "children": [
@@ -108,8 +119,8 @@ def driving_controls():
                    widget("Right", rect(bl, bl, [190, -180], [320, -40]), "#ffffff55", ">", 48),
                ]}
     wheel = {"name": "WheelGroup", "components": [rect([0, 0], [1, 1], [0, 0], [0, 0])],
-             "children": [widget("Wheel", rect(bl, bl, [40, -300], [300, -40]), "#ffffff44",
-                                 "WHEEL", 26)]}
+             "children": [widget("Wheel", rect(bl, bl, [40, -300], [300, -40]), "#ffffffff",
+                                 texture="textures/wheel.png")]}
     tilt = {"name": "TiltGroup", "components": [rect([0, 0], [1, 1], [0, 0], [0, 0])],
             "children": [widget("TiltHint", rect(bl, bl, [40, -110], [420, -40]), "#00000055",
                                 "Tilt to steer", 26)]}

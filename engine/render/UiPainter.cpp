@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 
 namespace engine {
 
@@ -119,7 +120,23 @@ void UiPainter::paintTree(const SceneObject& o, glm::vec2 screen, float scale, I
       const ImTextureID tex =
           image->texture.empty() || !textures ? nullptr : textures(image->texture);
       const ImVec2 a(rect->min.x, rect->min.y), z(rect->max.x, rect->max.y);
-      if (tex) {
+      // A widget turned about its Z axis (the on-screen steering wheel) turns round its centre;
+      // on the screen y runs down, so a positive angle turns clockwise.
+      const float turn = glm::radians(Transform::toEuler(o.transform().localRotation).z);
+      if (std::abs(turn) > 1e-4f) {
+        const glm::vec2 mid = rect->center(), half = rect->size() * 0.5f;
+        const float cs = std::cos(turn), sn = std::sin(turn);
+        auto corner = [&](float x, float y) {
+          return ImVec2(mid.x + x * cs - y * sn, mid.y + x * sn + y * cs);
+        };
+        const ImVec2 p0 = corner(-half.x, -half.y), p1 = corner(half.x, -half.y),
+                     p2 = corner(half.x, half.y), p3 = corner(-half.x, half.y);
+        if (tex)
+          list.AddImageQuad(tex, p0, p1, p2, p3, ImVec2(0, 1), ImVec2(1, 1), ImVec2(1, 0),
+                            ImVec2(0, 0), toImColor(c));
+        else if (c.a > 0.f)
+          list.AddQuadFilled(p0, p1, p2, p3, toImColor(c));
+      } else if (tex) {
         // Textures are stored bottom row first (as the 3D ones): v runs up.
         list.AddImage(tex, a, z, ImVec2(0, 1), ImVec2(1, 0), toImColor(c));
       } else if (c.a > 0.f) {
