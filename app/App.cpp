@@ -4,10 +4,12 @@
 #include <chrono>
 #include <system_error>
 
+#include "app/VideoOverlay.h"
 #include "engine/audio/MixerBackend.h"
 #include "engine/core/SceneFile.h"
 #include "engine/platform/ClockText.h"
 #include "game/Registration.h"
+#include "game/config/GameSettings.h"
 #include "sdk/analytics/Analytics.h"
 
 namespace app {
@@ -19,7 +21,11 @@ App::App(Options options) : options_(std::move(options)) {}
 App::~App() {
   // The scene goes first (its scripts may still log or play sounds), then the modules, the audio
   // and the window with its GL context.
+  // The ad stand-ins' threads stop before anything they could call into goes.
+  if (adsHost_) adsHost_->ads().setPresenter(nullptr);
+  adsHost_.reset();
   engine_.reset();
+  videoOverlay_.reset();
   renderer_.reset();
   animation_.reset();
   physics_.reset();
@@ -95,9 +101,6 @@ int App::open(std::string& message) {
   ui_ = std::make_unique<engine::UISystem>(*engine_);
   physics_ = std::make_unique<engine::PhysicsWorld>(*engine_);
   animation_ = std::make_unique<engine::AnimationSystem>(*engine_);
-  engine_->addModule(ui_.get());
-  engine_->addModule(physics_.get());
-  engine_->addModule(animation_.get());
   if (window_) {
     engine::RendererOptions ro;
     ro.assets = content / "assets";
@@ -111,6 +114,31 @@ int App::open(std::string& message) {
   }
 
   game::registerTypes();
+  try {
+    // Build settings sit next to the game itself, whatever content --content points at.
+    game::installGameSettings(game::loadGameSettings(findContent("") / game::kGameSettingsFile));
+  } catch (const game::SettingsError& e) {
+    message = std::string("taxi: ") + e.what();
+    return 1;
+  }
+  adsHost_ = std::make_unique<game::AdSdkHost>(*engine_, game::gameSettings().localAds,
+                                               /*waitForDelivery=*/options_.headless);
+  engine_->addModule(adsHost_.get());
+  if (renderer_) {
+    // The video covers everything and takes the pointers before the UI sees them.
+    videoOverlay_ = std::make_unique<VideoOverlay>(*engine_, adsHost_->ads());
+    adsHost_->ads().setPresenter(videoOverlay_.get());
+    engine_->addModule(videoOverlay_.get());
+    renderer_->setTopPainter([overlay = videoOverlay_.get()](ImDrawList& list, glm::vec2 screen,
+                                                             const engine::UiPainter& fonts) {
+      overlay->paint(list, screen, fonts);
+    });
+  }
+  // Step order within each hook follows this order: the ads' clock and the video first, then
+  // the UI's pointers, physics, animation (then, last, the renderer draws).
+  engine_->addModule(ui_.get());
+  engine_->addModule(physics_.get());
+  engine_->addModule(animation_.get());
   try {
     engine_->setSceneList(engine::loadSceneList(content / "scenes" / "scenes.json"));
   } catch (const engine::SceneFileError& e) {

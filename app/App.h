@@ -23,6 +23,7 @@
 #include "engine/render/Window.h"
 #include "engine/store/SavedState.h"
 #include "engine/ui/Layout.h"
+#include "game/ads/AdSdkHost.h"
 
 namespace app {
 
@@ -57,6 +58,8 @@ class App {
   engine::AudioSystem& audio() { return *audio_; }
   engine::Input& input() { return input_; }
   engine::Renderer* renderer() { return renderer_.get(); }
+  // The local ad stand-ins (valid after open()).
+  game::AdSdkHost& adsHost() { return *adsHost_; }
   const std::filesystem::path& dataDir() const { return dataDir_; }
 
   // Where scenes/ is found: --content, next to the executable, or the source tree.
@@ -78,6 +81,8 @@ class App {
   std::unique_ptr<engine::PhysicsWorld> physics_;
   std::unique_ptr<engine::AnimationSystem> animation_;
   std::unique_ptr<engine::Renderer> renderer_;
+  std::unique_ptr<game::AdSdkHost> adsHost_;
+  std::unique_ptr<class VideoOverlay> videoOverlay_;
   std::chrono::steady_clock::time_point lastFrame_{};
 };
 

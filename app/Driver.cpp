@@ -14,6 +14,7 @@
 #include "engine/platform/ClockText.h"
 #include "engine/ui/Widgets.h"
 #include "engine/vehicle/CarController.h"
+#include "sdk/ads/AdsCommands.h"
 #include "sdk/analytics/Analytics.h"
 
 namespace app {
@@ -159,7 +160,10 @@ json Driver::handle(const std::string& line) {
     const std::string& cmd = w[0];
     engine::Engine& engine = app_.engine();
 
-    if (cmd == "wait") {
+    if (auto ad = sdk::ads::runAdsCommand(app_.adsHost().ads(), w.words)) {
+      if (!ad->ok) fail(ad->error);
+      if (ad->source) answer["source"] = *ad->source;
+    } else if (cmd == "wait") {
       w.need(2, "wait SECONDS");
       const double s = toNumber(w[1], "wait");
       if (s < 0) fail("wait: seconds must not be negative");

@@ -35,6 +35,9 @@ class Input {
   void pointerMove(int id, glm::vec2 position);
   void pointerUp(int id, glm::vec2 position);
   const std::vector<Pointer>& pointers() const { return pointers_; }
+  // Something drawn over everything (a full-screen video) took this frame's pointers: nothing
+  // below it sees them.
+  void clearPointers() { pointers_.clear(); }
 
   // Gravity as the device feels it, in g, device axes (x to the right of the screen, y up the
   // screen, z out of it). Flat on a table: (0, 0, -1). The desktop emulates it.

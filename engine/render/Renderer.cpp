@@ -190,6 +190,7 @@ struct Renderer::Impl {
   std::unique_ptr<UiGl> uiGl;
   RenderStats stats;
   bool overlay = false;
+  Renderer::TopPainter topPainter;
   Clock::time_point lastFrame{};
   uint64_t frameCount = 0;
 
@@ -489,6 +490,7 @@ struct Renderer::Impl {
     painter.paint(engine, screen, *ImGui::GetBackgroundDrawList(), [&](const std::string& path) {
       return reinterpret_cast<ImTextureID>(static_cast<uintptr_t>(textures->get(path).id));
     });
+    if (topPainter) topPainter(*ImGui::GetForegroundDrawList(), screen, painter);
     if (overlay) drawOverlay(*ImGui::GetForegroundDrawList(), screen);
     ImGui::Render();
     s.uiDrawCalls = uiGl->draw(*ImGui::GetDrawData(), fb);
@@ -624,5 +626,6 @@ bool Renderer::screenshot(const std::filesystem::path& file, std::string* error)
 const RenderStats& Renderer::stats() const { return impl_->stats; }
 bool Renderer::overlay() const { return impl_->overlay; }
 void Renderer::setOverlay(bool on) { impl_->overlay = on; }
+void Renderer::setTopPainter(TopPainter painter) { impl_->topPainter = std::move(painter); }
 
 }  // namespace engine

@@ -13,11 +13,13 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "engine/core/Engine.h"
 #include "engine/render/Png.h"
+#include "engine/render/UiPainter.h"
 
 namespace engine {
 
@@ -61,6 +63,10 @@ class Renderer : public EngineModule {
   bool screenshot(const std::filesystem::path& file, std::string* error = nullptr);
   // The same picture, kept in memory.
   Pixels capture();
+
+  // Something drawn over the whole UI each frame (a full-screen video, say), with the UI's fonts.
+  using TopPainter = std::function<void(ImDrawList&, glm::vec2 screen, const UiPainter& fonts)>;
+  void setTopPainter(TopPainter painter);
 
   const RenderStats& stats() const;
   bool overlay() const;
