@@ -2,19 +2,13 @@
 #include "engine/core/Script.h"
 #include "tests/game/GameWorld.h"
 
+// The real ad service sits on `ads`, stored disabled; with no SDK installed its start-up fails
+// inside its own guards, which is all this test needs of it.
+
 namespace {
 
 using gametest::GameWorld;
 using gametest::json;
-
-// Stands in for the ad service: records when its scene start ran.
-class Ads_Manager : public engine::Script {
-  TAXI_COMPONENT(Ads_Manager)
- public:
-  static inline double startedAt = -1;
-  void onSceneStart() override { startedAt = object().engine().time().time; }
-};
-TAXI_DESCRIBE(Ads_Manager) {}
 
 json firstScene(bool withAds) {
   json objects = json::array();
@@ -28,10 +22,6 @@ json firstScene(bool withAds) {
 
 class StartUp : public ::testing::Test {
  protected:
-  void SetUp() override {
-    engine::types().add<Ads_Manager>();
-    Ads_Manager::startedAt = -1;
-  }
   void launch(bool withAds) {
     w.sceneList({{"First", firstScene(withAds)}, {"MainMenu", json::array({{{"name", "Menu"}}})}});
     w.engine->setTimeScale(0);  // whatever the last run left, the start-up sets normal speed
@@ -45,11 +35,12 @@ TEST_F(StartUp, AdsAtThreeTenthsOfASecondAndTheMenuAtThreeSeconds) {
   w.frames(1);  // frozen until the start-up sets normal speed: its delays count from 0 s
   EXPECT_EQ(w.engine->time().timeScale, 1);
   EXPECT_EQ(w.engine->time().time, 0);
+  engine::Component& ads = w.object("ads").component("Ads_Manager");
   w.runUntil(0.3 - 1.0 / 60);
-  EXPECT_LT(Ads_Manager::startedAt, 0) << "not before 0.3 s";
-  w.frames(1);
-  w.frames(1);  // the enabled service starts before its first frame, in the next frame's step 3
-  EXPECT_NEAR(Ads_Manager::startedAt, 0.3 + 1.0 / 60, 1e-6);
+  EXPECT_FALSE(ads.enabled()) << "not before 0.3 s";
+  w.frames(1);  // 0.3 s
+  EXPECT_TRUE(ads.enabled());
+  EXPECT_NEAR(w.engine->time().time, 0.3, 1e-6);
 
   w.runUntil(3.0 - 1.0 / 60);
   EXPECT_EQ(w.engine->sceneName(), "First") << "not before 3 s";
