@@ -100,16 +100,11 @@ bool argMatches(const json& bound, const std::string& word) {
   return false;
 }
 
-// The car being driven: the first live car the player controls, else the first live car.
-engine::CarController& activeCar(engine::Engine& engine) {
-  engine::CarController* any = nullptr;
-  for (auto* c : engine.findComponents("CarController", true)) {
-    auto* car = static_cast<engine::CarController*>(c);
-    if (car->playerControlled) return *car;
-    if (!any) any = car;
-  }
-  if (!any) fail("no car is being driven in this scene");
-  return *any;
+// The car being driven (CarController::active(): the player's car, else any live one).
+engine::CarController& activeCar() {
+  engine::CarController* car = engine::CarController::active();
+  if (!car) fail("no car is being driven in this scene");
+  return *car;
 }
 
 }  // namespace
@@ -304,7 +299,7 @@ json Driver::handle(const std::string& line) {
     } else if (cmd == "timescale") {
       answer["timescale"] = engine.time().timeScale;
     } else if (cmd == "car") {
-      engine::CarController& car = activeCar(engine);
+      engine::CarController& car = activeCar();
       const glm::vec3 p = car.object().transform().position();
       answer["path"] = car.object().path();
       answer["position"] = {p.x, p.y, p.z};
@@ -315,7 +310,7 @@ json Driver::handle(const std::string& line) {
       const glm::vec3 p{toNumber(w[1], "teleport"), toNumber(w[2], "teleport"),
                         toNumber(w[3], "teleport")};
       const double yaw = w.size() > 4 ? toNumber(w[4], "teleport") : 0.0;
-      activeCar(engine).teleport(p, static_cast<float>(yaw));
+      activeCar().teleport(p, static_cast<float>(yaw));
     } else if (cmd == "drive") {
       w.need(4, "drive THROTTLE STEER BRAKE");
       float v[3];
@@ -324,11 +319,11 @@ json Driver::handle(const std::string& line) {
         if (x < -1 || x > 1) fail("drive: each input is between -1 and 1, not " + w[i + 1]);
         v[i] = static_cast<float>(x);
       }
-      activeCar(engine).setDriverInput(v[0], v[1], v[2]);
+      activeCar().setDriverInput(v[0], v[1], v[2]);
     } else if (cmd == "autopilot") {
       w.need(2, "autopilot on|off");
       if (w[1] != "on" && w[1] != "off") fail("autopilot: on or off, not " + w[1]);
-      engine::CarController& car = activeCar(engine);
+      engine::CarController& car = activeCar();
       if (w[1] == "on") car.clearDriverInput();
       car.setAutopilot(w[1] == "on");
     } else if (cmd == "screenshot") {

@@ -136,6 +136,16 @@ json describeObject(const SceneObject* o, const Component* first) {
   return out;
 }
 
+std::optional<std::string> FieldTraits<glm::vec2>::validate(const json& v) {
+  if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number())
+    return "expected [x, y]";
+  return std::nullopt;
+}
+
+void FieldTraits<glm::vec2>::load(glm::vec2& f, const json& v, FieldContext&, SceneObject&) {
+  f = {v[0].get<float>(), v[1].get<float>()};
+}
+
 std::optional<std::string> FieldTraits<glm::vec3>::validate(const json& v) {
   if (!v.is_array() || v.size() != 3 || !v[0].is_number() || !v[1].is_number() || !v[2].is_number())
     return "expected [x, y, z]";

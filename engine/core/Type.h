@@ -166,6 +166,14 @@ struct FieldTraits<std::string> {
 };
 
 template <>
+struct FieldTraits<glm::vec2> {
+  static std::string kind() { return "vector2"; }
+  static std::optional<std::string> validate(const json& v);
+  static void load(glm::vec2& f, const json& v, FieldContext&, SceneObject&);
+  static json read(const glm::vec2& f) { return json::array({f.x, f.y}); }
+};
+
+template <>
 struct FieldTraits<glm::vec3> {
   static std::string kind() { return "vector"; }
   static std::optional<std::string> validate(const json& v);

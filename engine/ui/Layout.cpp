@@ -11,28 +11,6 @@ namespace engine {
 
 namespace {
 
-// The loader has no trait for 2D vectors (only the UI uses them), so the two layout types
-// describe theirs by hand: [x, y] in the file.
-template <class C>
-void vec2Field(Describer<C>& d, const char* name, glm::vec2 C::*member) {
-  FieldInfo f;
-  f.name = name;
-  f.kind = "vector2";
-  f.validate = [](const json& v) -> std::optional<std::string> {
-    if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number())
-      return std::string("expected [x, y]");
-    return std::nullopt;
-  };
-  f.load = [member](Component& c, const json& v, FieldContext&) {
-    static_cast<C&>(c).*member = {v[0].get<float>(), v[1].get<float>()};
-  };
-  f.read = [member](const Component* c) {
-    const glm::vec2& v = static_cast<const C*>(c)->*member;
-    return json::array({v.x, v.y});
-  };
-  d.custom(std::move(f));
-}
-
 // The nearest object at or above `o` that carries a Canvas; null when there is none.
 const SceneObject* canvasOf(const SceneObject& o, const Canvas** canvas) {
   for (const SceneObject* at = &o; at; at = at->parent())
@@ -68,16 +46,16 @@ bool pressable(const Button& b) { return b.interactable && b.activeAndEnabled();
 }  // namespace
 
 TAXI_DESCRIBE(Canvas) {
-  vec2Field(d, "referenceResolution", &Canvas::referenceResolution);
+  d.field("referenceResolution", &Canvas::referenceResolution);
   d.field("matchHeight", &Canvas::matchHeight);
   d.field("order", &Canvas::order);
 }
 
 TAXI_DESCRIBE(UIRect) {
-  vec2Field(d, "anchorMin", &UIRect::anchorMin);
-  vec2Field(d, "anchorMax", &UIRect::anchorMax);
-  vec2Field(d, "offsetMin", &UIRect::offsetMin);
-  vec2Field(d, "offsetMax", &UIRect::offsetMax);
+  d.field("anchorMin", &UIRect::anchorMin);
+  d.field("anchorMax", &UIRect::anchorMax);
+  d.field("offsetMin", &UIRect::offsetMin);
+  d.field("offsetMax", &UIRect::offsetMax);
 }
 
 float Canvas::scale(glm::vec2 screenSize) const {
