@@ -107,13 +107,21 @@ engine::CarController& activeCar() {
   return *car;
 }
 
+// The answer as one line. Texts come from the command line, the saved state and the game's
+// events, none of them promised to be UTF-8; the JSON writer would throw on such bytes, so they
+// turn into U+FFFD here instead, the one place every answer goes through.
+std::string answerText(const json& answer) {
+  return answer.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
 }  // namespace
 
 int Driver::run(std::istream& in, std::ostream& out) {
   std::string line;
   while (!quit_ && std::getline(in, line)) {
-    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-    out << handle(line).dump() << '\n' << std::flush;
+    // A blank line gets its answer too ("empty command"): a caller waiting for one answer a line
+    // would otherwise wait forever.
+    out << answerText(handle(line)) << '\n' << std::flush;
     if (failed_) return 1;
   }
   return 0;
@@ -343,6 +351,8 @@ json Driver::handle(const std::string& line) {
     answer = {{"ok", false}, {"error", e.message}};
   } catch (const std::exception& e) {
     answer = {{"ok", false}, {"error", e.what()}};
+  } catch (...) {
+    answer = {{"ok", false}, {"error", "the command failed"}};
   }
   return answer;
 }

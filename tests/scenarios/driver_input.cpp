@@ -1,0 +1,73 @@
+// What the automation driver makes of awkward input: every line, whatever its bytes, gets exactly
+// one JSON answer and the driver goes on.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/scenarios/DriverProcess.h"
+
+namespace {
+
+using scenario::json;
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+// Runs the driver over the lines at once (so a line it skipped shows as a missing answer, not as
+// a test waiting forever) and parses one answer per line.
+std::vector<json> answers(const scenario::fs::path& data, const std::vector<std::string>& input,
+                          int& status) {
+  std::string text;
+  for (auto& l : input) text += l + "\n";
+  const auto run = scenario::runTaxi({"--headless", "--driver", "--data-dir", data.string()}, text);
+  status = run.status;
+  std::vector<json> out;
+  for (auto& l : lines(run.stdoutText)) out.push_back(json::parse(l));  // throws when not JSON
+  return out;
+}
+
+TEST(DriverInput, BytesThatAreNotUtf8AndBlankLinesAreAnswered) {
+  const std::string stored = std::string("a\xff") + "b\xc3\x28" + "c\x80";
+  const auto data = scenario::freshFolder();
+  const std::vector<std::string> input{
+      "\xff",                                           // not a UTF-8 byte anywhere
+      "nosuch \xc3\x28",                                // a lead byte without its continuation
+      "\x80",                                           // a lone continuation byte
+      "",                                               // blank lines
+      " \t ",                                           //
+      "set-text k " + stored,                           // stored as given
+      "get k",                                          //
+      "call AnalyticsManager generalAnalytics x\x80y",  // an event name with such a byte
+      "events",                                         //
+  };
+  int status = -1;
+  const auto got = answers(data, input, status);
+  EXPECT_EQ(status, 0);
+  ASSERT_EQ(got.size(), input.size());
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(got[i]["ok"].is_boolean()) << got[i];
+    EXPECT_TRUE(got[i]["ok"] || got[i]["error"].is_string()) << got[i];
+  }
+  for (std::size_t i : {0u, 1u, 2u}) EXPECT_FALSE(got[i]["ok"]) << got[i];
+  for (std::size_t i : {3u, 4u}) EXPECT_EQ(got[i]["error"], "empty command") << got[i];
+  EXPECT_TRUE(got[5]["ok"]) << got[5];
+  const std::string replaced = "\xEF\xBF\xBD";  // U+FFFD
+  EXPECT_EQ(got[6]["text"], "a" + replaced + "b" + replaced + "(c" + replaced) << got[6];
+  EXPECT_EQ(got[8]["events"].back(), "x" + replaced + "y") << got[8];
+
+  // The stored bytes stay as they were: a later run reading the key answers too.
+  const auto later = answers(data, {"get k"}, status);
+  EXPECT_EQ(status, 0);
+  ASSERT_EQ(later.size(), 1u);
+  EXPECT_EQ(later[0]["text"], got[6]["text"]);
+  scenario::fs::remove_all(data);
+}
+
+}  // namespace
