@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/core/Script.h"
+#include "engine/physics/Shapes.h"
 #include "engine/physics/WorldImpl.h"
 
 namespace engine {
@@ -32,8 +33,6 @@ glm::quat rotationOf(const glm::mat4& m, const glm::vec3& s) {
   return glm::normalize(glm::quat_cast(r));
 }
 
-float maxAbs(const glm::vec3& v) { return std::max({std::abs(v.x), std::abs(v.y), std::abs(v.z)}); }
-
 // Where a collider's shape sits in the world: the object's pose with the centre offset applied.
 btTransform colliderPose(const Collider& c, const glm::mat4& world, const glm::vec3& scale) {
   const glm::vec3 pos = glm::vec3(world * glm::vec4(c.center, 1.f));
@@ -53,61 +52,6 @@ btTransform bodyFrame(const RigidBody& b, glm::vec3& comScaled) {
 
 bool sameQuat(const glm::quat& a, const glm::quat& b) {
   return std::abs(glm::dot(a, b)) > 1.f - 1e-6f;
-}
-
-void logOnce(Engine& e, const Collider& c, const std::string& what) {
-  e.logError("[physics] collider on '" + c.object().path() + "': " + what);
-}
-
-std::unique_ptr<btCollisionShape> hullOf(const Collider& c, const glm::vec3& s) {
-  auto hull = std::make_unique<btConvexHullShape>();
-  for (const auto& v : c.vertices) hull->addPoint(toBt(v * s), false);
-  hull->recalcLocalAabb();
-  return hull;
-}
-
-std::unique_ptr<btCollisionShape> buildShape(Engine& e, ColliderRec& rec, const glm::vec3& s,
-                                             bool moving) {
-  const Collider& c = *rec.comp;
-  const glm::vec3 as = glm::abs(s);
-  switch (c.shape) {
-    case ColliderShape::sphere:
-      return std::make_unique<btSphereShape>(std::max(c.radius * maxAbs(s), 1e-3f));
-    case ColliderShape::capsule: {
-      const float r = std::max(c.radius * std::max(as.x, as.z), 1e-3f);
-      const float h = c.height * as.y;
-      return std::make_unique<btCapsuleShape>(r, std::max(h - 2.f * r, 0.f));
-    }
-    case ColliderShape::mesh: {
-      if (c.vertices.empty()) break;  // the built-in mesh: the box of `size`
-      if (moving || c.indices.size() < 3) return hullOf(c, s);
-      rec.triangles = std::make_unique<btTriangleMesh>();
-      const int n = c.vertices.size();
-      bool bad = false;
-      for (int i = 0; i + 2 < c.indices.size(); i += 3) {
-        const int a = c.indices[i], b = c.indices[i + 1], d = c.indices[i + 2];
-        if (a < 0 || b < 0 || d < 0 || a >= n || b >= n || d >= n) {
-          bad = true;
-          continue;
-        }
-        rec.triangles->addTriangle(toBt(c.vertices[a] * s), toBt(c.vertices[b] * s),
-                                   toBt(c.vertices[d] * s));
-      }
-      if (bad) logOnce(e, c, "mesh indices outside its vertices; those triangles are left out");
-      if (rec.triangles->getNumTriangles() == 0) {
-        rec.triangles.reset();
-        return hullOf(c, s);
-      }
-      return std::make_unique<btBvhTriangleMeshShape>(rec.triangles.get(), true);
-    }
-    case ColliderShape::box:
-      break;
-  }
-  const glm::vec3 half = glm::max(glm::abs(c.size * s) * 0.5f, glm::vec3(1e-3f));
-  auto box = std::make_unique<btBoxShape>(toBt(half));
-  // Bullet keeps the margin inside the box; thin boxes need a thinner one to stay thin.
-  box->setMargin(std::min(0.04f, std::min({half.x, half.y, half.z}) * 0.5f));
-  return box;
 }
 
 // Bullet's default ray against a convex shape loses centimetres on a big box (a city's ground),
@@ -353,7 +297,7 @@ void PhysicsWorld::Impl::syncStructure() {
     c.scale = lossyScale(m);
     c.trigger = col.trigger;
     c.body = want;
-    c.shape = buildShape(engine, c, c.scale, want != nullptr);
+    c.shape = buildShape(engine, col, c.scale, want != nullptr, c.triangles);
     c.shape->setUserPointer(&c);
     if (c.trigger || !want) {
       c.object = std::make_unique<btCollisionObject>();
