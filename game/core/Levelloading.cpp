@@ -1,5 +1,8 @@
 #include "game/core/Levelloading.h"
 
+#include <limits>
+#include <string>
+
 #include "engine/core/Engine.h"
 #include "engine/store/SavedState.h"
 #include "game/mission/GameManager.h"
@@ -29,8 +32,12 @@ void Levelloading::onSceneStart() {
     // The menu writes both before it loads a level; these only cover a scene started without it.
     if (!saved.hasKey("level")) saved.setInt("level", 1);
     if (!saved.hasKey("player")) saved.setInt("player", 1);
-    const int level = saved.getInt("level");
-    currentlevel = level - 1;
+    // In 64 bits: the smallest saved int has no 32-bit predecessor. That level has no index to
+    // keep, so it fails here like any other level outside the array.
+    const long long index = static_cast<long long>(saved.getInt("level")) - 1;
+    if (index < std::numeric_limits<int>::min())
+      throw engine::IndexOutOfRange("saved level " + std::to_string(index + 1) + " has no index");
+    currentlevel = static_cast<int>(index);
     Levels[currentlevel]->setActive(true);
     loadPlayers();
   });

@@ -1,5 +1,7 @@
 // The level loader: the saved level switched on, the saved car at that level's start marker.
 #include <glm/gtx/euler_angles.hpp>
+#include <limits>
+#include <optional>
 
 #include "engine/core/Script.h"
 #include "game/core/Levelloading.h"
@@ -60,14 +62,16 @@ json levelScene() {
                       {{"name", "StartCubes"}, {"children", starts}}});
 }
 
-constexpr int kAbsent = -1000;
+constexpr std::optional<int> kAbsent;
+constexpr int kMin = std::numeric_limits<int>::min();
+constexpr int kMax = std::numeric_limits<int>::max();
 
 struct LevelCase {
   const char* name;
-  int level, player;    // kAbsent: the key was never written
-  const char* levelOn;  // the level switched on, or "" for none
-  const char* carOn;    // the car switched on, or "" for none
-  int start;            // the start marker the car stands on
+  std::optional<int> level, player;  // kAbsent: the key was never written
+  const char* levelOn;               // the level switched on, or "" for none
+  const char* carOn;                 // the car switched on, or "" for none
+  int start;                         // the start marker the car stands on
 };
 
 class LevelLoading : public ::testing::TestWithParam<LevelCase> {
@@ -81,14 +85,14 @@ class LevelLoading : public ::testing::TestWithParam<LevelCase> {
 TEST_P(LevelLoading, SwitchesOnTheSavedLevelAndPlacesTheSavedCar) {
   const LevelCase& c = GetParam();
   GameWorld w;
-  if (c.level != kAbsent) w.save.setInt("level", c.level);
-  if (c.player != kAbsent) w.save.setInt("player", c.player);
+  if (c.level) w.save.setInt("level", *c.level);
+  if (c.player) w.save.setInt("player", *c.player);
   w.load(levelScene(), "GamePlay");
   w.frames(1);
 
   // Absent keys are written as 1; present ones are left as they were.
-  EXPECT_EQ(w.save.getInt("level"), c.level == kAbsent ? 1 : c.level);
-  EXPECT_EQ(w.save.getInt("player"), c.player == kAbsent ? 1 : c.player);
+  EXPECT_EQ(w.save.getInt("level"), c.level.value_or(1));
+  EXPECT_EQ(w.save.getInt("player"), c.player.value_or(1));
 
   for (const char* level : {"Level1", "Level2"})
     EXPECT_EQ(w.object(std::string("Levels/") + level).activeSelf(),
@@ -105,8 +109,8 @@ TEST_P(LevelLoading, SwitchesOnTheSavedLevelAndPlacesTheSavedCar) {
   }
   ASSERT_TRUE(player.alive());
   EXPECT_EQ(player->name, c.carOn);
-  EXPECT_EQ(game::Levelloading::instance->currentplayer, c.player == kAbsent ? 1 : c.player);
-  EXPECT_EQ(game::Levelloading::instance->currentlevel, (c.level == kAbsent ? 1 : c.level) - 1);
+  EXPECT_EQ(game::Levelloading::instance->currentplayer, c.player.value_or(1));
+  EXPECT_EQ(game::Levelloading::instance->currentlevel, c.level.value_or(1) - 1);
   const auto& start = w.object("StartCubes/Start" + std::to_string(c.start)).transform();
   EXPECT_NEAR(glm::distance(player->transform().position(), start.position()), 0.f, 1e-4f);
   EXPECT_NEAR(player->transform().eulerAngles().y, 90.f * c.start, 1e-3f);
@@ -119,6 +123,11 @@ INSTANTIATE_TEST_SUITE_P(Keys, LevelLoading,
                                            LevelCase{"secondLevel", 2, 5, "Level2", "car5", 2},
                                            LevelCase{"levelZero", 0, 2, "", "", 0},
                                            LevelCase{"levelPastTheEnd", 3, 2, "", "", 0},
+                                           // No arithmetic on a saved value may overflow: the
+                                           // extremes fail the level step like any other.
+                                           LevelCase{"smallestLevel", kMin, 2, "", "", 0},
+                                           LevelCase{"largestLevel", kMax, 2, "", "", 0},
+                                           LevelCase{"smallestCar", 1, kMin, "Level1", "", 0},
                                            LevelCase{"carPastTheEnd", 2, 6, "Level2", "", 0},
                                            LevelCase{"negativeCar", 1, -1, "Level1", "", 0}),
                          [](const auto& info) { return std::string(info.param.name); });
