@@ -120,6 +120,8 @@ void Ads_Manager::onSceneStart() {
   guard(
       [&] {
         LowEndDevice();
+        // A screen that asked before now has initialised already: that stands, online or not.
+        if (isAdInitialized) return;
         if (IsInternetConnection()) {
           InitializeAds();
         } else {
@@ -147,9 +149,12 @@ bool Ads_Manager::CheckInitialization() {
 // ---------------------------------------------------------------- loading
 
 void Ads_Manager::InitializeAds() {
+  // Once a run: the start-up, a request and a control may all ask, and each of them only starts
+  // the SDKs if none of the others has.
+  if (isAdInitialized) return;
   guard([&] {
-    // First, so that the service counts as initialised even when the SDK then fails: it is
-    // never initialised twice in a run.
+    // First, so that the service counts as initialised even when the SDK then fails: a failed
+    // initialisation is not retried either.
     isAdInitialized = true;
     sdk::ads::advertisingSdk().initialize(appID, {});  // not waited for
     reqRewardedAdVideo = true;

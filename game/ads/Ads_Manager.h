@@ -46,7 +46,7 @@ class Ads_Manager : public engine::Script {
   const std::string videoNetworkGameId = gameSettings().ads.videoNetworkGameId;
   bool enableTestMode = gameSettings().ads.enableTestMode;  // the scene may set it
 
-  bool isAdInitialized = false;  // main loop
+  bool isAdInitialized = false;  // main loop; true from the one InitializeAds of the run on
   std::atomic<bool> reqRewardedAdVideo{false};
   AtomicShared<sdk::ads::RewardedAd> rewardedAd;
   AtomicShared<sdk::ads::RewardedInterstitialAd> rewardedInterstitialAd;

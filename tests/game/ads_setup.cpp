@@ -52,6 +52,36 @@ TEST(AdsStartUp, OfflineNoSdkIsTouchedAndTheFirstRequestOnlyInitialises) {
   EXPECT_EQ(a.calls("initialize "), 1);
 }
 
+TEST(AdsStartUp, ARequestBeforeTheStartUpInitialisesAndTheStartUpDoesNotAgain) {
+  // A screen may ask in the 0.3 s before the first scene switches the service on; whatever the
+  // network does at the start-up, the SDKs are initialised once and the service stays usable.
+  for (auto atStartUp : {engine::Reachability::wifi, engine::Reachability::none}) {
+    SCOPED_TRACE(atStartUp == engine::Reachability::none ? "offline at start-up" : "online");
+    AdsWorld a;
+    a.w.load(json::array({AdsWorld::serviceObject()}));
+    a.request(VideoCondition::freeCoins);
+    EXPECT_EQ(a.sdk().showingSource(), AdSource::none) << "the request only initialised";
+    ASSERT_EQ(a.calls("initialize "), 1);
+
+    a.w.platform.setReachability(atStartUp);
+    a.w.object("ads").component("Ads_Manager").setEnabled(true);
+    a.w.frames(1);
+    EXPECT_EQ(a.calls("initialize "), 1);
+    EXPECT_EQ(a.calls("createRewardedAd "), 1);
+    EXPECT_EQ(a.calls("loadRewardedInterstitial "), 1);
+    EXPECT_EQ(a.calls("video.initialize "), 1);
+    EXPECT_TRUE(a.service().isAdInitialized);
+
+    a.w.platform.setReachability(engine::Reachability::wifi);
+    a.seconds(1.5);
+    a.service().InitializeAds();  // a control that asks again changes nothing
+    EXPECT_TRUE(a.service().CheckInitialization());
+    EXPECT_EQ(a.calls("initialize "), 1);
+    a.request(VideoCondition::freeCoins);
+    EXPECT_EQ(a.sdk().showingSource(), AdSource::rewarded);
+  }
+}
+
 TEST(AdsStartUp, LessThan1500MegabytesIsALowEndDevice) {
   // The flag is never cleared in a run, so the device that is not low-end goes first.
   {
