@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
 #include <climits>
 #include <utility>
 
@@ -28,6 +29,23 @@ namespace {
   int code = db ? sqlite3_extended_errcode(db) : rc;
   if ((code & 0xff) == SQLITE_OK) code = rc;
   throw DatabaseError(what + ": " + message, code);
+}
+
+// "file:" URI of a path, for the options only URIs can carry. Everything but unreserved characters
+// and slashes is escaped, so '?', '#' and '%' in a folder name stay part of the path.
+std::string fileUri(const std::filesystem::path& file) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string uri = "file:";
+  for (const unsigned char c : file.string()) {
+    if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+      uri.push_back(static_cast<char>(c));
+    } else {
+      uri.push_back('%');
+      uri.push_back(kHex[c >> 4]);
+      uri.push_back(kHex[c & 0xf]);
+    }
+  }
+  return uri;
 }
 
 }  // namespace
@@ -122,7 +140,12 @@ Database::Database(const std::filesystem::path& file, unsigned flags) : file_(fi
   if (flags & kOpenReadOnly) sqliteFlags |= SQLITE_OPEN_READONLY;
   if (flags & kOpenReadWrite) sqliteFlags |= SQLITE_OPEN_READWRITE;
   if (flags & kOpenCreate) sqliteFlags |= SQLITE_OPEN_CREATE;
-  int rc = sqlite3_open_v2(file.string().c_str(), &db_, sqliteFlags, nullptr);
+  std::string name = file.string();
+  if (flags & kOpenImmutable) {
+    sqliteFlags |= SQLITE_OPEN_URI;
+    name = fileUri(file) + "?immutable=1";
+  }
+  int rc = sqlite3_open_v2(name.c_str(), &db_, sqliteFlags, nullptr);
   if (rc != SQLITE_OK) {
     // SQLite hands back a connection even on failure, to carry the message; release it.
     std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);

@@ -89,6 +89,10 @@ class Database {
     kOpenReadOnly = 1u << 0,
     kOpenReadWrite = 1u << 1,
     kOpenCreate = 1u << 2,  // with kOpenReadWrite: create the file when absent
+    // With kOpenReadOnly: SQLite takes the file as one nobody changes, so it needs no -shm or
+    // locks (a database in a read-only folder). Only sound when no -wal or -journal is there:
+    // SQLite would ignore them.
+    kOpenImmutable = 1u << 3,
   };
 
   // Opens the file. Throws DatabaseError when SQLite refuses. SQLite opens lazily, so a file

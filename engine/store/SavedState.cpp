@@ -1,5 +1,9 @@
 #include "engine/store/SavedState.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -81,6 +85,44 @@ bool hasForeignHeader(const fs::path& p) {
   return got < sizeof head || std::memcmp(head, kMagic, sizeof head) != 0;
 }
 
+// What this process may do with an existing save file, asked before SQLite opens it: SQLite
+// reports a file it may not read, or a folder where it may not create the -wal and -shm, as
+// "cannot open", which is no sign of a broken file.
+struct Access {
+  std::string unreadable;  // why the file cannot be read at all; empty when it can
+  std::string readOnly;    // why it cannot be written; empty when it can (or is not there yet)
+  bool folderWritable = true;
+};
+
+Access probeAccess(const fs::path& file) {
+  Access access;
+  const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+  // The effective ids decide, as they do for SQLite's own open.
+  int folderError = 0;
+  if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    access.folderWritable = false;
+    folderError = errno;
+  }
+  if (!pathTaken(file)) return access;
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 && (errno == EACCES || errno == EPERM)) {
+    access.unreadable = std::strerror(errno);
+    return access;
+  }
+  if (fd >= 0) ::close(fd);
+  if (faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0) {
+    access.readOnly = errno == EROFS ? "read-only file system" : "read-only file";
+  } else if (!access.folderWritable) {
+    access.readOnly = folderError == EROFS ? "read-only file system" : "read-only folder";
+  }
+  return access;
+}
+
+bool nonEmptyFile(const fs::path& p) {
+  std::error_code ec;
+  return fs::is_regular_file(p, ec) && fs::file_size(p, ec) > 0 && !ec;
+}
+
 }  // namespace
 
 SavedState::SavedState(fs::path file, Log errorLog)
@@ -96,11 +138,26 @@ SavedState::SavedState(fs::path file, Log errorLog)
     }
   }
 
+  const Access access = probeAccess(file_);
+  if (!access.unreadable.empty()) {
+    // Not ours to judge: it stays exactly where and as it is, and this run starts from nothing.
+    log("[save] " + file_.string() + " cannot be read (" + access.unreadable +
+        "): its progress is not loaded and this run's will not be saved");
+    return;
+  }
+
   std::string reason;
   const OpenOutcome outcome = hasForeignHeader(file_)
                                   ? (reason = "not a database file", OpenOutcome::kBadFile)
-                                  : open(reason);
-  if (outcome == OpenOutcome::kOpen) return;
+                                  : open(reason, access.readOnly);
+  if (outcome == OpenOutcome::kOpen) {
+    if (readOnly_) {
+      log("[save] " + file_.string() + " cannot be written (" +
+          (access.readOnly.empty() ? std::string("read-only") : access.readOnly) +
+          "): progress will not be saved");
+    }
+    return;
+  }
   if (outcome == OpenOutcome::kFailed || !pathTaken(file_)) {
     log("[save] could not open " + file_.string() + ": " + reason + kNotSaving);
     return;
@@ -124,17 +181,29 @@ SavedState::SavedState(fs::path file, Log errorLog)
   log(what + "; moved it to " + target.string() + companions + " and started a fresh save");
 
   reason.clear();
-  if (open(reason) != OpenOutcome::kOpen) {
+  if (open(reason, {}) != OpenOutcome::kOpen) {
     log("[save] could not start a fresh save at " + file_.string() + ": " + reason + kNotSaving);
   }
 }
 
 SavedState::~SavedState() = default;
 
-SavedState::OpenOutcome SavedState::open(std::string& reason) {
-  bool readOnly = false;
+SavedState::OpenOutcome SavedState::open(std::string& reason, const std::string& readOnlyWhy) {
+  bool readOnly = !readOnlyWhy.empty();
   try {
-    auto db = std::make_unique<Database>(file_, Database::kOpenReadWrite | Database::kOpenCreate);
+    unsigned flags = Database::kOpenReadWrite | Database::kOpenCreate;
+    if (readOnly) {
+      flags = Database::kOpenReadOnly;
+      // Read as a file nobody changes when there is no log to replay: SQLite then needs no
+      // -shm, which it cannot create in a read-only folder and would otherwise leave behind with
+      // the file's read-only mode, in the way of the next run that may write. It is read once,
+      // here, so a writer elsewhere cannot surprise it later. A log left by a crash must be
+      // replayed, and that needs the -shm the crash left.
+      if (!nonEmptyFile(withSuffix(file_, "-wal")) && !pathTaken(withSuffix(file_, "-journal"))) {
+        flags |= Database::kOpenImmutable;
+      }
+    }
+    auto db = std::make_unique<Database>(file_, flags);
     readOnly = db->readOnly();
     db->setBusyTimeout(kBusyTimeout);
 
@@ -156,30 +225,20 @@ SavedState::OpenOutcome SavedState::open(std::string& reason) {
     }
 
     std::map<std::string, Value> loaded;
-    SqlStatement rows = db->prepare("SELECT key, kind, int_value, text_value FROM entries");
-    while (rows.step()) {
-      std::string key = rows.columnText(0);
-      const int64_t kind = rows.columnInt(1);
-      if (kind == kKindInt) {
-        const int64_t value = rows.columnInt(2);
-        if (value < std::numeric_limits<int32_t>::min() ||
-            value > std::numeric_limits<int32_t>::max()) {
-          log("[save] warning: \"" + key + "\" holds " + std::to_string(value) +
-              ", outside the integer range; ignored");
-          continue;
-        }
-        loaded[std::move(key)] = static_cast<int32_t>(value);
-      } else if (kind == kKindText) {
-        loaded[std::move(key)] = rows.columnText(3);
-      } else {
-        log("[save] warning: \"" + key + "\" has unknown kind " + std::to_string(kind) +
-            "; ignored");
-      }
+    // A file we may only read may be one that never got its table (an empty file).
+    if (!readOnly || db->queryText("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND "
+                                   "name = 'entries'") == "1") {
+      loaded = load(*db);
     }
 
-    auto putInt = std::make_unique<SqlStatement>(db->prepare(kPutInt));
-    auto putText = std::make_unique<SqlStatement>(db->prepare(kPutText));
-    db_ = std::move(db);
+    std::unique_ptr<SqlStatement> putInt, putText;
+    if (!readOnly) {
+      putInt = std::make_unique<SqlStatement>(db->prepare(kPutInt));
+      putText = std::make_unique<SqlStatement>(db->prepare(kPutText));
+    }
+    // Everything is in the cache now; a file we may not write has nothing more to give.
+    if (!readOnly) db_ = std::move(db);
+    readOnly_ = readOnly;
     cache_ = std::move(loaded);
     putInt_ = std::move(putInt);
     putText_ = std::move(putText);
@@ -193,6 +252,30 @@ SavedState::OpenOutcome SavedState::open(std::string& reason) {
                          (code == Database::kCantOpen && !readOnly);
     return damaged ? OpenOutcome::kBadFile : OpenOutcome::kFailed;
   }
+}
+
+std::map<std::string, SavedState::Value> SavedState::load(Database& db) const {
+  std::map<std::string, Value> loaded;
+  SqlStatement rows = db.prepare("SELECT key, kind, int_value, text_value FROM entries");
+  while (rows.step()) {
+    std::string key = rows.columnText(0);
+    const int64_t kind = rows.columnInt(1);
+    if (kind == kKindInt) {
+      const int64_t value = rows.columnInt(2);
+      if (value < std::numeric_limits<int32_t>::min() ||
+          value > std::numeric_limits<int32_t>::max()) {
+        log("[save] warning: \"" + key + "\" holds " + std::to_string(value) +
+            ", outside the integer range; ignored");
+        continue;
+      }
+      loaded[std::move(key)] = static_cast<int32_t>(value);
+    } else if (kind == kKindText) {
+      loaded[std::move(key)] = rows.columnText(3);
+    } else {
+      log("[save] warning: \"" + key + "\" has unknown kind " + std::to_string(kind) + "; ignored");
+    }
+  }
+  return loaded;
 }
 
 bool SavedState::moveAside(fs::path& target, std::string& companions, std::string& error) const {
@@ -274,10 +357,8 @@ std::string SavedState::indexed(const std::string& prefix, int index) {
 
 bool SavedState::write(const std::string& key, const Value& value) {
   cache_[key] = value;
-  if (!db_) {
-    log("[save] could not save \"" + key + "\": the save file is not open");
-    return false;
-  }
+  // Without a file to write, the open already said once that this run's progress is not kept.
+  if (!db_) return false;
   // Autocommit: the upsert is its own transaction, committed (and synced) before step returns.
   SqlStatement& put = std::holds_alternative<int32_t>(value) ? *putInt_ : *putText_;
   try {

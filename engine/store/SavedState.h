@@ -10,7 +10,10 @@
 //  - every write is committed before the call returns (a kill -9 the next instant loses nothing);
 //  - reads come from an in-memory cache filled at open;
 //  - a file SQLite cannot open as a database is moved aside (never deleted), an error line is
-//    logged and a fresh file is started.
+//    logged and a fresh file is started;
+//  - a file that is intact but cannot be written (read-only file or folder) is read and kept as it
+//    is; one error line says progress will not be saved, and writes return false. A file that
+//    cannot even be read is left alone too: the run starts empty and is not saved.
 #pragma once
 
 #include <cstdint>
@@ -40,8 +43,9 @@ class SavedState {
   int32_t getInt(const std::string& key) const;
   std::string getText(const std::string& key) const;
   bool hasKey(const std::string& key) const;
-  // Both return false (and log) when the write could not be committed; the cache still holds the
-  // new value so the running game stays consistent with what the player just saw.
+  // Both return false when the write could not be committed (logging the key, unless the open
+  // already said that nothing is saved this run); the cache still holds the new value so the
+  // running game stays consistent with what the player just saw.
   bool setInt(const std::string& key, int32_t value);
   bool setText(const std::string& key, const std::string& value);
 
@@ -56,13 +60,15 @@ class SavedState {
   using Value = std::variant<int32_t, std::string>;
   enum class OpenOutcome { kOpen, kBadFile, kFailed };
   bool write(const std::string& key, const Value& value);
-  OpenOutcome open(std::string& reason);
+  OpenOutcome open(std::string& reason, const std::string& readOnlyWhy);
+  std::map<std::string, Value> load(Database& db) const;
   bool moveAside(std::filesystem::path& target, std::string& companions, std::string& error) const;
   void log(const std::string& line) const;
 
   std::filesystem::path file_;
   Log errorLog_;
   std::unique_ptr<Database> db_;
+  bool readOnly_ = false;  // the file was only read: db_ stays empty
   std::map<std::string, Value> cache_;
   std::optional<std::filesystem::path> movedAside_;
   // Prepared once and kept: one upsert per value type. Declared after db_ so they go first.

@@ -91,4 +91,20 @@ TEST_F(DatabaseTest, FailuresCarrySqliteCodes) {
   EXPECT_EQ(codeOf([&] { insert.step(); }), Database::kConstraint) << "the key exists";
 }
 
+TEST_F(DatabaseTest, ImmutableOpenReadsAFileWhateverItsPathHolds) {
+  // The immutable open goes through a URI: characters that mean something there must stay part
+  // of the path.
+  const fs::path folder = dir_ / "odd ?name#with%25 signs&=";
+  fs::create_directories(folder);
+  {
+    Database db(folder / "t.db");
+    db.exec("PRAGMA journal_mode=WAL; CREATE TABLE t (v TEXT); INSERT INTO t VALUES ('kept')");
+  }
+  Database db(folder / "t.db", Database::kOpenReadOnly | Database::kOpenImmutable);
+  EXPECT_TRUE(db.readOnly());
+  EXPECT_EQ(db.queryText("SELECT v FROM t"), "kept");
+  EXPECT_FALSE(fs::exists(folder / "t.db-shm")) << "nothing made beside it";
+  EXPECT_EQ(codeOf([&] { db.exec("INSERT INTO t VALUES ('no')"); }), Database::kReadOnly);
+}
+
 }  // namespace

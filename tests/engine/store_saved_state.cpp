@@ -14,65 +14,14 @@
 #include <vector>
 
 #include "engine/store/SavedState.h"
+#include "store_support.h"
 
 namespace fs = std::filesystem;
 using engine::SavedState;
 
 namespace {
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "taxi-save-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-std::string readBytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeBytes(const fs::path& p, const std::string& bytes) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
-// Runs SQL on the file with a plain connection, outside SavedState; returns the first column of
-// every row.
-std::vector<std::string> rawQuery(const fs::path& file, const std::string& sql) {
-  sqlite3* db = nullptr;
-  std::vector<std::string> rows;
-  if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) {
-    sqlite3_close(db);
-    ADD_FAILURE() << "cannot open " << file;
-    return rows;
-  }
-  sqlite3_stmt* st = nullptr;
-  const char* tail = sql.c_str();
-  while (*tail && sqlite3_prepare_v2(db, tail, -1, &st, &tail) == SQLITE_OK && st) {
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-      const auto* text = sqlite3_column_text(st, 0);
-      rows.emplace_back(text ? reinterpret_cast<const char*>(text) : "");
-    }
-    if (rc != SQLITE_DONE) ADD_FAILURE() << sql << ": " << sqlite3_errmsg(db);
-    sqlite3_finalize(st);
-    st = nullptr;
-  }
-  sqlite3_close(db);
-  return rows;
-}
+using namespace store_test;
 
 class SavedStateTest : public ::testing::Test {
  protected:
@@ -237,10 +186,6 @@ struct BadFileCase {
   std::function<void(const fs::path& file)> make;
 };
 
-fs::path companion(const fs::path& file, const char* suffix) {
-  return fs::path(file.string() + suffix);
-}
-
 const BadFileCase kBadFiles[] = {
     {"garbage bytes",
      [](const fs::path& file) {
@@ -325,64 +270,31 @@ TEST_F(SavedStateTest, SecondBadFileGetsItsOwnName) {
   EXPECT_EQ(readBytes(*save.movedAside()), "second garbage");
 }
 
-// Ways a write can fail after (or instead of) a normal open.
-struct FailedWriteCase {
-  const char* name;
-  bool needsNonRoot;
-  // Prepares the scene and returns the save file to open.
-  std::function<fs::path(const fs::path& dir)> prepare;
-};
-
-void PrintTo(const FailedWriteCase& c, std::ostream* os) { *os << c.name; }
-
-class SavedStateFailedWrite : public ::testing::TestWithParam<FailedWriteCase> {};
-
-TEST_P(SavedStateFailedWrite, ReturnsFalseLogsTheKeyAndKeepsTheValueInMemory) {
-  const FailedWriteCase& c = GetParam();
-  if (c.needsNonRoot && geteuid() == 0) GTEST_SKIP() << "root writes to read-only files";
-  TempDir dir;
-  const fs::path file = c.prepare(dir.path());
-  std::vector<std::string> log;
-  SavedState save(file, [&](const std::string& line) { log.push_back(line); });
+// A write that fails after a normal open (here the file refuses it) is reported with its key,
+// and the running game keeps the value.
+TEST_F(SavedStateTest, RefusedWriteReturnsFalseLogsTheKeyAndKeepsTheValueInMemory) {
+  const fs::path file = saveFile();
+  {
+    SavedState save(file);
+    ASSERT_TRUE(save.setInt("level", 4));
+  }
+  rawQuery(file,
+           "CREATE TRIGGER refuse BEFORE INSERT ON entries BEGIN SELECT RAISE(ABORT, 'disk "
+           "refused'); END;");
+  SavedState save(file, logger());
   EXPECT_EQ(save.getInt("level"), 4) << "what was there is still read";
-  log.clear();
+  ASSERT_TRUE(log_.empty());
 
   EXPECT_FALSE(save.setInt("level", 5));
   EXPECT_FALSE(save.setText("plate", "TX-1"));
-  ASSERT_EQ(log.size(), 2u);
-  EXPECT_EQ(log[0].rfind("[save]", 0), 0u);
-  EXPECT_NE(log[0].find("level"), std::string::npos) << log[0];
-  EXPECT_NE(log[1].find("plate"), std::string::npos) << log[1];
+  ASSERT_EQ(log_.size(), 2u);
+  EXPECT_EQ(log_[0].rfind("[save]", 0), 0u);
+  EXPECT_NE(log_[0].find("level"), std::string::npos) << log_[0];
+  EXPECT_NE(log_[1].find("plate"), std::string::npos) << log_[1];
   EXPECT_EQ(save.getInt("level"), 5);
   EXPECT_EQ(save.getText("plate"), "TX-1");
   EXPECT_FALSE(save.movedAside().has_value());
 }
-
-fs::path saveWithLevel4(const fs::path& dir) {
-  const fs::path file = dir / "save.db";
-  SavedState save(file);
-  save.setInt("level", 4);
-  return file;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SavedStateFailedWrite,
-    ::testing::Values(
-        FailedWriteCase{"writes rejected by the file", false,
-                        [](const fs::path& dir) {
-                          const fs::path file = saveWithLevel4(dir);
-                          rawQuery(file,
-                                   "CREATE TRIGGER refuse BEFORE INSERT ON entries BEGIN SELECT "
-                                   "RAISE(ABORT, 'disk refused'); END;");
-                          return file;
-                        }},
-        FailedWriteCase{"read-only file", true,
-                        [](const fs::path& dir) {
-                          const fs::path file = saveWithLevel4(dir);
-                          fs::permissions(file, fs::perms::owner_read | fs::perms::group_read);
-                          return file;
-                        }}),
-    [](const auto& info) { return std::string(info.param.needsNonRoot ? "ReadOnly" : "Refused"); });
 
 TEST(SavedStateNoFile, WritesFailWhenTheFolderCannotBeMade) {
   TempDir dir;
@@ -396,8 +308,7 @@ TEST(SavedStateNoFile, WritesFailWhenTheFolderCannotBeMade) {
   EXPECT_EQ(readBytes(dir.path() / "blocker"), "a file where the folder should be");
 
   EXPECT_FALSE(save.setInt("fare", 12));
-  ASSERT_EQ(log.size(), 2u);
-  EXPECT_NE(log[1].find("fare"), std::string::npos) << log[1];
+  EXPECT_EQ(log.size(), 1u) << "the open already said progress is not saved";
   EXPECT_EQ(save.getInt("fare"), 12);
 }
 

@@ -1,0 +1,134 @@
+// A save the player may read but not write, or not even read, is not a broken save: it is never
+// moved aside, the game plays on, and the log says once that progress will not be kept.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/store/SavedState.h"
+#include "store_support.h"
+
+namespace fs = std::filesystem;
+using engine::SavedState;
+
+namespace {
+
+using namespace store_test;
+
+// Writes level 4 and closes cleanly, or, when `crash`, is killed right after the write was
+// acknowledged, so the value sits only in the -wal.
+void makeSave(const fs::path& file, bool crash) {
+  if (!crash) {
+    SavedState save(file);
+    ASSERT_TRUE(save.setInt("level", 4));
+    return;
+  }
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    SavedState save(file);
+    if (!save.setInt("level", 4)) _exit(1);
+    kill(getpid(), SIGKILL);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the writer failed";
+  ASSERT_TRUE(fs::exists(companion(file, "-wal")));
+}
+
+struct Restriction {
+  const char* name;
+  bool crash;
+  fs::perms fileMode;
+  fs::perms folderMode;
+};
+
+void PrintTo(const Restriction& r, std::ostream* os) { *os << r.name; }
+
+constexpr fs::perms kReadOnly = fs::perms::owner_read;
+constexpr fs::perms kReadWrite = fs::perms::owner_read | fs::perms::owner_write;
+constexpr fs::perms kFolderReadOnly = fs::perms::owner_read | fs::perms::owner_exec;
+constexpr fs::perms kFolderOpen = fs::perms::owner_all;
+
+class SavedStateReadOnly : public ::testing::TestWithParam<Restriction> {};
+
+TEST_P(SavedStateReadOnly, PlaysOnWithTheProgressAndSaysOnceThatItIsNotSaved) {
+  const Restriction& r = GetParam();
+  TempDir dir;
+  const bool ran = runAsOrdinaryUser(dir.path(), [&] {
+    const fs::path folder = dir.path() / "data";
+    const fs::path file = folder / "save.db";
+    makeSave(file, r.crash);
+    fs::permissions(file, r.fileMode);
+    fs::permissions(folder, r.folderMode);
+    const std::vector<std::string> names = namesIn(folder);
+    const std::string bytes = readBytes(file);
+
+    std::vector<std::string> log;
+    {
+      SavedState save(file, [&](const std::string& line) { log.push_back(line); });
+      EXPECT_FALSE(save.movedAside().has_value());
+      EXPECT_EQ(save.getInt("level"), 4) << "the progress is read";
+      ASSERT_EQ(log.size(), 1u);
+      EXPECT_EQ(log[0].rfind("[save] " + file.string() + " cannot be written", 0), 0u) << log[0];
+      EXPECT_NE(log[0].find("progress will not be saved"), std::string::npos) << log[0];
+
+      EXPECT_FALSE(save.setInt("level", 5));
+      EXPECT_FALSE(save.setText("plate", "TX-1"));
+      EXPECT_EQ(save.getInt("level"), 5) << "the running game keeps what the player did";
+      EXPECT_EQ(save.getText("plate"), "TX-1");
+      EXPECT_EQ(log.size(), 1u) << "said once, not at every write";
+    }
+    EXPECT_EQ(namesIn(folder), names) << "nothing moved aside or added";
+    EXPECT_EQ(readBytes(file), bytes);
+  });
+  if (!ran)
+    GTEST_SKIP() << "running as root, which reads and writes through mode bits, and the "
+                    "rights cannot be given up here";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SavedStateReadOnly,
+    ::testing::Values(Restriction{"ReadOnlyFile", false, kReadOnly, kFolderOpen},
+                      Restriction{"ReadOnlyFolder", false, kReadWrite, kFolderReadOnly},
+                      Restriction{"ReadOnlyFileAndFolder", false, kReadOnly, kFolderReadOnly},
+                      Restriction{"ReadOnlyFileAfterACrash", true, kReadOnly, kFolderOpen},
+                      Restriction{"ReadOnlyFolderAfterACrash", true, kReadWrite, kFolderReadOnly}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SavedStateUnreadable, IsLeftWhereItIsAndTheGamePlaysOnWithoutSaving) {
+  TempDir dir;
+  const bool ran = runAsOrdinaryUser(dir.path(), [&] {
+    const fs::path folder = dir.path() / "data";
+    const fs::path file = folder / "save.db";
+    makeSave(file, false);
+    fs::permissions(file, fs::perms::none);
+    const std::vector<std::string> names = namesIn(folder);
+
+    std::vector<std::string> log;
+    {
+      SavedState save(file, [&](const std::string& line) { log.push_back(line); });
+      EXPECT_FALSE(save.movedAside().has_value());
+      ASSERT_EQ(log.size(), 1u);
+      EXPECT_EQ(log[0].rfind("[save] " + file.string() + " cannot be read", 0), 0u) << log[0];
+      EXPECT_NE(log[0].find("will not be saved"), std::string::npos) << log[0];
+      EXPECT_EQ(save.getInt("level"), 0);
+
+      EXPECT_FALSE(save.setInt("level", 2));
+      EXPECT_EQ(save.getInt("level"), 2);
+      EXPECT_EQ(log.size(), 1u);
+    }
+    EXPECT_EQ(namesIn(folder), names);
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::none) << "left as found";
+  });
+  if (!ran)
+    GTEST_SKIP() << "running as root, which reads through mode bits, and the rights "
+                    "cannot be given up here";
+}
+
+}  // namespace
