@@ -5,8 +5,11 @@
 // escapes a hook, logs it once and goes on, so nothing a scene omits can take the process down.
 #pragma once
 
+#include <source_location>
 #include <stdexcept>
 #include <string>
+
+#include "engine/core/Log.h"
 
 namespace engine {
 
@@ -24,30 +27,41 @@ struct IndexOutOfRange : ScriptError {
   using ScriptError::ScriptError;
 };
 
-// Runs fn and drops any failure it throws. Returns false when fn failed.
+// Runs fn and drops any failure it throws. Returns false when fn failed. The drop stays silent to
+// the player but leaves a debug line naming the caller's class, operation and place, and the
+// reason (--log-level debug), so a scene's wrong reference is found without a debugger. `at` is
+// the caller's place: leave it to its default.
 template <class Fn>
-bool guard(Fn&& fn) noexcept {
-  try {
-    fn();
-    return true;
-  } catch (...) {
-    return false;
-  }
-}
-
-// Runs fn; on failure hands the failure's message to onError (the few handlers that log it).
-template <class Fn, class OnError>
-bool guard(Fn&& fn, OnError&& onError) noexcept {
+bool guard(Fn&& fn, std::source_location at = std::source_location::current()) noexcept {
   try {
     fn();
     return true;
   } catch (const std::exception& e) {
+    logDropped(at, e.what());
+    return false;
+  } catch (...) {
+    logDropped(at, "unknown failure");
+    return false;
+  }
+}
+
+// Runs fn; on failure hands the failure's message to onError (the few handlers that log it), and
+// leaves the same debug line as guard(fn).
+template <class Fn, class OnError>
+bool guard(Fn&& fn, OnError&& onError,
+           std::source_location at = std::source_location::current()) noexcept {
+  try {
+    fn();
+    return true;
+  } catch (const std::exception& e) {
+    logDropped(at, e.what());
     try {
       onError(std::string(e.what()));
     } catch (...) {
     }
     return false;
   } catch (...) {
+    logDropped(at, "unknown failure");
     try {
       onError(std::string("unknown failure"));
     } catch (...) {

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 
+#include "engine/core/Log.h"
 #include "tests/engine/core_support.h"
 
 namespace coretest {
@@ -83,6 +84,114 @@ TEST(CoreGuard, DropsFailuresAndSaysSo) {
   // A handler that fails itself is dropped too.
   EXPECT_FALSE(engine::guard([] { throw 42; }, [](const std::string&) { throw 43; }));
   EXPECT_EQ(after, 1);
+}
+
+// A script-like class whose operations run under guard(), as the game's do.
+struct Dashboard {
+  Ref<SceneObject> needle;  // never set
+  std::string told;
+  unsigned line = 0;  // where the last guard was called from
+  bool tick() {
+    line = __LINE__ + 1;
+    return engine::guard([&] { (void)needle->name; });
+  }
+  bool tickAndTell() {
+    line = __LINE__ + 1;
+    return engine::guard([] { throw 42; }, [&](const std::string& m) { told = m; });
+  }
+};
+
+// Sets the process's log level for one test and puts the previous one back.
+class LogLevelScope {
+ public:
+  explicit LogLevelScope(engine::LogLevel l) : before_(engine::logLevel()) {
+    engine::setLogLevel(l);
+  }
+  ~LogLevelScope() { engine::setLogLevel(before_); }
+
+ private:
+  engine::LogLevel before_;
+};
+
+struct DropCase {
+  const char* name;
+  engine::LogLevel level;
+  bool withHandler;
+  std::string line;  // what reaches standard error; empty: nothing
+};
+void PrintTo(const DropCase& c, std::ostream* os) { *os << c.name; }
+
+class DroppedFailures : public ::testing::TestWithParam<DropCase> {};
+
+TEST_P(DroppedFailures, LeaveADebugLineOnlyWhenDebugIsOn) {
+  const DropCase& c = GetParam();
+  LogLevelScope level(c.level);
+  Dashboard d;
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(c.withHandler ? d.tickAndTell() : d.tick());
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  std::string expected = c.line;
+  const std::string at = "tests/engine/core_failures.cpp:" + std::to_string(d.line);
+  if (const auto p = expected.find('@'); p != std::string::npos) expected.replace(p, 1, at);
+  EXPECT_EQ(err, expected);
+  if (c.withHandler) {
+    EXPECT_EQ(d.told, "unknown failure") << "the handler still hears of it";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DroppedFailures,
+    ::testing::Values(DropCase{"MissingReferenceAtDebug", engine::LogLevel::debug, false,
+                               "[debug] dropped in Dashboard.tick (@): missing reference\n"},
+                      DropCase{"UnknownFailureWithAHandlerAtDebug", engine::LogLevel::debug, true,
+                               "[debug] dropped in Dashboard.tickAndTell (@): unknown failure\n"},
+                      DropCase{"AtInfo", engine::LogLevel::info, false, ""},
+                      DropCase{"WithAHandlerAtInfo", engine::LogLevel::info, true, ""},
+                      DropCase{"AtError", engine::LogLevel::error, false, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Failures, ADroppedFailureStaysOutOfThePlatformLog) {
+  LogLevelScope level(engine::LogLevel::debug);
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(Dashboard().tick());
+  EXPECT_NE(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_TRUE(platform.lines.empty()) << ::testing::PrintToString(platform.lines);
+}
+
+// The "Class.operation" a dropped failure is reported under, from the function names GCC (and,
+// for the odd case, Clang) give a guard's caller.
+TEST(CoreGuard, NamesTheOperationFromTheCallersFunctionName) {
+  struct Case {
+    const char* raw;
+    const char* name;
+  };
+  for (const Case c : {
+           Case{"void game::soundManager::onClickButton()", "soundManager.onClickButton"},
+           {"game::soundManager::onClickButton()::<lambda()>", "soundManager.onClickButton"},
+           {"game::Ads_Manager::startGiveReward()::<lambda()>::<lambda()>",
+            "Ads_Manager.startGiveReward"},
+           {"std::vector<int> game::Garage::pick(T, const std::string&) const [with T = int; "
+            "std::string = std::__cxx11::basic_string<char>]",
+            "Garage.pick"},
+           {"void game::Box<T>::put(T) [with T = std::pair<int, int>]", "Box.put"},
+           {"std::function<void()> game::Menu::make()", "Menu.make"},
+           {"void game::Ads_Manager::giveReward(game::Ads_Manager::giveReward()::"
+            "_ZN4game11Ads_Manager10giveRewardEv.Frame*)",
+            "Ads_Manager.giveReward"},
+           {"game::soundManager::soundManager()", "soundManager.soundManager"},
+           {"bool game::Fare::operator==(const game::Fare&) const", "Fare.operator=="},
+           {"void game::Fare::operator()(int)", "Fare.operator()"},
+           {"game::Fare::operator bool() const", "Fare.operator bool"},
+           {"void game::{anonymous}::settle()", "settle"},
+           {"void game::{anonymous}::Meter::run()", "Meter.run"},
+           {"void game::(anonymous namespace)::Meter::run()", "Meter.run"},
+           {"int main()", "main"},
+           {"not a function name", "not a function name"},
+           {"void broken)(", "void broken)("},
+           {"", ""},
+       }) {
+    EXPECT_EQ(engine::operationName(c.raw), c.name) << c.raw;
+  }
 }
 
 // Throws MissingReference the first time it runs, nothing after.
