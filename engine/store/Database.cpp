@@ -229,4 +229,6 @@ int Database::changes() const { return sqlite3_changes(db_); }
 
 bool Database::readOnly() const { return sqlite3_db_readonly(db_, "main") == 1; }
 
+bool Database::inTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
+
 }  // namespace engine

@@ -123,6 +123,7 @@ class Database {
   int64_t lastInsertRowId() const;
   int changes() const;  // rows changed by the most recent statement
   bool readOnly() const;
+  bool inTransaction() const;  // a BEGIN without its COMMIT or ROLLBACK yet
 
  private:
   void close() noexcept;

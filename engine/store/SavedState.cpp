@@ -5,13 +5,15 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <system_error>
 #include <utility>
 
+#include "engine/store/DataFiles.h"
 #include "engine/store/Database.h"
+#include "engine/store/WalCheck.h"
 
 namespace engine {
 
@@ -42,48 +44,7 @@ constexpr const char* kPutText =
     " ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, int_value = excluded.int_value,"
     " text_value = excluded.text_value";
 
-// SQLite leaves these next to the file; a stale one must never meet a fresh file of the same
-// name, or SQLite would replay the old pages into it.
-constexpr const char* kCompanions[] = {"-wal", "-shm", "-journal"};
-
 constexpr const char* kNotSaving = "; progress will not be saved this run";
-
-std::string utcStamp() {
-  using namespace std::chrono;
-  const auto now = floor<seconds>(system_clock::now());
-  const auto day = floor<days>(now);
-  const year_month_day ymd{day};
-  const hh_mm_ss hms{now - day};
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d%02u%02uT%02d%02d%02dZ", static_cast<int>(ymd.year()),
-                static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
-                static_cast<int>(hms.hours().count()), static_cast<int>(hms.minutes().count()),
-                static_cast<int>(hms.seconds().count()));
-  return text;
-}
-
-bool pathTaken(const fs::path& p) {
-  std::error_code ec;
-  return fs::symlink_status(p, ec).type() != fs::file_type::not_found;
-}
-
-fs::path withSuffix(const fs::path& p, const char* suffix) { return fs::path(p.string() + suffix); }
-
-// A non-empty file that does not start with SQLite's magic is no database. It is caught before
-// SQLite opens it, because SQLite would otherwise "recover" (truncate) a -wal/-shm next to it and
-// the moved-aside copy would no longer be what the player had.
-bool hasForeignHeader(const fs::path& p) {
-  std::error_code ec;
-  if (!fs::is_regular_file(p, ec) || fs::file_size(p, ec) == 0 || ec) return false;
-  std::FILE* f = std::fopen(p.string().c_str(), "rb");
-  if (!f) return false;
-  char head[16] = {};
-  const std::size_t got = std::fread(head, 1, sizeof head, f);
-  std::fclose(f);
-  static constexpr char kMagic[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f',
-                                      'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
-  return got < sizeof head || std::memcmp(head, kMagic, sizeof head) != 0;
-}
 
 // What this process may do with an existing save file, asked before SQLite opens it: SQLite
 // reports a file it may not read, or a folder where it may not create the -wal and -shm, as
@@ -118,6 +79,24 @@ Access probeAccess(const fs::path& file) {
   return access;
 }
 
+// The save generation lives in the header's user_version (see WalCheck.h); read and written as
+// the unsigned number it is.
+uint32_t generationOf(Database& db) {
+  return static_cast<uint32_t>(std::stoll(db.queryText("PRAGMA user_version").value_or("0")));
+}
+
+void setGeneration(Database& db, uint32_t generation) {
+  db.exec("PRAGMA user_version = " + std::to_string(static_cast<int32_t>(generation)));
+}
+
+// Random, so that two saves are told apart by their generations and not only by their age.
+uint32_t firstGeneration() {
+  std::random_device random;
+  uint32_t g = 0;
+  while (g == 0) g = static_cast<uint32_t>(random());
+  return g;
+}
+
 bool nonEmptyFile(const fs::path& p) {
   std::error_code ec;
   return fs::is_regular_file(p, ec) && fs::file_size(p, ec) > 0 && !ec;
@@ -147,11 +126,13 @@ SavedState::SavedState(fs::path file, Log errorLog)
   }
 
   std::string reason;
-  const OpenOutcome outcome = hasForeignHeader(file_)
-                                  ? (reason = "not a database file", OpenOutcome::kBadFile)
-                                  : open(reason, access.readOnly);
+  const bool notADatabase = notADatabaseFile(file_);
+  bool ignoreLog = false;
+  if (!notADatabase) ignoreLog = !keepForeignLogAside();
+  const OpenOutcome outcome = notADatabase ? (reason = "not a database file", OpenOutcome::kBadFile)
+                                           : open(reason, access.readOnly, ignoreLog);
   if (outcome == OpenOutcome::kOpen) {
-    if (readOnly_) {
+    if (readOnly_ && !ignoreLog) {
       log("[save] " + file_.string() + " cannot be written (" +
           (access.readOnly.empty() ? std::string("read-only") : access.readOnly) +
           "): progress will not be saved");
@@ -163,33 +144,49 @@ SavedState::SavedState(fs::path file, Log errorLog)
     return;
   }
 
-  fs::path target;
-  std::string companions;
-  std::string error;
-  const bool moved = moveAside(target, companions, error);
+  const MovedAside moved = moveAside(file_, "bad", kDatabaseCompanions);
   const std::string what =
       "[save] " + file_.string() + " could not be opened as a database (" + reason + ")";
-  if (target.empty()) {
-    log(what + " and could not be moved aside: " + error + kNotSaving);
+  if (moved.target.empty()) {
+    log(what + " and could not be moved aside: " + moved.error + kNotSaving);
     return;
   }
-  movedAside_ = target;
-  if (!moved) {
-    log(what + "; moved it to " + target.string() + " but " + error + kNotSaving);
+  movedAside_ = moved.target;
+  if (!moved.complete()) {
+    log(what + "; moved it to " + moved.target.string() + " but " + moved.error + kNotSaving);
     return;
   }
-  log(what + "; moved it to " + target.string() + companions + " and started a fresh save");
+  log(what + "; moved it to " + moved.target.string() + moved.companionList() +
+      " and started a fresh save");
 
   reason.clear();
-  if (open(reason, {}) != OpenOutcome::kOpen) {
+  if (open(reason, {}, false) != OpenOutcome::kOpen) {
     log("[save] could not start a fresh save at " + file_.string() + ": " + reason + kNotSaving);
   }
 }
 
 SavedState::~SavedState() = default;
 
-SavedState::OpenOutcome SavedState::open(std::string& reason, const std::string& readOnlyWhy) {
-  bool readOnly = !readOnlyWhy.empty();
+bool SavedState::keepForeignLogAside() {
+  const auto why = foreignLogReason(file_);
+  if (!why) return true;
+  const fs::path wal = withSuffix(file_, "-wal");
+  const std::string what = "[save] " + wal.string() + " is not the log of " +
+                           file_.filename().string() + " (" + *why + ")";
+  // Its -shm indexes that log, but SQLite rebuilds it for a log that is gone, so it can stay.
+  const MovedAside moved = moveAside(wal, "foreign");
+  if (moved.complete()) {
+    log(what + ": kept it aside as " + moved.target.string() + " instead of replaying it");
+    return true;
+  }
+  log(what + " and it could not be kept aside (" + moved.error + "); the save is read without it" +
+      kNotSaving);
+  return false;
+}
+
+SavedState::OpenOutcome SavedState::open(std::string& reason, const std::string& readOnlyWhy,
+                                         bool ignoreLog) {
+  bool readOnly = !readOnlyWhy.empty() || ignoreLog;
   try {
     unsigned flags = Database::kOpenReadWrite | Database::kOpenCreate;
     if (readOnly) {
@@ -199,7 +196,8 @@ SavedState::OpenOutcome SavedState::open(std::string& reason, const std::string&
       // the file's read-only mode, in the way of the next run that may write. It is read once,
       // here, so a writer elsewhere cannot surprise it later. A log left by a crash must be
       // replayed, and that needs the -shm the crash left.
-      if (!nonEmptyFile(withSuffix(file_, "-wal")) && !pathTaken(withSuffix(file_, "-journal"))) {
+      if (ignoreLog ||
+          (!nonEmptyFile(withSuffix(file_, "-wal")) && !pathTaken(withSuffix(file_, "-journal")))) {
         flags |= Database::kOpenImmutable;
       }
     }
@@ -214,6 +212,12 @@ SavedState::OpenOutcome SavedState::open(std::string& reason, const std::string&
       return OpenOutcome::kBadFile;
     }
     if (!readOnly) {
+      // The table and the first save generation, in one transaction before the file turns to WAL
+      // mode: a new file carries its generation in the file itself from the start.
+      db->exec("BEGIN IMMEDIATE");
+      db->exec(kSchema);
+      if (generationOf(*db) == 0) setGeneration(*db, firstGeneration());
+      db->exec("COMMIT");
       const auto mode = db->queryText("PRAGMA journal_mode=WAL");
       if (mode != "wal") {
         log("[save] warning: " + file_.string() + " stays in journal mode " +
@@ -221,7 +225,6 @@ SavedState::OpenOutcome SavedState::open(std::string& reason, const std::string&
       }
       // FULL syncs the log at every commit: a returned write survives a crash or power cut.
       db->exec("PRAGMA synchronous=FULL");
-      db->exec(kSchema);
     }
 
     std::map<std::string, Value> loaded;
@@ -278,46 +281,6 @@ std::map<std::string, SavedState::Value> SavedState::load(Database& db) const {
   return loaded;
 }
 
-bool SavedState::moveAside(fs::path& target, std::string& companions, std::string& error) const {
-  // Rename never replaces an existing file here, so pick a name that is free for the file and
-  // each companion it may carry.
-  const std::string base = file_.string() + ".bad-" + utcStamp();
-  constexpr int kMaxAttempts = 1000;
-  fs::path candidate;
-  for (int n = 1; n <= kMaxAttempts && candidate.empty(); ++n) {
-    fs::path name = n == 1 ? fs::path(base) : fs::path(base + "-" + std::to_string(n));
-    bool taken = pathTaken(name);
-    for (const char* suffix : kCompanions) taken = taken || pathTaken(withSuffix(name, suffix));
-    if (!taken) candidate = std::move(name);
-  }
-  if (candidate.empty()) {
-    error = "no free name next to it";
-    return false;
-  }
-
-  std::error_code ec;
-  fs::rename(file_, candidate, ec);
-  if (ec) {
-    error = ec.message();
-    return false;
-  }
-  target = candidate;
-  for (const char* suffix : kCompanions) {
-    const fs::path from = withSuffix(file_, suffix);
-    if (!pathTaken(from)) continue;
-    const fs::path to = withSuffix(candidate, suffix);
-    fs::rename(from, to, ec);
-    if (ec) {
-      error = "could not move " + from.string() + ": " + ec.message();
-      return false;
-    }
-    companions += companions.empty() ? " (with " : ", ";
-    companions += to.string();
-  }
-  if (!companions.empty()) companions += ")";
-  return true;
-}
-
 void SavedState::log(const std::string& line) const {
   if (!errorLog_) return;
   try {
@@ -359,9 +322,11 @@ bool SavedState::write(const std::string& key, const Value& value) {
   cache_[key] = value;
   // Without a file to write, the open already said once that this run's progress is not kept.
   if (!db_) return false;
-  // Autocommit: the upsert is its own transaction, committed (and synced) before step returns.
+  // One transaction: the value and the next save generation, committed (and synced) before
+  // the call returns.
   SqlStatement& put = std::holds_alternative<int32_t>(value) ? *putInt_ : *putText_;
   try {
+    db_->exec("BEGIN IMMEDIATE");
     put.bind(1, std::string_view(key));
     if (const auto* number = std::get_if<int32_t>(&value)) {
       put.bind(2, int64_t{*number});
@@ -370,9 +335,17 @@ bool SavedState::write(const std::string& key, const Value& value) {
     }
     put.step();
     put.reset();
+    // Read inside the transaction: another instance on the same save may have moved it on.
+    setGeneration(*db_, nextSaveGeneration(generationOf(*db_)));
+    db_->exec("COMMIT");
     return true;
   } catch (const DatabaseError& e) {
     put.reset();
+    try {
+      if (db_->inTransaction()) db_->exec("ROLLBACK");
+    } catch (const DatabaseError&) {
+      // The connection rolls back itself when it cannot; nothing was committed either way.
+    }
     log("[save] could not save \"" + key + "\": " + e.what());
     return false;
   }

@@ -7,7 +7,9 @@
 //  - keys are case-sensitive; values are 32-bit signed integers or texts;
 //  - an absent integer reads 0, an absent text reads "" (and an entry of the other type reads
 //    the same as absent, with a tagged warning: a key is always used with one type);
-//  - every write is committed before the call returns (a kill -9 the next instant loses nothing);
+//  - every write is committed before the call returns (a kill -9 the next instant loses nothing),
+//    and raises the file's save generation, by which a -wal that is not the file's own is known
+//    and kept aside instead of replayed into it (WalCheck.h);
 //  - reads come from an in-memory cache filled at open;
 //  - a file SQLite cannot open as a database is moved aside (never deleted), an error line is
 //    logged and a fresh file is started;
@@ -60,9 +62,10 @@ class SavedState {
   using Value = std::variant<int32_t, std::string>;
   enum class OpenOutcome { kOpen, kBadFile, kFailed };
   bool write(const std::string& key, const Value& value);
-  OpenOutcome open(std::string& reason, const std::string& readOnlyWhy);
+  OpenOutcome open(std::string& reason, const std::string& readOnlyWhy, bool ignoreLog);
+  // Moves a -wal that is not the file's own aside (one line); false when it had to stay.
+  bool keepForeignLogAside();
   std::map<std::string, Value> load(Database& db) const;
-  bool moveAside(std::filesystem::path& target, std::string& companions, std::string& error) const;
   void log(const std::string& line) const;
 
   std::filesystem::path file_;

@@ -1,0 +1,95 @@
+#include "engine/store/DataFiles.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <system_error>
+
+namespace engine {
+
+namespace fs = std::filesystem;
+
+std::string utcStamp() {
+  using namespace std::chrono;
+  const auto now = floor<seconds>(system_clock::now());
+  const auto day = floor<days>(now);
+  const year_month_day ymd{day};
+  const hh_mm_ss hms{now - day};
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d%02u%02uT%02d%02d%02dZ", static_cast<int>(ymd.year()),
+                static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
+                static_cast<int>(hms.hours().count()), static_cast<int>(hms.minutes().count()),
+                static_cast<int>(hms.seconds().count()));
+  return text;
+}
+
+bool pathTaken(const fs::path& p) {
+  std::error_code ec;
+  return fs::symlink_status(p, ec).type() != fs::file_type::not_found;
+}
+
+fs::path withSuffix(const fs::path& p, std::string_view suffix) {
+  return fs::path(p.string().append(suffix));
+}
+
+bool notADatabaseFile(const fs::path& p) {
+  std::error_code ec;
+  if (!fs::is_regular_file(p, ec) || fs::file_size(p, ec) == 0 || ec) return false;
+  std::FILE* f = std::fopen(p.string().c_str(), "rb");
+  if (!f) return false;
+  char head[16] = {};
+  const std::size_t got = std::fread(head, 1, sizeof head, f);
+  std::fclose(f);
+  static constexpr char kMagic[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f',
+                                      'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
+  return got < sizeof head || std::memcmp(head, kMagic, sizeof head) != 0;
+}
+
+std::string MovedAside::companionList() const {
+  std::string list;
+  for (const fs::path& p : companions) list += (list.empty() ? " (with " : ", ") + p.string();
+  if (!list.empty()) list += ")";
+  return list;
+}
+
+MovedAside moveAside(const fs::path& file, std::string_view tag,
+                     std::span<const char* const> companions) {
+  MovedAside moved;
+  // rename() replaces what it finds, so pick a name that is free for the file and for each
+  // companion it may carry.
+  const std::string base = file.string() + "." + std::string(tag) + "-" + utcStamp();
+  constexpr int kMaxAttempts = 1000;
+  fs::path candidate;
+  for (int n = 1; n <= kMaxAttempts && candidate.empty(); ++n) {
+    fs::path name = n == 1 ? fs::path(base) : fs::path(base + "-" + std::to_string(n));
+    bool taken = pathTaken(name);
+    for (const char* suffix : companions) taken = taken || pathTaken(withSuffix(name, suffix));
+    if (!taken) candidate = std::move(name);
+  }
+  if (candidate.empty()) {
+    moved.error = "no free name next to it";
+    return moved;
+  }
+
+  std::error_code ec;
+  fs::rename(file, candidate, ec);
+  if (ec) {
+    moved.error = ec.message();
+    return moved;
+  }
+  moved.target = candidate;
+  for (const char* suffix : companions) {
+    const fs::path from = withSuffix(file, suffix);
+    if (!pathTaken(from)) continue;
+    const fs::path to = withSuffix(candidate, suffix);
+    fs::rename(from, to, ec);
+    if (ec) {
+      moved.error = "could not move " + from.string() + ": " + ec.message();
+      return moved;
+    }
+    moved.companions.push_back(to);
+  }
+  return moved;
+}
+
+}  // namespace engine
