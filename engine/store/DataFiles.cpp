@@ -1,5 +1,10 @@
 #include "engine/store/DataFiles.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -30,6 +35,39 @@ bool pathTaken(const fs::path& p) {
 
 fs::path withSuffix(const fs::path& p, std::string_view suffix) {
   return fs::path(p.string().append(suffix));
+}
+
+std::error_code createPrivateFolders(const fs::path& folder) {
+  std::vector<fs::path> missing;
+  std::error_code ec;
+  for (fs::path p = folder; !p.empty() && !pathTaken(p); p = p.parent_path()) {
+    missing.push_back(p);
+    if (p == p.parent_path()) break;
+  }
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    // mkdir's mode goes through the umask, which can only take bits away; chmod then sets 0700
+    // exactly, so the folder is never open to others in between.
+    if (::mkdir(it->c_str(), 0700) != 0) {
+      if (errno == EEXIST) continue;  // made by someone else meanwhile: theirs, left alone
+      return {errno, std::generic_category()};
+    }
+    if (::chmod(it->c_str(), 0700) != 0) return {errno, std::generic_category()};
+  }
+  if (!fs::is_directory(folder, ec))
+    return ec ? ec : std::make_error_code(std::errc::not_a_directory);
+  return {};
+}
+
+std::error_code createPrivateFile(const fs::path& file) {
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    if (errno == EEXIST) return {};
+    return {errno, std::generic_category()};
+  }
+  std::error_code ec;
+  if (::fchmod(fd, 0600) != 0) ec = {errno, std::generic_category()};
+  ::close(fd);
+  return ec;
 }
 
 bool notADatabaseFile(const fs::path& p) {

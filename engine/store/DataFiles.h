@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace engine {
@@ -23,6 +24,16 @@ std::string utcStamp();
 // True when anything (a file, a folder, a dangling link) has that name.
 bool pathTaken(const std::filesystem::path& p);
 std::filesystem::path withSuffix(const std::filesystem::path& p, std::string_view suffix);
+
+// The player's data is theirs alone: whatever the umask, the folders the game makes for it are
+// 0700 and its files 0600. SQLite gives a database's -wal, -shm and -journal the database's own
+// mode, so creating the database file first is enough.
+//
+// Makes every missing folder on the way to `folder` (0700). A folder that is there is left as it
+// is. Fails when something on the way is not a folder.
+std::error_code createPrivateFolders(const std::filesystem::path& folder);
+// Makes `file` empty with mode 0600 when nothing has that name; leaves anything there alone.
+std::error_code createPrivateFile(const std::filesystem::path& file);
 
 // A non-empty file that does not start with SQLite's magic is no database. Callers ask before
 // SQLite opens the file: SQLite would otherwise "recover" (truncate) a -wal/-shm next to it, and

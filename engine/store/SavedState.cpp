@@ -108,8 +108,7 @@ SavedState::SavedState(fs::path file, Log errorLog)
     : file_(std::move(file)), errorLog_(std::move(errorLog)) {
   const fs::path folder = file_.parent_path();
   if (!folder.empty()) {
-    std::error_code ec;
-    fs::create_directories(folder, ec);
+    const std::error_code ec = createPrivateFolders(folder);
     if (ec) {
       log("[save] could not create the folder " + folder.string() + ": " + ec.message() +
           kNotSaving);
@@ -201,6 +200,9 @@ SavedState::OpenOutcome SavedState::open(std::string& reason, const std::string&
         flags |= Database::kOpenImmutable;
       }
     }
+    // Made by us first, so that SQLite finds it with the player-only mode and gives its -wal and
+    // -shm the same. If this fails, SQLite's own attempt says why.
+    if (!readOnly && !pathTaken(file_)) createPrivateFile(file_);
     auto db = std::make_unique<Database>(file_, flags);
     readOnly = db->readOnly();
     db->setBusyTimeout(kBusyTimeout);

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "engine/store/DataFiles.h"
 #include "engine/store/Database.h"
 
 namespace sdk {
@@ -64,13 +65,14 @@ void Analytics::initialize(const std::filesystem::path& dataDir, Clock clock) {
   s.events.clear();
   if (!clock) clock = [] { return std::chrono::system_clock::now(); };
 
-  std::error_code ec;
-  std::filesystem::create_directories(dataDir, ec);
+  // The player's alone: folders made for it 0700, the database (and so its -wal/-shm) 0600.
+  const std::error_code ec = engine::createPrivateFolders(dataDir);
   if (ec) {
     throw std::runtime_error("analytics: cannot create " + dataDir.string() + ": " + ec.message());
   }
   try {
     auto session = std::make_unique<Session>();
+    engine::createPrivateFile(dataDir / "analytics.db");  // SQLite says why, if this failed
     session->db = std::make_unique<engine::Database>(dataDir / "analytics.db");
     session->db->setBusyTimeout(std::chrono::milliseconds(2000));
     session->db->queryText("PRAGMA journal_mode=WAL");

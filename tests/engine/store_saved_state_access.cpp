@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -129,6 +130,29 @@ TEST(SavedStateUnreadable, IsLeftWhereItIsAndTheGamePlaysOnWithoutSaving) {
   if (!ran)
     GTEST_SKIP() << "running as root, which reads through mode bits, and the rights "
                     "cannot be given up here";
+}
+
+// The save is the player's alone: the folders the game makes for it and its files are for the
+// user only, whatever umask the game was started with.
+TEST(SavedStateFiles, AreForTheUserOnlyWhateverTheUmask) {
+  TempDir dir;
+  const fs::path existing = dir.path() / "existing";
+  fs::create_directories(existing);
+  fs::permissions(existing, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+  const fs::path file = existing / "made" / "deeper" / "save.db";
+  {
+    const Umask open(0);
+    SavedState save(file);
+    ASSERT_TRUE(save.setInt("level", 1));
+    EXPECT_EQ(modeOf(existing), "0755") << "a folder that was there is left as it is";
+    EXPECT_EQ(modeOf(existing / "made"), "0700");
+    EXPECT_EQ(modeOf(existing / "made" / "deeper"), "0700");
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+      ASSERT_TRUE(fs::exists(companion(file, suffix))) << suffix;
+      EXPECT_EQ(modeOf(companion(file, suffix)), "0600") << suffix;
+    }
+  }
 }
 
 }  // namespace

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -84,6 +86,26 @@ inline std::vector<std::string> rawQuery(const fs::path& file, const std::string
   }
   sqlite3_close(db);
   return rows;
+}
+
+// Sets the process's umask for a scope.
+class Umask {
+ public:
+  explicit Umask(mode_t mask) : old_(::umask(mask)) {}
+  ~Umask() { ::umask(old_); }
+  Umask(const Umask&) = delete;
+  Umask& operator=(const Umask&) = delete;
+
+ private:
+  mode_t old_;
+};
+
+// The permission bits of a file in octal ("0600"), as chmod takes them.
+inline std::string modeOf(const fs::path& p) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o",
+                static_cast<unsigned>(fs::status(p).permissions() & fs::perms::mask));
+  return text;
 }
 
 // The file names in a folder, sorted.

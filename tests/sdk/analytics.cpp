@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <stdexcept>
@@ -208,6 +210,33 @@ TEST_F(AnalyticsTest, AnUnusableDataDirMakesInitializeThrow) {
     EXPECT_THROW(Analytics::initialize(dir, clock()), std::runtime_error);
     EXPECT_FALSE(Analytics::initialized());
     EXPECT_THROW(Analytics::logEvent("lost"), std::runtime_error);
+  }
+}
+
+// The events are the player's: the folders made for them and their files are for the user only,
+// whatever umask the game was started with.
+TEST_F(AnalyticsTest, FilesAndTheFoldersMadeForThemAreForTheUserOnly) {
+  const auto modeOf = [](const fs::path& p) {  // in octal, as chmod takes it
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o",
+                  static_cast<unsigned>(fs::status(p).permissions() & fs::perms::mask));
+    return std::string(text);
+  };
+  const fs::path existing = root_ / "existing";
+  fs::create_directories(existing);
+  fs::permissions(existing, static_cast<fs::perms>(0755));
+  const fs::path dir = existing / "made" / "data";
+  const mode_t oldMask = umask(0);
+  Analytics::initialize(dir, clock());
+  Analytics::logEvent("menu_open");
+  umask(oldMask);
+
+  EXPECT_EQ(modeOf(existing), "0755") << "a folder that was there is left as it is";
+  EXPECT_EQ(modeOf(existing / "made"), "0700");
+  EXPECT_EQ(modeOf(dir), "0700");
+  for (const char* name : {"analytics.db", "analytics.db-wal", "analytics.db-shm"}) {
+    ASSERT_TRUE(fs::exists(dir / name)) << name;
+    EXPECT_EQ(modeOf(dir / name), "0600") << name;
   }
 }
 
