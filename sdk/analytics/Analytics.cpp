@@ -56,9 +56,41 @@ std::string isoUtc(std::chrono::system_clock::time_point t) {
   return text;
 }
 
+// Opens (or creates) the file and starts a run in it. Throws engine::DatabaseError.
+std::unique_ptr<Session> openSession(const std::filesystem::path& file,
+                                     const Analytics::Clock& clock) {
+  auto session = std::make_unique<Session>();
+  engine::createPrivateFile(file);  // SQLite says why, if this failed
+  session->db = std::make_unique<engine::Database>(file);
+  session->db->setBusyTimeout(std::chrono::milliseconds(2000));
+  session->db->queryText("PRAGMA journal_mode=WAL");
+  // Losing the last events to a power cut is acceptable; an fsync per event is not.
+  session->db->exec("PRAGMA synchronous=NORMAL");
+  session->db->exec(kSchema);
+  engine::SqlStatement start = session->db->prepare("INSERT INTO runs (started) VALUES (?1)");
+  start.bind(1, isoUtc(clock()));
+  start.step();
+  session->runId = session->db->lastInsertRowId();
+  session->insert =
+      session->db->prepare("INSERT INTO events (run_id, time, name) VALUES (?1, ?2, ?3)");
+  return session;
+}
+
+void report(const Analytics::Log& errorLog, const std::string& line) {
+  if (!errorLog) {
+    std::fprintf(stderr, "%s\n", line.c_str());
+    return;
+  }
+  try {
+    errorLog(line);
+  } catch (...) {
+    // A failing logger must not cost the run its analytics.
+  }
+}
+
 }  // namespace
 
-void Analytics::initialize(const std::filesystem::path& dataDir, Clock clock) {
+void Analytics::initialize(const std::filesystem::path& dataDir, Clock clock, Log errorLog) {
   State& s = state();
   std::lock_guard lock(s.mutex);
   s.session.reset();
@@ -70,24 +102,41 @@ void Analytics::initialize(const std::filesystem::path& dataDir, Clock clock) {
   if (ec) {
     throw std::runtime_error("analytics: cannot create " + dataDir.string() + ": " + ec.message());
   }
+  const std::filesystem::path file = dataDir / "analytics.db";
   try {
-    auto session = std::make_unique<Session>();
-    engine::createPrivateFile(dataDir / "analytics.db");  // SQLite says why, if this failed
-    session->db = std::make_unique<engine::Database>(dataDir / "analytics.db");
-    session->db->setBusyTimeout(std::chrono::milliseconds(2000));
-    session->db->queryText("PRAGMA journal_mode=WAL");
-    // Losing the last events to a power cut is acceptable; an fsync per event is not.
-    session->db->exec("PRAGMA synchronous=NORMAL");
-    session->db->exec(kSchema);
-    engine::SqlStatement start = session->db->prepare("INSERT INTO runs (started) VALUES (?1)");
-    start.bind(1, isoUtc(clock()));
-    start.step();
-    session->runId = session->db->lastInsertRowId();
-    session->insert =
-        session->db->prepare("INSERT INTO events (run_id, time, name) VALUES (?1, ?2, ?3)");
-    session->clock = std::move(clock);
-    s.session = std::move(session);
+    // A file SQLite cannot read is handled as the saved state handles its own: kept aside, never
+    // deleted, and a fresh one takes this run's events instead of every later run losing them.
+    std::string broken;
+    if (engine::notADatabaseFile(file)) {
+      broken = "not a database file";
+    } else {
+      try {
+        s.session = openSession(file, clock);
+      } catch (const engine::DatabaseError& e) {
+        if (e.code() != engine::Database::kNotADb && e.code() != engine::Database::kCorrupt) throw;
+        broken = e.what();
+      }
+    }
+    if (!s.session) {
+      const engine::MovedAside moved = engine::moveAside(file, "bad", engine::kDatabaseCompanions);
+      const std::string what =
+          file.string() + " could not be opened as a database (" + broken + ")";
+      if (moved.target.empty()) {
+        throw std::runtime_error("analytics: " + what +
+                                 " and could not be moved aside: " + moved.error);
+      }
+      if (!moved.complete()) {
+        // A stale log must not meet a fresh file: this run goes without.
+        throw std::runtime_error("analytics: " + what + "; moved it to " + moved.target.string() +
+                                 " but " + moved.error);
+      }
+      report(errorLog, "[analytics] " + what + "; moved it to " + moved.target.string() +
+                           moved.companionList() + " and started a fresh one");
+      s.session = openSession(file, clock);
+    }
+    s.session->clock = std::move(clock);
   } catch (const engine::DatabaseError& e) {
+    s.session.reset();
     throw std::runtime_error(std::string("analytics: ") + e.what());
   }
 }

@@ -15,11 +15,14 @@ namespace sdk {
 class Analytics {
  public:
   using Clock = std::function<std::chrono::system_clock::time_point()>;
+  using Log = std::function<void(const std::string&)>;
 
   // Opens or creates dataDir/"analytics.db" (creating dataDir if needed) and starts a new run.
   // clock gives the present moment (the system clock when empty). Initializing again first
-  // shuts the previous session down. Throws std::runtime_error when the file cannot be used.
-  static void initialize(const std::filesystem::path& dataDir, Clock clock);
+  // shuts the previous session down. A file SQLite cannot read as a database is moved aside
+  // (never deleted) and a fresh one started, with one "[analytics]" line to errorLog (standard
+  // error when empty). Throws std::runtime_error when the file cannot be used otherwise.
+  static void initialize(const std::filesystem::path& dataDir, Clock clock, Log errorLog = {});
   static void shutdown();
   static bool initialized();
   // Appends the event with its time (ISO-8601 UTC, milliseconds) and the run id. Throws

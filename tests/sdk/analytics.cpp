@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -193,13 +194,6 @@ TEST_F(AnalyticsTest, AnUnusableDataDirMakesInitializeThrow) {
          fs::create_directories(base / "analytics.db");
          return base;
        }},
-      {"the database is not a database",
-       [](const fs::path& base) {
-         fs::create_directories(base);
-         std::ofstream out(base / "analytics.db");
-         for (int i = 0; i < 256; ++i) out << "this is not a database file ";
-         return base;
-       }},
   };
   int index = 0;
   for (const auto& c : cases) {
@@ -211,6 +205,49 @@ TEST_F(AnalyticsTest, AnUnusableDataDirMakesInitializeThrow) {
     EXPECT_FALSE(Analytics::initialized());
     EXPECT_THROW(Analytics::logEvent("lost"), std::runtime_error);
   }
+}
+
+// A broken file is kept for whoever wants to look at it, and the events of this run and the
+// next go to a fresh one instead of being lost.
+TEST_F(AnalyticsTest, ABrokenFileIsKeptAsideAndAFreshOneTakesTheEvents) {
+  fs::create_directories(dir_);
+  std::string garbage;
+  for (int i = 0; i < 256; ++i) garbage += "this is not a database file ";
+  const std::map<std::string, std::string> bad{
+      {"", garbage}, {"-wal", "an old log"}, {"-shm", "an old index"}};
+  for (const auto& [suffix, bytes] : bad) std::ofstream(dir_ / ("analytics.db" + suffix)) << bytes;
+
+  std::vector<std::string> lines;
+  const auto log = [&](const std::string& line) { lines.push_back(line); };
+  Analytics::initialize(dir_, clock(), log);
+  Analytics::logEvent("menu_open");
+
+  std::vector<fs::path> aside;
+  for (const auto& entry : fs::directory_iterator(dir_)) {
+    const std::string name = entry.path().filename();
+    if (name.rfind("analytics.db.bad-", 0) == 0 && name.find("-wal") == std::string::npos &&
+        name.find("-shm") == std::string::npos)
+      aside.push_back(entry.path());
+  }
+  ASSERT_EQ(aside.size(), 1u) << "kept under a dated name";
+  for (const auto& [suffix, bytes] : bad) {
+    std::ifstream in(aside[0].string() + suffix);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes)
+        << "analytics.db" << suffix;
+  }
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].rfind("[analytics]", 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find(aside[0].string()), std::string::npos) << lines[0];
+
+  // The next run finds a good file and says nothing.
+  Analytics::shutdown();
+  Analytics::initialize(dir_, clock(), log);
+  Analytics::logEvent("ride_start");
+  EXPECT_EQ(lines.size(), 1u);
+  const auto rows = storedEvents(dir_);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].name, "menu_open");
+  EXPECT_EQ(rows[1].name, "ride_start");
 }
 
 // The events are the player's: the folders made for them and their files are for the user only,
