@@ -2,12 +2,17 @@
 // pending VideoCondition up here and calls its owner's routine, reached through the owner's
 // static `instance`:
 //
-//   isUnlockCarAds -> MainMenu.unlockingCarsByAds        nextdayReward  ->
-//   DailyReward.giveSecondDayreward isCoinsbyAds   -> MainMenu.givingAdCoinsReward dailyrewarAd ->
-//   DailyRewardReward.videowatched freeCoins      -> MainMenu.rewardedAdvideo is500coinsbyAd ->
-//   GameManager.give500coinsreward unlockallcarad -> MainMenu.unlockallcardrewarded is2xcoinsbyAd
-//   -> GameManager.give2xcoinsreward
-//                                                        skipLevel      -> GameManager.skipLevel
+// clang-format off
+//   isUnlockCarAds  -> MainMenu.unlockingCarsByAds
+//   isCoinsbyAds    -> MainMenu.givingAdCoinsReward
+//   freeCoins       -> MainMenu.rewardedAdvideo
+//   nextdayReward   -> DailyReward.giveSecondDayreward
+//   dailyrewarAd    -> DailyRewardReward.videowatched
+//   is500coinsbyAd  -> GameManager.give500coinsreward
+//   is2xcoinsbyAd   -> GameManager.give2xcoinsreward
+//   unlockallcarad  -> MainMenu.unlockallcardrewarded
+//   skipLevel       -> GameManager.skipLevel
+// clang-format on
 //
 // The ad service knows none of these classes: each owner binds its own routes when the game's
 // classes are registered (game::registerTypes), e.g.

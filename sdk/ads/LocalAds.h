@@ -9,7 +9,10 @@
 //   - the ad service uses the two SDK interfaces only;
 //   - the automation driver and the tests steer it with the control section (AdsCommands.h maps
 //     the driver's words onto it);
-//   - the window's renderer implements VideoPresenter to draw the video that is showing.
+//   - in the window, the app's video overlay (app/VideoOverlay.cpp) is the VideoPresenter: it
+//     shows the video as a full-screen overlay over the game, with a close button; headless
+//     runs have no presenter, and the driver's ad-finish / ad-close play the video out or
+//     close it (finishShowing / closeShowing).
 //
 // Events and callbacks go through a Delivery (Delivery.h) per SDK: a worker thread each by default,
 // the main loop when the settings say so. Every public call is safe from any thread.
@@ -72,8 +75,9 @@ struct ShowingVideo {
   }
 };
 
-// Draws the full-screen video: a countdown, the reward, a close button that calls closeShowing().
-// Called on the thread that starts or ends the video (the main loop, in the game).
+// Told when a video comes on screen and when it goes; in between, the window's overlay draws it
+// from showing() (a countdown, the reward, a close button that calls closeShowing()). Called on
+// the thread that starts or ends the video (the main loop, in the game).
 class VideoPresenter {
  public:
   virtual ~VideoPresenter() = default;
