@@ -4,7 +4,6 @@
 #include <cmath>
 #include <string>
 
-#include "engine/core/Script.h"
 #include "engine/physics/Shapes.h"
 #include "engine/physics/WorldImpl.h"
 
@@ -18,10 +17,6 @@ glm::vec3 toGlm(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 glm::quat toGlm(const btQuaternion& q) { return glm::quat(q.w(), q.x(), q.y(), q.z()); }
 
 namespace {
-
-// Contact points nearer than this begin a touch; once touching, a pair stays so while Bullet
-// keeps any point for it, so a car scraping along a wall is one hit, not one per frame.
-constexpr float kTouchDistance = 0.005f;
 
 glm::vec3 lossyScale(const glm::mat4& m) {
   return {glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2]))};
@@ -91,59 +86,6 @@ struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
   QueryScope scope;
   int child = -1;
 };
-
-// The colliders a trigger overlaps after a step.
-struct TriggerCallback : btCollisionWorld::ContactResultCallback {
-  TriggerCallback(const PhysicsWorld::Impl& w, ColliderRec& t) : world(w), self(t) {}
-  bool needsCollision(btBroadphaseProxy* proxy) const override {
-    const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-    if (o == self.object.get()) return false;
-    // A trigger with no body above it only notices things that have one, as two statics never
-    // meet; the 500 boxes of a city block cost it nothing.
-    if (!self.body) {
-      if (proxy->m_collisionFilterGroup == kGroupStatic) return false;
-      if (o->getUserIndex() == kOwnerCollider &&
-          !static_cast<const ColliderRec*>(o->getUserPointer())->body)
-        return false;
-    }
-    return true;
-  }
-  btScalar addSingleResult(btManifoldPoint&, const btCollisionObjectWrapper* a, int, int,
-                           const btCollisionObjectWrapper* b, int, int) override {
-    const btCollisionObjectWrapper* other = a->getCollisionObject() == self.object.get() ? b : a;
-    if (ColliderRec* rec = world.colliderOfWrapper(other))
-      if (rec != &self && !(self.body && rec->body == self.body)) found.push_back(rec);
-    return 0;
-  }
-  const PhysicsWorld::Impl& world;
-  ColliderRec& self;
-  std::vector<ColliderRec*> found;
-};
-
-template <class Fn>
-void callScript(Engine& e, Script& s, const char* hook, Fn&& fn) {
-  try {
-    fn();
-  } catch (const std::exception& ex) {
-    e.logError(std::string("[script] ") + s.type().name + "." + hook + " on '" + s.object().path() +
-               "': " + ex.what());
-  } catch (...) {
-    e.logError(std::string("[script] ") + s.type().name + "." + hook + ": unknown failure");
-  }
-}
-
-// The scripts told about a collider's touches: those on its object, then those on the object of
-// the body that carries it (a car's handler sits on the car, its collider often on a child).
-std::vector<std::shared_ptr<Component>> recipients(const Collider& c) {
-  std::vector<std::shared_ptr<Component>> out;
-  auto take = [&](const SceneObject& o) {
-    for (auto& comp : o.components())
-      if (comp->activeAndEnabled() && dynamic_cast<Script*>(comp.get())) out.push_back(comp);
-  };
-  take(c.object());
-  if (const RigidBody* b = c.attachedBody(); b && &b->object() != &c.object()) take(b->object());
-  return out;
-}
 
 }  // namespace
 
@@ -221,7 +163,7 @@ void PhysicsWorld::Impl::destroyWorld() {
   broadphase.reset();
   dispatcher.reset();
   config.reset();
-  touching.clear();
+  contacts.clear();
 }
 
 ColliderRec* PhysicsWorld::Impl::colliderOf(const btCollisionObject* o, int childIndex) const {
@@ -232,14 +174,6 @@ ColliderRec* PhysicsWorld::Impl::colliderOf(const btCollisionObject* o, int chil
   if (b->solids.empty() || !b->compound) return nullptr;
   if (childIndex < 0 || childIndex >= static_cast<int>(b->solids.size())) return b->solids.front();
   return b->solids[childIndex];
-}
-
-ColliderRec* PhysicsWorld::Impl::colliderOfWrapper(const btCollisionObjectWrapper* w) const {
-  // A compound's child comes with its own shape, which knows its collider; a triangle of a
-  // static mesh does not, and its object does.
-  if (const void* p = w->getCollisionShape()->getUserPointer())
-    return static_cast<ColliderRec*>(const_cast<void*>(p));
-  return colliderOf(w->getCollisionObject(), -1);
 }
 
 // ---------------------------------------------------------------- structure
@@ -503,142 +437,6 @@ void PhysicsWorld::Impl::writeBack() {
   }
 }
 
-// ---------------------------------------------------------------- touches
-
-void PhysicsWorld::Impl::collectAndDeliver() {
-  struct Found {
-    Pair key;
-    ColliderRec* a;  // the collider with serial key.a
-    ColliderRec* b;
-    bool trigger = false;
-    // Contact data from a's side: the deepest point, the normal from b towards a.
-    btVector3 point{0, 0, 0}, normal{0, 0, 0};
-    float depth = 1e9f, impulse = 0.f;
-    bool near = false;
-  };
-  std::vector<Found> found;
-  auto entry = [&](ColliderRec* x, ColliderRec* y) -> Found& {
-    Pair key = x->serial < y->serial ? Pair{x->serial, y->serial} : Pair{y->serial, x->serial};
-    for (auto& f : found)
-      if (f.key == key) return f;
-    Found f{key, x->serial < y->serial ? x : y, x->serial < y->serial ? y : x};
-    found.push_back(f);
-    return found.back();
-  };
-
-  const int manifolds = dispatcher->getNumManifolds();
-  for (int i = 0; i < manifolds; ++i) {
-    btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
-    for (int j = 0; j < m->getNumContacts(); ++j) {
-      const btManifoldPoint& p = m->getContactPoint(j);
-      ColliderRec* x = colliderOf(m->getBody0(), p.m_index0);
-      ColliderRec* y = colliderOf(m->getBody1(), p.m_index1);
-      if (!x || !y || x == y || x->trigger || y->trigger) continue;
-      Found& f = entry(x, y);
-      const bool flip = f.a != x;  // Bullet's normal points from body 1 towards body 0
-      f.impulse += p.getAppliedImpulse();
-      if (p.getDistance() <= kTouchDistance) f.near = true;
-      if (p.getDistance() < f.depth) {
-        f.depth = p.getDistance();
-        f.point = (p.getPositionWorldOnA() + p.getPositionWorldOnB()) * 0.5f;
-        f.normal = flip ? -p.m_normalWorldOnB : p.m_normalWorldOnB;
-      }
-    }
-  }
-  for (auto& cp : colliders) {
-    ColliderRec& t = *cp;
-    if (!t.trigger || !t.object || t.dead || t.life.expired()) continue;
-    TriggerCallback cb(*this, t);
-    world->contactTest(t.object.get(), cb);
-    for (ColliderRec* other : cb.found) {
-      Found& f = entry(&t, other);
-      f.trigger = true;
-      f.near = true;
-    }
-  }
-
-  std::vector<Pair> now;
-  std::vector<const Found*> fresh;
-  for (auto& f : found) {
-    const bool was = std::binary_search(touching.begin(), touching.end(), f.key);
-    if (!f.near && !was) continue;
-    now.push_back(f.key);
-    if (was) continue;
-    if (!f.trigger) {
-      // Two bodies that physics does not move (kinematic against static) only brush.
-      auto moves = [](const ColliderRec* c) { return c->body && !c->body->kinematic; };
-      if (!moves(f.a) && !moves(f.b)) continue;
-    }
-    fresh.push_back(&f);
-  }
-  std::sort(now.begin(), now.end());
-  now.erase(std::unique(now.begin(), now.end()), now.end());
-  touching = std::move(now);
-  if (fresh.empty()) return;
-
-  // Handlers see one fixed order, by the objects' ids, whatever Bullet's pair order was.
-  struct Event {
-    std::shared_ptr<Collider> first, second;  // first: the collider on the lower object id
-    bool trigger;
-    Contact forFirst, forSecond;
-    std::tuple<int, int, uint64_t, uint64_t> order;
-  };
-  std::vector<Event> events;
-  for (const Found* f : fresh) {
-    auto a = std::static_pointer_cast<Collider>(f->a->life.lock());
-    auto b = std::static_pointer_cast<Collider>(f->b->life.lock());
-    if (!a || !b) continue;
-    Event e;
-    e.trigger = f->trigger;
-    const int ia = a->object().id(), ib = b->object().id();
-    const bool aFirst = ia != ib ? ia < ib : f->a->serial < f->b->serial;
-    e.first = aFirst ? a : b;
-    e.second = aFirst ? b : a;
-    e.order = {std::min(ia, ib), std::max(ia, ib), f->key.a, f->key.b};
-    if (!e.trigger) {
-      auto side = [&](const std::shared_ptr<Collider>& self, const std::shared_ptr<Collider>& o,
-                      bool isA) {
-        Contact c;
-        c.collider = Ref<Collider>(self);
-        c.otherCollider = Ref<Collider>(o);
-        SceneObject* hit = &o->object();
-        if (RigidBody* rb = o->attachedBody()) hit = &rb->object();
-        c.other = hit->ref();
-        c.otherTag = hit->tag;
-        c.point = toGlm(f->point);
-        c.normal = toGlm(isA ? f->normal : -f->normal);
-        c.impulse = f->impulse;
-        return c;
-      };
-      const bool firstIsA = e.first == a;
-      e.forFirst = side(e.first, e.second, firstIsA);
-      e.forSecond = side(e.second, e.first, !firstIsA);
-    }
-    events.push_back(std::move(e));
-  }
-  std::sort(events.begin(), events.end(),
-            [](const Event& x, const Event& y) { return x.order < y.order; });
-
-  for (auto& e : events) {
-    for (int side = 0; side < 2; ++side) {
-      const auto& self = side == 0 ? e.first : e.second;
-      const auto& other = side == 0 ? e.second : e.first;
-      if (self->destroyed() || other->destroyed()) break;
-      for (auto& comp : recipients(*self)) {
-        // A handler may switch either collider off; from then on the pair says nothing more.
-        if (!self->activeAndEnabled() || !other->activeAndEnabled()) break;
-        if (!comp->activeAndEnabled()) continue;
-        auto& s = static_cast<Script&>(*comp);
-        if (e.trigger)
-          callScript(engine, s, "onTriggerEntry", [&] { s.onTriggerEntry(*other); });
-        else
-          callScript(engine, s, "onContact",
-                     [&] { s.onContact(side == 0 ? e.forFirst : e.forSecond); });
-      }
-    }
-  }
-}
-
 // ---------------------------------------------------------------- cars
 
 void PhysicsWorld::Impl::detachCarsOf(BodyRec* b) {
@@ -857,7 +655,7 @@ void PhysicsWorld::fixedStep(double dt) {
   }
   for (auto& b : m.bodies) b->force.setZero();
   m.writeBack();
-  m.collectAndDeliver();
+  m.contacts.deliver(m);
   ++m.steps;
 }
 

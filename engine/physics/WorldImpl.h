@@ -12,6 +12,7 @@
 
 #include "engine/physics/CarPhysics.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/Contacts.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
 
@@ -120,13 +121,7 @@ struct PhysicsWorld::Impl {
   uint64_t syncedFrame = ~0ull;
   long long steps = 0;
 
-  // Pairs of collider serials (low, high) touching after the last step.
-  struct Pair {
-    uint64_t a, b;
-    bool operator<(const Pair& o) const { return a != o.a ? a < o.a : b < o.b; }
-    bool operator==(const Pair& o) const { return a == o.a && b == o.b; }
-  };
-  std::vector<Pair> touching;
+  ContactTracker contacts;  // the touches of the last step (Contacts.cpp)
 
   void createWorld();
   void destroyWorld();
@@ -136,9 +131,7 @@ struct PhysicsWorld::Impl {
   void writeBack();
   void attachCars();
   void detachCarsOf(BodyRec* b);
-  void collectAndDeliver();
   ColliderRec* colliderOf(const btCollisionObject* o, int childIndex) const;
-  ColliderRec* colliderOfWrapper(const btCollisionObjectWrapper* w) const;
 };
 
 // Pose helpers shared by the physics files.
