@@ -4,7 +4,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <iomanip>
 #include <istream>
+#include <limits>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <vector>
@@ -60,22 +63,77 @@ struct Words {
   std::vector<std::size_t> starts;
 };
 
-long long toInteger(const std::string& w, const char* what) {
-  long long v = 0;
-  auto [p, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
-  if (ec != std::errc() || p != w.data() + w.size())
-    fail(std::string(what) + ": not an integer: " + w);
+// Numbers on a command line. Each type has one checked parser that refuses what the type cannot
+// hold: a position of 1e300 turns into an infinity and then NaN in the physics, and an
+// overflowing frame count wraps around and runs nothing, so neither must get past the driver.
+
+// The most frames one `frames` or `wait` runs: well within the loop's counter, and at the default
+// frame time some 46 hours of game, far more than any scenario needs.
+constexpr long long kMaxFrames = 10'000'000;
+
+// A finite decimal number, the whole word ("nan", "inf" and overflowing exponents refused).
+std::optional<double> finiteNumber(const std::string& w) {
+  // from_chars takes no leading '+', which a hand-typed "+2.5" may well have.
+  const char* first = w.data() + (w.size() > 1 && w[0] == '+' && w[1] != '-' ? 1 : 0);
+  double v = 0;
+  auto [p, ec] = std::from_chars(first, w.data() + w.size(), v);
+  if (w.empty() || ec != std::errc() || p != w.data() + w.size() || !std::isfinite(v))
+    return std::nullopt;
   return v;
 }
 
-double toNumber(const std::string& w, const char* what) {
-  try {
-    std::size_t used = 0;
-    double v = std::stod(w, &used);
-    if (used == w.size() && std::isfinite(v)) return v;
-  } catch (...) {
+std::string rangeError(const char* cmd, const char* arg, const std::string& range,
+                       const std::string& w) {
+  return std::string(cmd) + ": " + arg + " must be " + range + ", not " + w;
+}
+
+float toFloat(const std::string& w, const char* cmd, const char* arg, float lo, float hi) {
+  const auto v = finiteNumber(w);
+  if (!v || *v < lo || *v > hi) {
+    std::ostringstream range;
+    range << "a number from " << lo << " to " << hi;
+    fail(rangeError(cmd, arg, range.str(), w));
   }
-  fail(std::string(what) + ": not a number: " + w);
+  return static_cast<float>(*v);
+}
+
+float toFloat(const std::string& w, const char* cmd, const char* arg) {
+  constexpr float big = std::numeric_limits<float>::max();
+  return toFloat(w, cmd, arg, -big, big);
+}
+
+template <class Int>
+Int toWhole(const std::string& w, const char* cmd, const char* arg, Int lo, Int hi) {
+  Int v = 0;
+  auto [p, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
+  if (w.empty() || ec != std::errc() || p != w.data() + w.size() || v < lo || v > hi)
+    fail(rangeError(cmd, arg,
+                    "a whole number from " + std::to_string(lo) + " to " + std::to_string(hi), w));
+  return v;
+}
+
+int32_t toInt32(const std::string& w, const char* cmd, const char* arg) {
+  return toWhole<int32_t>(w, cmd, arg, std::numeric_limits<int32_t>::min(),
+                          std::numeric_limits<int32_t>::max());
+}
+
+long long toFrameCount(const std::string& w, const char* cmd, const char* arg) {
+  return toWhole<long long>(w, cmd, arg, 0, kMaxFrames);
+}
+
+// Seconds to wait, refused when they would take more than kMaxFrames frames of `frameTime` (the
+// headless frame; in the window it only bounds the span the same way).
+double toSeconds(const std::string& w, const char* cmd, const char* arg, double frameTime) {
+  const auto v = finiteNumber(w);
+  if (!v || *v < 0 || std::ceil(*v / frameTime - 1e-9) > static_cast<double>(kMaxFrames)) {
+    // Rounded down, so the figure shown is itself accepted.
+    const double most = std::floor(static_cast<double>(kMaxFrames) * frameTime * 1000) / 1000;
+    std::ostringstream range;
+    range << std::setprecision(12) << "from 0 to " << most << " seconds (" << kMaxFrames
+          << " frames)";
+    fail(rangeError(cmd, arg, range.str(), w));
+  }
+  return *v;
 }
 
 // Does a button's bound argument match the word the driver was given?
@@ -168,14 +226,10 @@ json Driver::handle(const std::string& line) {
       if (ad->source) answer["source"] = *ad->source;
     } else if (cmd == "wait") {
       w.need(2, "wait SECONDS");
-      const double s = toNumber(w[1], "wait");
-      if (s < 0) fail("wait: seconds must not be negative");
-      answer = runFor(s);
+      answer = runFor(toSeconds(w[1], "wait", "SECONDS", app_.options().frameTime));
     } else if (cmd == "frames") {
       w.need(2, "frames N");
-      const long long n = toInteger(w[1], "frames");
-      if (n < 0) fail("frames: N must not be negative");
-      answer = frames(n);
+      answer = frames(toFrameCount(w[1], "frames", "N"));
     } else if (cmd == "scene") {
       answer["scene"] = engine.sceneName();
     } else if (cmd == "buttons") {
@@ -255,9 +309,8 @@ json Driver::handle(const std::string& line) {
       answer["text"] = save.getText(w[1]);
     } else if (cmd == "set-int") {
       w.need(3, "set-int KEY N");
-      const long long v = toInteger(w[2], "set-int");
-      if (v < INT32_MIN || v > INT32_MAX) fail("set-int: outside the 32-bit range");
-      if (!app_.savedState().setInt(w[1], static_cast<int32_t>(v))) fail("the write was not saved");
+      if (!app_.savedState().setInt(w[1], toInt32(w[2], "set-int", "N")))
+        fail("the write was not saved");
     } else if (cmd == "set-text") {
       w.need(2, "set-text KEY TEXT");
       if (!app_.savedState().setText(w[1], w.rest(2))) fail("the write was not saved");
@@ -315,19 +368,14 @@ json Driver::handle(const std::string& line) {
       answer["speed"] = car.speedKmh();
     } else if (cmd == "teleport") {
       w.need(4, "teleport X Y Z [YAW]");
-      const glm::vec3 p{toNumber(w[1], "teleport"), toNumber(w[2], "teleport"),
-                        toNumber(w[3], "teleport")};
-      const double yaw = w.size() > 4 ? toNumber(w[4], "teleport") : 0.0;
-      activeCar().teleport(p, static_cast<float>(yaw));
+      const glm::vec3 p{toFloat(w[1], "teleport", "X"), toFloat(w[2], "teleport", "Y"),
+                        toFloat(w[3], "teleport", "Z")};
+      activeCar().teleport(p, w.size() > 4 ? toFloat(w[4], "teleport", "YAW") : 0.f);
     } else if (cmd == "drive") {
       w.need(4, "drive THROTTLE STEER BRAKE");
-      float v[3];
-      for (int i = 0; i < 3; ++i) {
-        const double x = toNumber(w[i + 1], "drive");
-        if (x < -1 || x > 1) fail("drive: each input is between -1 and 1, not " + w[i + 1]);
-        v[i] = static_cast<float>(x);
-      }
-      activeCar().setDriverInput(v[0], v[1], v[2]);
+      activeCar().setDriverInput(toFloat(w[1], "drive", "THROTTLE", -1, 1),
+                                 toFloat(w[2], "drive", "STEER", -1, 1),
+                                 toFloat(w[3], "drive", "BRAKE", -1, 1));
     } else if (cmd == "autopilot") {
       w.need(2, "autopilot on|off");
       if (w[1] != "on" && w[1] != "off") fail("autopilot: on or off, not " + w[1]);
