@@ -6,11 +6,13 @@
 #include "engine/vehicle/Vehicle.h"
 #include "game/ads/Ads_Manager.h"
 #include "game/ads/NoVideoNotice.h"
+#include "game/ads/RewardRoutes.h"
 #include "game/ads/inHouseAds.h"
 #include "game/core/AnalyticsManager.h"
 #include "game/core/Levelloading.h"
 #include "game/core/soundManager.h"
 #include "game/core/splashLoading.h"
+#include "game/menu/MainMenu.h"
 #include "game/mission/GameManager.h"
 #include "game/playground/playgroundPanel.h"
 
@@ -31,6 +33,16 @@ void registerTypes() {
   t.add<Ads_Manager>();
   t.add<inHouseAds>();
   t.add<NoVideoNotice>();
+  t.add<MainMenu>();
+
+  // The menu's rewards: the garage's car video, the store offers, free coins and all cars.
+  RewardRoutes::bind(VideoCondition::isUnlockCarAds, MainMenu::instance,
+                     &MainMenu::unlockingCarsByAds);
+  RewardRoutes::bind(VideoCondition::isCoinsbyAds, MainMenu::instance,
+                     &MainMenu::givingAdCoinsReward);
+  RewardRoutes::bind(VideoCondition::freeCoins, MainMenu::instance, &MainMenu::rewardedAdvideo);
+  RewardRoutes::bind(VideoCondition::unlockallcarad, MainMenu::instance,
+                     &MainMenu::unlockallcardrewarded);
 }
 
 }  // namespace game

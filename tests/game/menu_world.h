@@ -1,0 +1,211 @@
+// MenuWorld: a headless menu scene for one test. A compact stand-in for "MainMenu": the sound and
+// analytics services, and one "Menu" object carrying MainMenu with every panel, button, text and
+// list it names as children, set up as the real scene starts (only the main panel up, car 0 on
+// show with its select and next buttons, level 1 playable, the rest locked). Optionally the ad
+// service with the local SDK stand-ins, online or not.
+//
+//   MenuWorld m;            // loaded; the scene start runs in the first frame
+//   m.frames(1);
+//   m.menu().openGaragePanel();
+//   EXPECT_TRUE(m.shown("Garage"));
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/audio/Audio.h"
+#include "engine/vehicle/VehicleSettings.h"
+#include "game/ads/AdSdkHost.h"
+#include "game/ads/Ads_Manager.h"
+#include "game/config/GameSettings.h"
+#include "game/menu/MainMenu.h"
+#include "game/rewards/DailyScreens.h"
+#include "tests/game/GameWorld.h"
+
+namespace menutest {
+
+using gametest::json;
+
+inline game::GameSettings shippedSettings() {
+  return game::loadGameSettings(gametest::fs::path(TAXI_SOURCE_DIR) / game::kGameSettingsFile);
+}
+
+struct MenuOptions {
+  int levels = 8;    // level slots: entries of lockedLevel and unlockedLevel
+  bool ads = false;  // the ad service and the SDK stand-ins
+  engine::Reachability network = engine::Reachability::wifi;
+};
+
+inline json node(const std::string& name, bool active = true, json components = json::array(),
+                 json children = json::array()) {
+  return {{"name", name}, {"active", active}, {"components", components}, {"children", children}};
+}
+inline json text(const std::string& name) {
+  return node(name, true, {{{"type", "TextLabel"}, {"fields", {{"text", "?"}}}}});
+}
+inline json button(const std::string& name, bool active) {
+  return node(name, active, {{{"type", "Button"}}});
+}
+inline json image(const std::string& name) {
+  return node(name, true, {{{"type", "Image"}, {"fields", {{"color", "#ffffffff"}}}}});
+}
+
+inline json soundService() {
+  auto source = [](const char* name) {
+    return node(name, true,
+                {{{"type", "AudioSource"}, {"fields", {{"clip", "sounds/click.wav"}}}}});
+  };
+  return node("SoundManager", true,
+              {{{"type", "soundManager"},
+                {"fields", {{"btnclick", "./btnclick"}, {"bgSound", "./bgSound"}}}}},
+              {source("btnclick"), source("bgSound")});
+}
+
+inline constexpr int kCars = 6;
+inline const std::vector<int> kPrices{0, 500, 1000, 2000, 3000, 5000};
+inline const engine::Color kSelected{0.f, 1.f, 0.f, 1.f};
+inline const engine::Color kDisselected{0.5f, 0.5f, 0.5f, 1.f};
+
+// The menu object with its children; every reference is relative to it ("./Garage").
+inline json menuObject(int levels) {
+  json children = json::array();
+  auto add = [&](json o) { children.push_back(std::move(o)); };
+  auto many = [&](const std::string& prefix, int n, int from, auto visible) {
+    json refs = json::array();
+    for (int i = 0; i < n; ++i) {
+      const std::string name = prefix + std::to_string(i + from);
+      add(node(name, visible(i)));
+      refs.push_back("./" + name);
+    }
+    return refs;
+  };
+
+  add(node("Main", true, json::array(),
+           {node("BottomBar", true,
+                 {{{"type", "Tween"},
+                   {"fields",
+                    {{"property", "position"},
+                     {"from", {0, -120, 0}},
+                     {"to", {0, 0, 0}},
+                     {"duration", 0.5}}}}})}));
+  for (const char* panel : {"Garage", "GarageCamera", "ModeSelection", "LevelSelection", "Loading",
+                            "Store", "CoinsPage", "Quit", "Settings"})
+    add(node(panel, false));
+  add(node("CoinsWarning", true));
+  for (const char* t : {"Coins", "PurchaseText", "AdCars", "UnlockCarAdText"}) add(text(t));
+  add(button("Purchase", false));
+  add(button("PurchaseAds", false));
+  add(button("Select", true));
+  add(button("CarBack", false));
+  add(button("CarNext", true));
+  const json cars = many("Car", kCars, 0, [](int i) { return i == 0; });
+  const json specs = many("Specs", kCars, 0, [](int i) { return i == 0; });
+  const json pages = many("Page", 2, 0, [](int i) { return i == 0; });
+  const json playable = many("Play", levels, 1, [](int i) { return i == 0; });
+  const json locked = many("Lock", levels, 1, [](int i) { return i != 0; });
+  json adCoins = json::array();
+  for (int k = 1; k <= 4; ++k) {
+    add(text("AdCoins" + std::to_string(k)));
+    adCoins.push_back("./AdCoins" + std::to_string(k));
+  }
+  for (const char* mark : {"SoundOn", "SoundOff", "ButtonRadio", "SteeringRadio", "TiltRadio"})
+    add(node(mark, true));
+  for (const char* picture : {"ButtonImg", "SteeringImg", "TiltImg"}) add(image(picture));
+
+  const json fields = {
+      {"mainPanel", "./Main"},
+      {"garagePanel", "./Garage"},
+      {"camera", "./GarageCamera"},
+      {"modeSelectionPanel", "./ModeSelection"},
+      {"levelSelectionPanel", "./LevelSelection"},
+      {"loadingPanel", "./Loading"},
+      {"storePanel", "./Store"},
+      {"coinsPanel", "./CoinsPage"},
+      {"settingPanel", "./Settings"},
+      {"quitPanel", "./Quit"},
+      {"coinsWarning", "./CoinsWarning"},
+      {"bottombar", "./Main/BottomBar"},
+      {"coins", "./Coins"},
+      {"purchasetext", "./PurchaseText"},
+      {"adCars", "./AdCars"},
+      {"unlockcaradtext", "./UnlockCarAdText"},
+      {"purchasebtn", "./Purchase"},
+      {"purchaseAdsBtn", "./PurchaseAds"},
+      {"selectbtn", "./Select"},
+      {"carBackBtn", "./CarBack"},
+      {"carNectBtn", "./CarNext"},
+      {"cars", cars},
+      {"carsSpecs", specs},
+      {"carPrice", kPrices},
+      {"levelsPanel", pages},
+      {"lockedLevel", playable},
+      {"unlockedLevel", locked},
+      {"adCoins", adCoins},
+      {"soundon", "./SoundOn"},
+      {"soundoff", "./SoundOff"},
+      {"buttonradio", "./ButtonRadio"},
+      {"steeringradio", "./SteeringRadio"},
+      {"tiltradio", "./TiltRadio"},
+      {"buttonimg", "./ButtonImg"},
+      {"steeringimg", "./SteeringImg"},
+      {"tiltimg", "./TiltImg"},
+      {"selectedclr", {kSelected.r, kSelected.g, kSelected.b, kSelected.a}},
+      {"disselectedclr", {kDisselected.r, kDisselected.g, kDisselected.b, kDisselected.a}},
+  };
+  return node("Menu", true, {{{"type", "MainMenu"}, {"fields", fields}}}, children);
+}
+
+class MenuWorld {
+ public:
+  explicit MenuWorld(MenuOptions o = {}) {
+    // Run-wide switches that outlive a scene: start each test from values the menu must change.
+    engine::VehicleSettings::mobileControllerMode = -1;
+    game::dailyscreens::setCalendarPanelQuery(nullptr);
+    game::dailyscreens::setPopupPanelQuery(nullptr);
+    game::installGameSettings(shippedSettings());
+    w.platform.setReachability(o.network);
+    json objects = json::array(
+        {soundService(), node("AnalyticsManager", true, {{{"type", "AnalyticsManager"}}})});
+    if (o.ads) {
+      host = std::make_unique<game::AdSdkHost>(*w.engine, game::gameSettings().localAds, true);
+      objects.push_back(node("ads", true, {{{"type", "Ads_Manager"}}}));
+    }
+    objects.push_back(menuObject(o.levels));
+    w.sceneList({{"MainMenu", objects}, {"GamePlay", json::array()}});
+    w.engine->start("MainMenu");
+  }
+  ~MenuWorld() {
+    host.reset();  // the SDK threads stop before the engine goes
+    game::dailyscreens::setCalendarPanelQuery(nullptr);
+    game::dailyscreens::setPopupPanelQuery(nullptr);
+  }
+
+  game::MainMenu& menu() const { return *game::MainMenu::instance; }
+  engine::SceneObject& at(const std::string& child) const { return w.object("Menu/" + child); }
+  bool shown(const std::string& child) const { return at(child).activeSelf(); }
+  std::string text(const std::string& child) const {
+    return at(child).getComponent<engine::TextLabel>()->text;
+  }
+  engine::Color tint(const std::string& child) const {
+    return at(child).getComponent<engine::Image>()->color;
+  }
+  int clicks() const {
+    return w.object("SoundManager/btnclick").getComponent<engine::AudioSource>()->plays();
+  }
+  int saved(const std::string& key) const { return w.save.getInt(key); }
+  bool has(const std::string& key) const { return w.save.hasKey(key); }
+  void frames(int n) { w.frames(n); }
+  void seconds(double s) { w.frames(static_cast<int>(s * 60 + 0.5)); }
+  // The scene start and the second start step 0.1 s later.
+  void started() { seconds(0.2); }
+
+  // The ad service: the reward it was asked for, and whether a video is on screen.
+  game::VideoCondition pending() const { return game::Ads_Manager::Instance->videoCondition; }
+  bool videoShowing() const { return host->ads().showingSource() != sdk::ads::AdSource::none; }
+
+  gametest::GameWorld w;
+  std::unique_ptr<game::AdSdkHost> host;
+};
+
+}  // namespace menutest
