@@ -10,6 +10,7 @@
 #include <type_traits>
 
 #include "engine/core/Errors.h"
+#include "engine/core/TypeName.h"
 
 namespace engine {
 
@@ -19,6 +20,10 @@ class Component;
 namespace detail {
 bool isDestroyed(const SceneObject& o);
 bool isDestroyed(const Component& c);
+// " 'name'" for a destroyed object, so the message says which one went; empty for a component,
+// whose owner may already be gone.
+std::string destroyedName(const SceneObject& o);
+inline std::string destroyedName(const Component&) { return {}; }
 }  // namespace detail
 
 template <class T>
@@ -40,8 +45,12 @@ class Ref {
 
   T* get() const {
     auto p = ptr_.lock();
-    if (!p) throw MissingReference("missing reference");
-    if (detail::isDestroyed(*p)) throw MissingReference("reference to a destroyed object");
+    // The messages name the type: a dropped failure's debug line then says what the scene lacks.
+    constexpr std::string_view type = shortTypeName<T>();
+    if (!p) throw MissingReference("missing reference to " + std::string(type));
+    if (detail::isDestroyed(*p))
+      throw MissingReference("reference to a destroyed " + std::string(type) +
+                             detail::destroyedName(*p));
     return p.get();  // the scene keeps it alive for at least the rest of the frame
   }
   T* operator->() const { return get(); }

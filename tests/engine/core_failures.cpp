@@ -53,6 +53,41 @@ TEST_F(Failures, RefsThrowMissingReferenceWhenEmptyOrDestroyed) {
   EXPECT_THROW(a.buddy.get(), MissingReference);
 }
 
+// The message names the type the reference is to, so a dropped failure's debug line says what
+// the scene lacks.
+TEST_F(Failures, ARefsFailureNamesWhatItRefersTo) {
+  load(R"({"objects": [{"name": "A", "components": [{"type": "Rec", "fields": {"peer": "B",
+                                                                             "buddy": "B"}}]},
+                       {"name": "B", "components": [{"type": "Rec"}]}]})");
+  Rec& a = rec("A");
+  engine.find("B")->destroy();
+  struct Case {
+    const char* name;
+    std::function<void()> use;
+    std::string message;
+  };
+  for (const Case& c : {
+           Case{"empty object", [] { (void)Ref<SceneObject>()->name; },
+                "missing reference to SceneObject"},
+           Case{"empty script", [] { (void)Ref<Rec>()->number; }, "missing reference to Rec"},
+           Case{"destroyed object", [&] { (void)a.peer->name; },
+                "reference to a destroyed SceneObject 'B'"},
+           Case{"destroyed script", [&] { (void)a.buddy->number; }, "reference to a destroyed Rec"},
+       }) {
+    try {
+      c.use();
+      ADD_FAILURE() << c.name << ": no failure";
+    } catch (const MissingReference& e) {
+      EXPECT_EQ(e.what(), c.message) << c.name;
+    }
+  }
+  // Without namespaces, whatever the spelling.
+  EXPECT_EQ(engine::shortTypeName<const engine::SceneObject>(), "SceneObject");
+  EXPECT_EQ(engine::shortTypeName<Array<engine::SceneObject>>(), "Array<SceneObject>");
+  EXPECT_EQ(engine::shortTypeName<const volatile Rec>(), "Rec");
+  EXPECT_EQ(engine::shortTypeName<int>(), "int");
+}
+
 TEST(CoreArrays, IndexOutsideTheArrayThrows) {
   Array<int> three{10, 20, 30};
   const Array<int> none;
@@ -141,13 +176,14 @@ TEST_P(DroppedFailures, LeaveADebugLineOnlyWhenDebugIsOn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DroppedFailures,
-    ::testing::Values(DropCase{"MissingReferenceAtDebug", engine::LogLevel::debug, false,
-                               "[debug] dropped in Dashboard.tick (@): missing reference\n"},
-                      DropCase{"UnknownFailureWithAHandlerAtDebug", engine::LogLevel::debug, true,
-                               "[debug] dropped in Dashboard.tickAndTell (@): unknown failure\n"},
-                      DropCase{"AtInfo", engine::LogLevel::info, false, ""},
-                      DropCase{"WithAHandlerAtInfo", engine::LogLevel::info, true, ""},
-                      DropCase{"AtError", engine::LogLevel::error, false, ""}),
+    ::testing::Values(
+        DropCase{"MissingReferenceAtDebug", engine::LogLevel::debug, false,
+                 "[debug] dropped in Dashboard.tick (@): missing reference to SceneObject\n"},
+        DropCase{"UnknownFailureWithAHandlerAtDebug", engine::LogLevel::debug, true,
+                 "[debug] dropped in Dashboard.tickAndTell (@): unknown failure\n"},
+        DropCase{"AtInfo", engine::LogLevel::info, false, ""},
+        DropCase{"WithAHandlerAtInfo", engine::LogLevel::info, true, ""},
+        DropCase{"AtError", engine::LogLevel::error, false, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Failures, ADroppedFailureStaysOutOfThePlatformLog) {
@@ -249,32 +285,32 @@ INSTANTIATE_TEST_SUITE_P(
     Table, HookFailures,
     ::testing::Values(
         HookCase{"onCreate", "A:onCreate", nullptr,
-                 "error: [script] Rec.onCreate on 'A': missing reference"},
+                 "error: [script] Rec.onCreate on 'A': missing reference to SceneObject"},
         HookCase{"onEnable", "A:onEnable", nullptr,
-                 "error: [script] Rec.onEnable on 'A': missing reference"},
+                 "error: [script] Rec.onEnable on 'A': missing reference to SceneObject"},
         HookCase{"onSceneStart", "A:onSceneStart", nullptr,
-                 "error: [script] Rec.onSceneStart on 'A': missing reference"},
+                 "error: [script] Rec.onSceneStart on 'A': missing reference to SceneObject"},
         HookCase{"onFrame", "A:onFrame", nullptr,
-                 "error: [script] Rec.onFrame on 'A': missing reference"},
+                 "error: [script] Rec.onFrame on 'A': missing reference to SceneObject"},
         HookCase{"onFocus", "A:onFocus", [](engine::Engine& e, Rec&) { e.queueFocus(false); },
-                 "error: [script] Rec.onFocus on 'A': missing reference"},
+                 "error: [script] Rec.onFocus on 'A': missing reference to SceneObject"},
         HookCase{"DelayedCall", "A:alpha",
                  [](engine::Engine&, Rec& a) { a.later(&Rec::alpha, 0.5); },
-                 "error: [script] Rec.delayed call on 'A': missing reference"},
+                 "error: [script] Rec.delayed call on 'A': missing reference to SceneObject"},
         HookCase{"RoutineAfterAWait", nullptr,
                  [](engine::Engine&, Rec& a) { a.run(failsAfterAWait(false)); },
-                 "error: [script] routine of Rec on 'A': missing reference"},
+                 "error: [script] routine of Rec on 'A': missing reference to SceneObject"},
         HookCase{"RoutineNonStandard", nullptr,
                  [](engine::Engine&, Rec& a) { a.run(failsAfterAWait(true)); },
                  "error: [script] routine of Rec on 'A': unknown failure"},
         HookCase{"RoutineBeforeItsFirstWait", nullptr,
                  [](engine::Engine&, Rec& a) { a.run(failsAtOnce()); },
                  "error: [script] routine of Rec on 'A' failed before its first wait: missing "
-                 "reference"},
+                 "reference to SceneObject"},
         HookCase{
             "PostedCall", nullptr,
             [](engine::Engine& e, Rec&) { e.postToMain([] { (void)Ref<SceneObject>()->name; }); },
-            "error: [main] posted call failed: missing reference"},
+            "error: [main] posted call failed: missing reference to SceneObject"},
         HookCase{"PostedCallNonStandard", nullptr,
                  [](engine::Engine& e, Rec&) { e.postToMain([] { throw 42; }); },
                  "error: [main] posted call failed: unknown failure"}),
