@@ -2,6 +2,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/store/SavedState.h"
+#include "game/core/SavedKeys.h"
 #include "sdk/analytics/Analytics.h"
 
 namespace game {
@@ -32,7 +33,7 @@ void AnalyticsManager::onCreate() {
 void AnalyticsManager::levelEvent(const char* prefix) {
   guard([&] {
     // The level is read at the moment the event is sent; an absent key reads 0.
-    const int level = object().engine().savedState().getInt("level");
+    const int level = saved::level.get(object().engine().savedState());
     sdk::Analytics::logEvent(prefix + std::to_string(level));
   });
 }

@@ -5,6 +5,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/store/SavedState.h"
+#include "game/core/SavedKeys.h"
 #include "game/mission/GameManager.h"
 
 namespace game {
@@ -28,13 +29,13 @@ void Levelloading::onCreate() { instance = ref<Levelloading>(); }
 void Levelloading::onSceneStart() {
   // One guard around every step: a saved level or car outside the arrays stops the set-up there.
   guard([&] {
-    auto& saved = object().engine().savedState();
+    auto& state = object().engine().savedState();
     // The menu writes both before it loads a level; these only cover a scene started without it.
-    if (!saved.hasKey("level")) saved.setInt("level", 1);
-    if (!saved.hasKey("player")) saved.setInt("player", 1);
+    saved::level.giveFirstValue(state);
+    saved::player.giveFirstValue(state);
     // In 64 bits: the smallest saved int has no 32-bit predecessor. That level has no index to
     // keep, so it fails here like any other level outside the array.
-    const long long index = static_cast<long long>(saved.getInt("level")) - 1;
+    const long long index = static_cast<long long>(saved::level.get(state)) - 1;
     if (index < std::numeric_limits<int>::min())
       throw engine::IndexOutOfRange("saved level " + std::to_string(index + 1) + " has no index");
     currentlevel = static_cast<int>(index);
@@ -45,7 +46,7 @@ void Levelloading::onSceneStart() {
 
 void Levelloading::loadPlayers() {
   guard([&] {
-    currentplayer = object().engine().savedState().getInt("player");
+    currentplayer = saved::player.get(object().engine().savedState());
     // The saved index itself, not index - 1: "player" is 0-based, "level" is 1-based.
     engine::SceneObject& car = *Players[currentplayer];
     engine::Transform& start = *startCubes[currentlevel];

@@ -2,6 +2,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/store/SavedState.h"
+#include "game/core/SavedKeys.h"
 
 namespace game {
 
@@ -34,7 +35,7 @@ void soundManager::onCreate() {
 
 void soundManager::onClickButton() {
   guard([&] {
-    if (object().engine().savedState().getInt("sound") == 1) btnclick->play();
+    if (saved::sound.get(object().engine().savedState()) == 1) btnclick->play();
   });
 }
 
