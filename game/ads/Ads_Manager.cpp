@@ -106,12 +106,7 @@ void Ads_Manager::onCreate() {
       [&] {
         // Also a copy that is about to go: whichever scene brought it, the screen stays awake.
         platform_->setScreenNeverSleeps(true);
-        if (Instance) {
-          object().destroy();
-          return;
-        }
-        Instance = ref<Ads_Manager>();
-        keepAcrossScenes();
+        claimSingleton(Instance);
       },
       [&](const std::string& e) { logError("[Ads_Manager] creation failed: " + e); });
 }
@@ -252,36 +247,60 @@ void Ads_Manager::HandleAdDidDismiss(sdk::ads::RewardedInterstitialAd&,
 // ---------------------------------------------------------------- showing
 
 void Ads_Manager::ShowRewardedVideoAd() {
-  nothingShown_ = true;
-  guard([&] {
+  lastShow_.store(std::make_shared<ShowAttempt>(nullptr, LastShow::nothing));
+  const bool ran = guard([&] {
     if (!isAdInitialized) {
       InitializeAds();  // this request only initialises; the next one can show
       return;
     }
     if (auto ad = rewardedAd.load(); ad && ad->isLoaded()) {
+      tryShow(ad.get());
       ad->show();
-      nothingShown_ = false;
       return;
     }
     // Not asked whether it is loaded: the slot only ever holds an ad that finished loading,
-    // though it may be one that has been shown already.
+    // though it may be one that has been shown already (and then refuses).
     if (auto ad = rewardedInterstitialAd.load()) {
+      tryShow(ad.get());
       ad->show([self = self_](const sdk::ads::Reward& r) {
         if (auto me = self.lock()) me->userEarnedRewardCallback(r);
       });
-      nothingShown_ = false;
       RequestRewardedInterstitial();
       return;
     }
     auto& network = sdk::ads::videoNetwork();
     if (network.isReady(kPlacement)) {
-      network.show(kPlacement, sdk::ads::ShowOptions{[self = self_](sdk::ads::ShowResult r) {
+      // The network's one word on a show is its result: failed means it never came up.
+      auto attempt = tryShow(nullptr);
+      network.show(kPlacement,
+                   sdk::ads::ShowOptions{[self = self_, attempt](sdk::ads::ShowResult r) {
+                     attempt->settle(r == sdk::ads::ShowResult::failed ? LastShow::nothing
+                                                                       : LastShow::shown);
                      if (auto me = self.lock()) me->HandleShowResult(r);
                    }});
-      nothingShown_ = false;
     }
     // Otherwise nothing is shown and the pending reward stays as the screen wrote it.
   });
+  // A show that threw never came up.
+  if (!ran)
+    if (auto attempt = lastShow_.load()) attempt->settle(LastShow::nothing);
+}
+
+std::shared_ptr<Ads_Manager::ShowAttempt> Ads_Manager::tryShow(const void* ad) {
+  // Stored before the SDK is asked, so that its answer, on whatever thread, finds the attempt.
+  auto attempt = std::make_shared<ShowAttempt>(ad, LastShow::trying);
+  lastShow_.store(attempt);
+  return attempt;
+}
+
+void Ads_Manager::settleShow(const void* ad, LastShow to) {
+  // Only about the ad the last request tried: a late word about an earlier show changes nothing.
+  if (auto attempt = lastShow_.load(); attempt && ad && attempt->ad == ad) attempt->settle(to);
+}
+
+Ads_Manager::LastShow Ads_Manager::lastShow() const {
+  auto attempt = lastShow_.load();
+  return attempt ? attempt->outcome.load() : LastShow::none;
 }
 
 void Ads_Manager::ShowRewardedInterstitialAd() {
@@ -317,12 +336,15 @@ bool Ads_Manager::isRewardedReady() {
   return ready;
 }
 
-void Ads_Manager::HandleRewardedAdOpening(sdk::ads::RewardedAd&, const sdk::ads::EventArgs&) {
+void Ads_Manager::HandleRewardedAdOpening(sdk::ads::RewardedAd& sender,
+                                          const sdk::ads::EventArgs&) {
+  settleShow(&sender, LastShow::shown);
   logInfo("HandleRewardedAdOpening event received");
 }
 
-void Ads_Manager::HandleRewardedAdFailedToShow(sdk::ads::RewardedAd&,
+void Ads_Manager::HandleRewardedAdFailedToShow(sdk::ads::RewardedAd& sender,
                                                const sdk::ads::AdErrorEventArgs& args) {
+  settleShow(&sender, LastShow::nothing);
   // The flag lets the next close load again; nothing is loaded now.
   reqRewardedAdVideo = true;
   guard([&] { GetReward_Failed(); });
@@ -337,14 +359,16 @@ void Ads_Manager::userEarnedRewardCallback(const sdk::ads::Reward&) {
   guard([&] { startGiveReward(); });
 }
 
-void Ads_Manager::HandleAdFailedToPresent(sdk::ads::RewardedInterstitialAd&,
+void Ads_Manager::HandleAdFailedToPresent(sdk::ads::RewardedInterstitialAd& sender,
                                           const sdk::ads::AdErrorEventArgs&) {
+  settleShow(&sender, LastShow::nothing);
   guard([&] { GetReward_Failed(); });
   logInfo("Rewarded interstitial ad has failed to present.");
 }
 
-void Ads_Manager::HandleAdDidPresent(sdk::ads::RewardedInterstitialAd&,
+void Ads_Manager::HandleAdDidPresent(sdk::ads::RewardedInterstitialAd& sender,
                                      const sdk::ads::EventArgs&) {
+  settleShow(&sender, LastShow::shown);
   logInfo("Rewarded interstitial ad has presented.");
 }
 

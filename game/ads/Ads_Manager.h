@@ -97,9 +97,17 @@ class Ads_Manager : public engine::Script {
   void userEarnedRewardCallback(const sdk::ads::Reward& reward);
   void HandleShowResult(sdk::ads::ShowResult result);
 
-  // Whether the last ShowRewardedVideoAd put nothing on screen, so that the screen that asked
-  // can say so (NoVideoNotice.h). Main loop; false before any request.
-  bool nothingShownLastRequest() const { return nothingShown_; }
+  // What the player saw of the last ShowRewardedVideoAd, so that the screen that asked can say
+  // when there was no video (NoVideoNotice.h). A show the SDK was asked for counts only once it
+  // has come up: the SDKs say a frame or so later whether it did.
+  enum class LastShow : uint8_t {
+    none,     // no request yet
+    nothing,  // no source had a video, the request only initialised, or the show failed
+    trying,   // an SDK was asked to show and has not said yet whether the video came up
+    shown,    // the video came up
+  };
+  LastShow lastShow() const;
+  bool nothingShownLastRequest() const { return lastShow() == LastShow::nothing; }
 
  private:
   template <class Sender, class Args>
@@ -115,7 +123,21 @@ class Ads_Manager : public engine::Script {
   engine::Platform* platform_ = nullptr;
   std::thread::id mainThread_;
 
-  bool nothingShown_ = false;
+  // The show the last request tried: the ad object asked to show it (null for the video
+  // network, whose result callback settles its own attempt) and what became of it. Settled
+  // once, from whichever thread the SDK reports on.
+  struct ShowAttempt {
+    ShowAttempt(const void* a, LastShow o) : ad(a), outcome(o) {}
+    const void* const ad;
+    std::atomic<LastShow> outcome;
+    void settle(LastShow to) {
+      auto trying = LastShow::trying;
+      outcome.compare_exchange_strong(trying, to);
+    }
+  };
+  std::shared_ptr<ShowAttempt> tryShow(const void* ad);
+  void settleShow(const void* ad, LastShow to);
+  AtomicShared<ShowAttempt> lastShow_;
 };
 
 }  // namespace game

@@ -14,15 +14,43 @@ TAXI_DESCRIBE(NoVideoNotice) {
 }
 
 void NoVideoNotice::showIfNoVideo() {
+  watching_ = false;
   guard([&] {
     // No service at all has no video either.
-    if (Ads_Manager::Instance && !Ads_Manager::Instance->nothingShownLastRequest()) return;
-    guard([&] { message->text = kText; });
-    panel->setActive(true);
+    if (Ads_Manager::Instance) {
+      switch (Ads_Manager::Instance->lastShow()) {
+        case Ads_Manager::LastShow::trying:
+          watching_ = true;  // the SDK says within a frame or so
+          return;
+        case Ads_Manager::LastShow::none:
+        case Ads_Manager::LastShow::shown:
+          return;
+        case Ads_Manager::LastShow::nothing:
+          break;
+      }
+    }
+    show();
   });
 }
 
+void NoVideoNotice::onFrame() {
+  if (!watching_) return;
+  guard([&] {
+    const auto outcome =
+        Ads_Manager::Instance ? Ads_Manager::Instance->lastShow() : Ads_Manager::LastShow::nothing;
+    if (outcome == Ads_Manager::LastShow::trying) return;
+    watching_ = false;
+    if (outcome == Ads_Manager::LastShow::nothing) show();
+  });
+}
+
+void NoVideoNotice::show() {
+  guard([&] { message->text = kText; });
+  panel->setActive(true);
+}
+
 void NoVideoNotice::dismiss() {
+  watching_ = false;  // a show that fails after the player closed the notice says nothing more
   guard([&] { panel->setActive(false); });
   guard([&] { Ads_Manager::Instance->Remove_No_Ad_Panel_arcade(); });
 }

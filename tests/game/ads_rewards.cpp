@@ -266,4 +266,56 @@ TEST(AdsNotice, AScreenSaysSoWhenThereIsNoVideoAndItsDismissalDropsTheReward) {
   EXPECT_FALSE(a.w.object("Panel").activeSelf()) << "a video is on screen";
 }
 
+TEST(AdsNotice, AShowThatFailsAfterItWasTriedCountsAsNoVideo) {
+  // The SDKs say a frame or so later that the show they were asked for did not come up; the
+  // player saw nothing, so the notice says so then.
+  using sdk::ads::LocalAdsSettings;
+  struct Case {
+    const char* name;
+    std::function<void(LocalAdsSettings&)> sdks;
+    std::function<void(Loaded&)> before;  // once the sources have loaded
+    bool noVideo;
+  } cases[] = {
+      {"a video comes up", [](LocalAdsSettings&) {}, [](Loaded&) {}, false},
+      {"the rewarded ad fails to show",
+       [](LocalAdsSettings& s) { s.rewarded = FillMode::failShow; }, [](Loaded&) {}, true},
+      {"the interstitial fails to present",
+       [](LocalAdsSettings& s) {
+         s.rewarded = FillMode::nofill;
+         s.interstitial = FillMode::failShow;
+       },
+       [](Loaded&) {}, true},
+      {"the used interstitial in the slot refuses",
+       [](LocalAdsSettings& s) { s.rewarded = FillMode::nofill; },
+       [](Loaded& a) {
+         a.sdk().setInterstitialFill(FillMode::nofill);  // the slot keeps the ad it shows now
+         a.request(VideoCondition::freeCoins);
+         a.sdk().finishShowing();
+         a.seconds(1);
+       },
+       true},
+      {"the video network fails",
+       [](LocalAdsSettings& s) {
+         s.rewarded = s.interstitial = FillMode::nofill;
+         s.videoResult = ShowResult::failed;
+       },
+       [](Loaded&) {}, true},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Loaded a({.edit = [&](game::GameSettings& s) { c.sdks(s.localAds); }});
+    a.up();
+    c.before(a);
+    a.w.load(json::array(
+        {{{"name", "Notice"},
+          {"components", {{{"type", "NoVideoNotice"}, {"fields", {{"panel", "Panel"}}}}}}},
+         {{"name", "Panel"}, {"active", false}}}));
+    a.request(VideoCondition::is500coinsbyAd);
+    a.w.object("Notice").getComponent<game::NoVideoNotice>()->showIfNoVideo();
+    a.w.frames(3);
+    EXPECT_EQ(a.w.object("Panel").activeSelf(), c.noVideo);
+    EXPECT_EQ(a.service().nothingShownLastRequest(), c.noVideo);
+  }
+}
+
 }  // namespace
