@@ -32,25 +32,116 @@ std::string lineColumn(const std::string& text, std::size_t offset) {
   return "line " + std::to_string(line) + ", column " + std::to_string(col);
 }
 
+// The parser's own wording without its "[json.exception.parse_error.101] parse error at line 3,
+// column 18: " lead-in: the place is ours already.
+std::string parserReason(const json::exception& e) {
+  std::string why = e.what();
+  if (auto col = why.find("column "); col != std::string::npos) {
+    if (auto p = why.find(": ", col); p != std::string::npos) return why.substr(p + 2);
+  }
+  if (auto p = why.find("] "); p != std::string::npos) return why.substr(p + 2);
+  return why;
+}
+
+// Builds the document as json::parse would, but knows at each step where in the document it is,
+// so a value the parser gives up on (a number beyond what a double holds) is refused at its place.
+class DocumentBuilder {
+ public:
+  using number_integer_t = json::number_integer_t;
+  using number_unsigned_t = json::number_unsigned_t;
+  using number_float_t = json::number_float_t;
+  using string_t = json::string_t;
+  using binary_t = json::binary_t;
+
+  DocumentBuilder(const fs::path& file, const std::string& text) : file_(file), text_(text) {}
+  json take() { return std::move(root_); }
+
+  bool null() { return put(nullptr); }
+  bool boolean(bool v) { return put(v); }
+  bool number_integer(number_integer_t v) { return put(v); }
+  bool number_unsigned(number_unsigned_t v) { return put(v); }
+  bool number_float(number_float_t v, const string_t&) { return put(v); }
+  bool string(string_t& v) { return put(std::move(v)); }
+  bool binary(binary_t& v) { return put(json::binary(std::move(v))); }
+  bool start_object(std::size_t) { return open(json::object()); }
+  bool start_array(std::size_t) { return open(json::array()); }
+  bool key(string_t& k) {
+    key_ = std::move(k);
+    return true;
+  }
+  bool end_object() { return close(); }
+  bool end_array() { return close(); }
+
+  bool parse_error(std::size_t, const std::string& token, const json::exception& e) {
+    if (auto* syntax = dynamic_cast<const json::parse_error*>(&e))
+      fault(file_, lineColumn(text_, syntax->byte), parserReason(e));
+    if (dynamic_cast<const json::out_of_range*>(&e))
+      fault(file_, here(), "number out of range (" + token.substr(0, 32) + ")");
+    fault(file_, here(), parserReason(e));
+  }
+
+ private:
+  struct Open {
+    json* value;
+    std::string label;  // "/3" or "/name": where it sits in the container around it
+  };
+
+  // The place of the value that comes next.
+  std::string here() const {
+    std::string place;
+    for (auto& o : open_) place += o.label;
+    return open_.empty() ? place : place + next();
+  }
+  std::string next() const {
+    const json& around = *open_.back().value;
+    return "/" + (around.is_array() ? std::to_string(around.size()) : key_);
+  }
+
+  json* add(json v) {
+    if (open_.empty()) {
+      root_ = std::move(v);
+      return &root_;
+    }
+    json& around = *open_.back().value;
+    if (around.is_array()) {
+      around.push_back(std::move(v));
+      return &around.back();
+    }
+    json& slot = around[key_];  // a key given twice keeps its last value, as json::parse does
+    slot = std::move(v);
+    return &slot;
+  }
+  bool put(json v) {
+    add(std::move(v));
+    return true;
+  }
+  // Only the innermost open container grows, so the pointers to the outer ones stay valid.
+  bool open(json container) {
+    std::string label = open_.empty() ? "" : next();
+    open_.push_back({add(std::move(container)), std::move(label)});
+    return true;
+  }
+  bool close() {
+    open_.pop_back();
+    return true;
+  }
+
+  const fs::path& file_;
+  const std::string& text_;
+  json root_;
+  std::vector<Open> open_;
+  std::string key_;
+};
+
 json readJson(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) fault(file, "", "cannot open the file");
   std::stringstream ss;
   ss << in.rdbuf();
   const std::string text = ss.str();
-  try {
-    return json::parse(text);
-  } catch (const json::parse_error& e) {
-    // The parser says "[json.exception.parse_error.101] parse error at line 3, column 18: why";
-    // the place is ours already, so keep only the why.
-    std::string why = e.what();
-    if (auto col = why.find("column "); col != std::string::npos) {
-      if (auto p = why.find(": ", col); p != std::string::npos) why = why.substr(p + 2);
-    } else if (auto p = why.find("] "); p != std::string::npos) {
-      why = why.substr(p + 2);
-    }
-    fault(file, lineColumn(text, e.byte), why);
-  }
+  DocumentBuilder builder(file, text);
+  if (!json::sax_parse(text, &builder)) fault(file, "", "cannot read the file as JSON");
+  return builder.take();
 }
 
 class Reader {

@@ -153,6 +153,34 @@ TEST(CommandLine, ABadSceneFileStopsTheGameWithItsPlaceAndStatusOne) {
   scenario::fs::remove_all(content);
 }
 
+// Faults the JSON parser or the file system run into are refused like any other: one line with
+// the file, the place and the reason, and status 1, never an abort.
+TEST(CommandLine, AFaultTheParserOrTheFileSystemMeetsIsRefusedLikeAnyOther) {
+  struct Case {
+    const char* name;
+    std::string startup;
+    std::string place;
+    std::string reason;
+  };
+  for (const Case& c :
+       {Case{"number", R"({"objects": [{"name": "A", "transform": {"scale": [1, 1e400, 1]}}]})",
+             "/objects/0/transform/scale/1", "number out of range"}}) {
+    const auto content = scenario::freshFolder();
+    scenario::fs::create_directories(content / "scenes");
+    std::ofstream(content / "scenes/scenes.json")
+        << R"({"scenes": [{"name": "Startup", "file": "startup.json"}]})";
+    std::ofstream(content / "scenes/startup.json") << c.startup;
+    const auto r =
+        scenario::runTaxi({"--headless", "--frames", "10", "--content", content.string()});
+    EXPECT_EQ(r.status, 1) << c.name;
+    const std::string lead = (content / "scenes/startup.json").string() + ": " + c.place + ": ";
+    EXPECT_EQ(r.stderrText.substr(0, lead.size()), lead) << c.name << ": " << r.stderrText;
+    EXPECT_NE(r.stderrText.find(c.reason), std::string::npos) << c.name << ": " << r.stderrText;
+    EXPECT_EQ(std::count(r.stderrText.begin(), r.stderrText.end(), '\n'), 1) << r.stderrText;
+    scenario::fs::remove_all(content);
+  }
+}
+
 TEST(CommandLine, AHeadlessRunOfSixHundredFramesEndsCleanly) {
   const auto dir = scenario::freshFolder();
   const auto r = scenario::runTaxi({"--headless", "--frames", "600", "--data-dir", dir.string()});
