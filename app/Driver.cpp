@@ -303,10 +303,15 @@ json Driver::handle(const std::string& line) {
       answer["position"] = {p.x, p.y, p.z};
     } else if (cmd == "get") {
       w.need(2, "get KEY");
-      auto& save = app_.savedState();
-      answer["exists"] = save.hasKey(w[1]);
-      answer["int"] = save.getInt(w[1]);
-      answer["text"] = save.getText(w[1]);
+      // As stored, and without the wrong-type note a game read of the other type would leave.
+      const engine::SavedState::Stored entry = app_.savedState().stored(w[1]);
+      using Type = engine::SavedState::Stored::Type;
+      answer["exists"] = entry.exists();
+      answer["type"] = entry.type == Type::kInt    ? json("int")
+                       : entry.type == Type::kText ? json("text")
+                                                   : json(nullptr);
+      answer["int"] = entry.intValue;
+      answer["text"] = entry.text;
     } else if (cmd == "set-int") {
       w.need(3, "set-int KEY N");
       if (!app_.savedState().setInt(w[1], toInt32(w[2], "set-int", "N")))

@@ -11,6 +11,7 @@
 #include <system_error>
 #include <utility>
 
+#include "engine/core/Log.h"
 #include "engine/store/DataFiles.h"
 #include "engine/store/Database.h"
 #include "engine/store/WalCheck.h"
@@ -292,11 +293,28 @@ void SavedState::log(const std::string& line) const {
   }
 }
 
+SavedState::Stored SavedState::stored(const std::string& key) const {
+  Stored entry;
+  const auto it = cache_.find(key);
+  if (it == cache_.end()) return entry;
+  if (const auto* value = std::get_if<int32_t>(&it->second)) {
+    entry.type = Stored::Type::kInt;
+    entry.intValue = *value;
+  } else {
+    entry.type = Stored::Type::kText;
+    entry.text = std::get<std::string>(it->second);
+  }
+  return entry;
+}
+
+// A read with the other type is a script's mistake the player never sees, so it goes to the
+// developer's debug log, not the game's.
 int32_t SavedState::getInt(const std::string& key) const {
   const auto it = cache_.find(key);
   if (it == cache_.end()) return 0;
   if (const auto* value = std::get_if<int32_t>(&it->second)) return *value;
-  log("[save] warning: \"" + key + "\" holds a text, read as a number; treated as absent");
+  if (debugEnabled())
+    logDebug("[save] \"" + key + "\" holds a text, read as a number; treated as absent");
   return 0;
 }
 
@@ -304,7 +322,8 @@ std::string SavedState::getText(const std::string& key) const {
   const auto it = cache_.find(key);
   if (it == cache_.end()) return {};
   if (const auto* value = std::get_if<std::string>(&it->second)) return *value;
-  log("[save] warning: \"" + key + "\" holds a number, read as a text; treated as absent");
+  if (debugEnabled())
+    logDebug("[save] \"" + key + "\" holds a number, read as a text; treated as absent");
   return {};
 }
 

@@ -6,7 +6,7 @@
 // Contract:
 //  - keys are case-sensitive; values are 32-bit signed integers or texts;
 //  - an absent integer reads 0, an absent text reads "" (and an entry of the other type reads
-//    the same as absent, with a tagged warning: a key is always used with one type);
+//    the same as absent, with a debug line: a key is always used with one type);
 //  - every write is committed before the call returns (a kill -9 the next instant loses nothing),
 //    and raises the file's save generation, by which a -wal that is not the file's own is known
 //    and kept aside instead of replayed into it (WalCheck.h);
@@ -41,6 +41,17 @@ class SavedState {
   ~SavedState();
   SavedState(const SavedState&) = delete;
   SavedState& operator=(const SavedState&) = delete;
+
+  // What is stored under a key, as it is: for tools (the automation driver) that show an entry
+  // whatever its type. Never logs.
+  struct Stored {
+    enum class Type { kNone, kInt, kText };
+    Type type = Type::kNone;
+    int32_t intValue = 0;  // the value of an integer entry, else 0 (as getInt reads it)
+    std::string text;      // the value of a text entry, else "" (as getText reads it)
+    bool exists() const { return type != Type::kNone; }
+  };
+  Stored stored(const std::string& key) const;
 
   int32_t getInt(const std::string& key) const;
   std::string getText(const std::string& key) const;

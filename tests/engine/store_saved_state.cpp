@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Log.h"
 #include "engine/store/SavedState.h"
 #include "store_support.h"
 
@@ -23,17 +24,23 @@ namespace {
 
 using namespace store_test;
 
+// Sets the process's log level for a scope and puts the previous one back.
+class LogLevelScope {
+ public:
+  explicit LogLevelScope(engine::LogLevel l) : before_(engine::logLevel()) {
+    engine::setLogLevel(l);
+  }
+  ~LogLevelScope() { engine::setLogLevel(before_); }
+
+ private:
+  engine::LogLevel before_;
+};
+
 class SavedStateTest : public ::testing::Test {
  protected:
   fs::path saveFile() const { return dir_.path() / "data" / "save.db"; }
   SavedState::Log logger() {
     return [this](const std::string& line) { log_.push_back(line); };
-  }
-  std::vector<std::string> saveLines() const {
-    std::vector<std::string> out;
-    for (const auto& l : log_)
-      if (l.rfind("[save]", 0) == 0) out.push_back(l);
-    return out;
   }
 
   TempDir dir_;
@@ -63,16 +70,56 @@ TEST_F(SavedStateTest, KeysAreCaseSensitiveAndTyped) {
   EXPECT_FALSE(save.hasKey("levels"));
   EXPECT_TRUE(log_.empty());
 
-  // Reading with the other type reads as absent and warns, naming the key.
-  EXPECT_EQ(save.getText("level"), "");
-  EXPECT_EQ(save.getInt("LEVEL"), 0);
-  const auto lines = saveLines();
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_NE(lines[0].find("level"), std::string::npos);
-  EXPECT_NE(lines[1].find("LEVEL"), std::string::npos);
+  // Reading with the other type reads as absent. It is the developer's business, not the
+  // player's: a debug line naming the key, nothing in the game's log.
+  for (const auto level : {engine::LogLevel::debug, engine::LogLevel::info}) {
+    const LogLevelScope scope(level);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(save.getText("level"), "");
+    EXPECT_EQ(save.getInt("LEVEL"), 0);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    if (level == engine::LogLevel::debug) {
+      EXPECT_EQ(err,
+                "[debug] [save] \"level\" holds a number, read as a text; treated as absent\n"
+                "[debug] [save] \"LEVEL\" holds a text, read as a number; treated as absent\n");
+    } else {
+      EXPECT_EQ(err, "");
+    }
+  }
+  EXPECT_TRUE(log_.empty());
   // The wrong-type read changed nothing.
   EXPECT_EQ(save.getInt("level"), 3);
   EXPECT_EQ(save.getText("LEVEL"), "caps");
+}
+
+// What tools (the driver) show of an entry: its type and value as stored, with no line anywhere.
+TEST_F(SavedStateTest, StoredReportsTheEntryAsItIsWithoutALine) {
+  SavedState save(saveFile(), logger());
+  ASSERT_TRUE(save.setInt("coins", -7));
+  ASSERT_TRUE(save.setText("plate", "TX-1"));
+  ASSERT_TRUE(save.setText("empty", ""));
+  using Type = SavedState::Stored::Type;
+  const struct {
+    const char* key;
+    Type type;
+    int32_t intValue;
+    const char* text;
+  } cases[] = {{"coins", Type::kInt, -7, ""},
+               {"plate", Type::kText, 0, "TX-1"},
+               {"empty", Type::kText, 0, ""},
+               {"never", Type::kNone, 0, ""}};
+  const LogLevelScope scope(engine::LogLevel::debug);
+  ::testing::internal::CaptureStderr();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    const SavedState::Stored got = save.stored(c.key);
+    EXPECT_EQ(got.type, c.type);
+    EXPECT_EQ(got.exists(), c.type != Type::kNone);
+    EXPECT_EQ(got.intValue, c.intValue);
+    EXPECT_EQ(got.text, c.text);
+  }
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_TRUE(log_.empty());
 }
 
 TEST(SavedStateIndexed, AppendsTheDecimalIndex) {

@@ -1,0 +1,41 @@
+// The saved state through the real executable: the driver's reads leave the game's log alone, so
+// checks of the exact lines other parts of the game write there stay exact.
+#include <gtest/gtest.h>
+
+#include "tests/scenarios/DriverProcess.h"
+
+namespace {
+
+using scenario::DriverProcess;
+using scenario::json;
+
+TEST(DriverSavedState, GetReportsTheEntryAsStoredAndAddsNothingToTheGamesLog) {
+  DriverProcess taxi;
+  taxi.ok("frames 2");
+  taxi.ok("set-text plate TX-1");
+  taxi.ok("set-int coins 250");
+  const json before = taxi.ok("platform")["log"];
+
+  const struct {
+    const char* key;
+    bool exists;
+    const char* type;
+    int integer;
+    const char* text;
+  } cases[] = {
+      {"plate", true, "text", 0, "TX-1"},
+      {"coins", true, "int", 250, ""},
+      {"never", false, nullptr, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    const json got = taxi.ok(std::string("get ") + c.key);
+    EXPECT_EQ(got.at("exists"), c.exists);
+    EXPECT_EQ(got.at("type"), c.type ? json(c.type) : json(nullptr));
+    EXPECT_EQ(got.at("int"), c.integer);
+    EXPECT_EQ(got.at("text"), c.text);
+  }
+  EXPECT_EQ(taxi.ok("platform")["log"], before) << "get wrote into the game's log";
+}
+
+}  // namespace
