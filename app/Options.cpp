@@ -9,7 +9,7 @@ namespace app {
 
 ParseResult parseOptions(const std::vector<std::string>& args, Options& out) {
   CLI::App cli{"taxi: drive passengers across the city before the countdown runs out", "taxi"};
-  std::string network, clock, offset;
+  std::string network, clock, offset, logLevel;
   double frameTime = out.frameTime;
   long long frames = 0;
   int memory = 0;
@@ -25,6 +25,8 @@ ParseResult parseOptions(const std::vector<std::string>& args, Options& out) {
   cli.add_option("--scene", out.scene, "start in this scene instead of the first one");
   cli.add_option("--content", out.contentDir, "folder holding scenes/ (found automatically)");
   cli.add_option("--screenshot", out.screenshot, "window: write the last frame as a PNG");
+  cli.add_option("--log-level", logLevel,
+                 "debug, info, warn or error; debug also names every failure a script drops");
 
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {
@@ -65,6 +67,8 @@ ParseResult parseOptions(const std::vector<std::string>& args, Options& out) {
     out.frameTime = frameTime;
     out.fixedFrameTime = true;
   }
+  if (cli.count("--log-level") && !engine::parseLogLevel(logLevel, out.logLevel))
+    return refuse("--log-level must be debug, info, warn or error, not '" + logLevel + "'");
   if (cli.count("--frames")) {
     if (frames < 0) return refuse("--frames must not be negative");
     out.frames = frames;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Log.h"
 #include "engine/platform/Platform.h"
 
 namespace app {
@@ -26,6 +27,7 @@ struct Options {
   std::string scene;                // start here instead of the first scene
   std::string contentDir;           // where scenes/ lives; empty: found next to us
   std::string screenshot;           // window: a PNG of the last frame, written after --frames
+  engine::LogLevel logLevel = engine::LogLevel::info;  // debug: also every failure a guard drops
 };
 
 struct ParseResult {

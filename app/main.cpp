@@ -4,6 +4,7 @@
 
 #include "app/App.h"
 #include "app/Driver.h"
+#include "engine/core/Log.h"
 
 int main(int argc, char** argv) {
   app::Options options;
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
     std::fprintf(parsed.status == 0 ? stdout : stderr, "%s\n", parsed.message.c_str());
     return parsed.status;
   }
+  engine::setLogLevel(options.logLevel);
 
   app::App game(options);
   std::string message;
