@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <type_traits>
 
 #include "engine/core/Object.h"
 #include "engine/core/Routine.h"
@@ -44,6 +45,22 @@ class Script : public Component {
 
   // Keeps this script's object (moved to the top level) alive across scene loads.
   void keepAcrossScenes();
+
+  // The long-lived service rule, called from onCreate: the first copy wins and lives across
+  // scenes. When `instance` holds no live script, this one is stored there, kept across scene
+  // loads and true is returned. Otherwise this script's object is destroyed at once (so a scene
+  // loaded again never adds a second copy) and false is returned: the caller does nothing more.
+  template <class T>
+  bool claimSingleton(Ref<T>& instance) {
+    static_assert(std::is_base_of_v<Script, T>);
+    if (instance) {
+      object().destroy();
+      return false;
+    }
+    instance = ref<T>();
+    keepAcrossScenes();
+    return true;
+  }
 
  private:
   void scheduleCall(std::function<void()> call, double seconds);

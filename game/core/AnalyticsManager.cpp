@@ -20,14 +20,7 @@ TAXI_DESCRIBE(AnalyticsManager) {
 }
 
 void AnalyticsManager::onCreate() {
-  guard([&] {
-    if (!Instance) {
-      Instance = ref<AnalyticsManager>();
-      keepAcrossScenes();
-    } else {
-      object().destroy();
-    }
-  });
+  guard([&] { claimSingleton(Instance); });
 }
 
 void AnalyticsManager::levelEvent(const char* prefix) {

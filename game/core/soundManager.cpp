@@ -23,14 +23,7 @@ TAXI_DESCRIBE(soundManager) {
 }
 
 void soundManager::onCreate() {
-  guard([&] {
-    if (!instance) {
-      instance = ref<soundManager>();
-      keepAcrossScenes();
-    } else {
-      object().destroy();
-    }
-  });
+  guard([&] { claimSingleton(instance); });
 }
 
 void soundManager::onClickButton() {

@@ -18,14 +18,9 @@ class CoreService : public engine::Script {
 
   void onCreate() override {
     coretest::note(object().name + ":service onCreate");
-    if (!instance) {
-      instance = ref<CoreService>();
-      keepAcrossScenes();
-      schedule(&CoreService::ping, 1.0);
-      startRoutine(ticker("service"));
-    } else {
-      object().destroy();
-    }
+    if (!claimSingleton(instance)) return;
+    schedule(&CoreService::ping, 1.0);
+    startRoutine(ticker("service"));
   }
   void onEnable() override { coretest::note(object().name + ":service onEnable"); }
   void ping() { coretest::note("service:ping"); }
@@ -164,6 +159,29 @@ TEST_F(Scenes, SecondCopyOfALongLivedServiceRemovesItselfWhenItsSceneLoadsAgain)
   for (auto& f : perFrame(2)) after.insert(after.end(), f.begin(), f.end());
   EXPECT_TRUE(has(after, "service@5")) << "the first copy's routine runs on";
   EXPECT_TRUE(has(after, "walker@5"));
+}
+
+TEST_F(Scenes, ACopyCreatedAfterTheFirstServiceWasDestroyedTakesItsPlace) {
+  startFirst();
+  engine.runFrame(0.25);
+  CoreService::instance->object().destroy();
+  engine.runFrame(0.25);
+  ASSERT_FALSE(CoreService::instance.alive());
+
+  engine.loadScene(0);  // First again: its copy finds no live service and registers
+  engine.runFrame(0.25);
+  ASSERT_TRUE(CoreService::instance.alive());
+  CoreService* second = CoreService::instance.get();
+  engine.loadScene("Second");
+  engine.runFrame(0.25);
+  EXPECT_EQ(CoreService::instance.get(), second) << "and lives across the next load";
+  EXPECT_EQ(engine.findComponents("CoreService", false).size(), 1u);
+  take();
+  engine.runFrame(0.25);
+  const Lines frame = take();
+  EXPECT_TRUE(std::any_of(frame.begin(), frame.end(), [](const std::string& l) {
+    return l.rfind("service@", 0) == 0;
+  })) << "its routine runs on";
 }
 
 TEST_F(Scenes, AskingForAMissingSceneFailsAtOnce) {
