@@ -15,6 +15,7 @@
 // and is listed once in its module's registration function (types().add<soundManager>()).
 #pragma once
 
+#include <concepts>
 #include <functional>
 #include <map>
 #include <memory>
@@ -332,27 +333,43 @@ class Describer {
   // A field with its own handling, for the rare field no trait covers.
   void custom(FieldInfo f) { info_.fields.push_back(std::move(f)); }
 
-  void op(const char* name, void (C::*fn)()) {
-    info_.ops.push_back(
-        {name, ArgKind::none, [fn](Component& c, const OpArg&) { (static_cast<C&>(c).*fn)(); }});
+  // An operation takes no argument or one of the kinds below. One that answers a value (a check
+  // such as "is there a network?") binds the same way: a button or the driver runs it and the
+  // answer is dropped. B is C or the base class the operation is inherited from.
+  template <class R, class B>
+  requires std::derived_from<C, B>
+  void op(const char* name, R (B::*fn)()) {
+    info_.ops.push_back({name, ArgKind::none, [fn](Component& c, const OpArg&) {
+                           static_cast<void>((static_cast<C&>(c).*fn)());
+                         }});
   }
-  void op(const char* name, void (C::*fn)(int)) {
+  template <class R, class B>
+  requires std::derived_from<C, B>
+  void op(const char* name, R (B::*fn)(int)) {
     info_.ops.push_back({name, ArgKind::integer, [fn](Component& c, const OpArg& a) {
-                           (static_cast<C&>(c).*fn)(static_cast<int>(a.i));
+                           static_cast<void>((static_cast<C&>(c).*fn)(static_cast<int>(a.i)));
                          }});
   }
-  void op(const char* name, void (C::*fn)(float)) {
+  template <class R, class B>
+  requires std::derived_from<C, B>
+  void op(const char* name, R (B::*fn)(float)) {
     info_.ops.push_back({name, ArgKind::real, [fn](Component& c, const OpArg& a) {
-                           (static_cast<C&>(c).*fn)(static_cast<float>(a.f));
+                           static_cast<void>((static_cast<C&>(c).*fn)(static_cast<float>(a.f)));
                          }});
   }
-  void op(const char* name, void (C::*fn)(bool)) {
-    info_.ops.push_back({name, ArgKind::boolean,
-                         [fn](Component& c, const OpArg& a) { (static_cast<C&>(c).*fn)(a.b); }});
+  template <class R, class B>
+  requires std::derived_from<C, B>
+  void op(const char* name, R (B::*fn)(bool)) {
+    info_.ops.push_back({name, ArgKind::boolean, [fn](Component& c, const OpArg& a) {
+                           static_cast<void>((static_cast<C&>(c).*fn)(a.b));
+                         }});
   }
-  void op(const char* name, void (C::*fn)(std::string)) {
-    info_.ops.push_back({name, ArgKind::text,
-                         [fn](Component& c, const OpArg& a) { (static_cast<C&>(c).*fn)(a.s); }});
+  template <class R, class B>
+  requires std::derived_from<C, B>
+  void op(const char* name, R (B::*fn)(std::string)) {
+    info_.ops.push_back({name, ArgKind::text, [fn](Component& c, const OpArg& a) {
+                           static_cast<void>((static_cast<C&>(c).*fn)(a.s));
+                         }});
   }
 
  private:

@@ -64,6 +64,8 @@ TAXI_DESCRIBE(Ads_Manager) {
     return json(videoConditionName(a.videoCondition.load()));
   }));
   d.op("InitializeAds", &Ads_Manager::InitializeAds);
+  d.op("CheckInitialization", &Ads_Manager::CheckInitialization);  // a button drops the answer
+  d.op("IsInternetConnection", &Ads_Manager::IsInternetConnection);
   d.op("LowEndDevice", &Ads_Manager::LowEndDevice);
   d.op("RequestReward", &Ads_Manager::RequestReward);
   d.op("RequestRewardedInterstitial", &Ads_Manager::RequestRewardedInterstitial);

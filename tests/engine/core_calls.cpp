@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/Type.h"
 #include "tests/engine/core_support.h"
 
 namespace coretest {
@@ -140,6 +141,76 @@ TEST_F(Calls, CancelScheduledDropsOnlyThatScriptsCalls) {
   b().later(&Rec::beta, 0.25);
   a().cancelAll();
   EXPECT_EQ(perFrame(1), (std::vector<Lines>{{"B:beta"}}));
+}
+
+// ---------------------------------------------------------------- operations that answer
+
+// Checks a button may run: each answers something, which whoever runs the operation drops.
+// One is inherited, as a script's base class may offer checks of its own.
+class AnswersBase : public engine::Script {
+ public:
+  bool online() {
+    note("online");
+    return true;
+  }
+};
+
+class Answers : public AnswersBase {
+  TAXI_COMPONENT(Answers)
+ public:
+  int count(int n) {
+    note("count " + std::to_string(n));
+    return n;
+  }
+  double scale(float f) {
+    note("scale " + std::to_string(static_cast<int>(f * 10)));
+    return f;
+  }
+  std::string flag(bool b) {
+    note(b ? "flag on" : "flag off");
+    return "flag";
+  }
+  [[nodiscard]] bool named(std::string s) {
+    note("named " + s);
+    return !s.empty();
+  }
+  void plain() { note("plain"); }
+};
+TAXI_DESCRIBE(Answers) {
+  d.op("online", &Answers::online);
+  d.op("count", &Answers::count);
+  d.op("scale", &Answers::scale);
+  d.op("flag", &Answers::flag);
+  d.op("named", &Answers::named);
+  d.op("plain", &Answers::plain);
+}
+
+TEST(OperationsThatAnswer, BindLikeTheOthersAndRunWithTheAnswerDropped) {
+  struct Case {
+    const char* op;
+    engine::ArgKind kind;
+    engine::json arg;  // as a button's scene entry gives it
+    const char* ran;
+  } cases[] = {
+      {"online", engine::ArgKind::none, nullptr, "online"},
+      {"count", engine::ArgKind::integer, 3, "count 3"},
+      {"scale", engine::ArgKind::real, 0.5, "scale 5"},
+      {"flag", engine::ArgKind::boolean, true, "flag on"},
+      {"named", engine::ArgKind::text, "car2", "named car2"},
+      {"plain", engine::ArgKind::none, nullptr, "plain"},
+  };
+  Answers answers;
+  take();
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.op);
+    const engine::OpInfo* op = Answers::staticType().op(c.op);
+    ASSERT_NE(op, nullptr);
+    EXPECT_EQ(op->arg, c.kind);
+    engine::OpArg arg;
+    ASSERT_EQ(engine::OpArg::fromJson(c.arg, c.kind, arg), std::nullopt);
+    op->invoke(answers, arg);
+    EXPECT_EQ(take(), Lines{c.ran});
+  }
 }
 
 // ---------------------------------------------------------------- routines

@@ -1,5 +1,6 @@
 // The ad service's creation, start-up, low-end rule, initialisation and the rules by which it
 // reloads its ads.
+#include "engine/ui/Widgets.h"
 #include "tests/game/ads_world.h"
 
 namespace {
@@ -80,6 +81,32 @@ TEST(AdsStartUp, ARequestBeforeTheStartUpInitialisesAndTheStartUpDoesNotAgain) {
     a.request(VideoCondition::freeCoins);
     EXPECT_EQ(a.sdk().showingSource(), AdSource::rewarded);
   }
+}
+
+TEST(AdsStartUp, ButtonsBoundToTheChecksRunThemAndDropTheAnswer) {
+  AdsWorld a({.network = engine::Reachability::none});
+  auto button = [](const char* name, const char* call) {
+    return json{
+        {"name", name},
+        {"components", {{{"type", "Button"}, {"fields", {{"target", "ads"}, {"call", call}}}}}}};
+  };
+  a.w.load(json::array({AdsWorld::serviceObject(),
+                        button("Internet", "Ads_Manager.IsInternetConnection"),
+                        button("Check", "Ads_Manager.CheckInitialization")}));
+  a.w.object("ads").component("Ads_Manager").setEnabled(true);
+  a.w.frames(1);
+  auto click = [&](const char* name) {
+    return a.w.object(name).getComponent<engine::Button>()->click();
+  };
+
+  EXPECT_TRUE(click("Internet"));
+  EXPECT_TRUE(click("Check"));
+  EXPECT_TRUE(a.service().isAdInitialized) << "the offline start-up left it to the first ask";
+  EXPECT_EQ(a.calls("initialize "), 1);
+  EXPECT_TRUE(click("Check"));
+  EXPECT_EQ(a.calls("initialize "), 1);
+  for (const auto& line : a.w.platform.logLines())
+    EXPECT_EQ(line.find("[ui]"), std::string::npos) << line;
 }
 
 TEST(AdsStartUp, LessThan1500MegabytesIsALowEndDevice) {
