@@ -133,7 +133,22 @@ class DocumentBuilder {
   std::string key_;
 };
 
+// The canonical path of the file a scene names, refused at `place` of `from` when it is missing or
+// the file system cannot reach it (a symbolic link loop, a name longer than the system takes).
+fs::path existingFile(const fs::path& path, const std::string& named, const fs::path& from,
+                      const std::string& place) {
+  std::error_code ec;
+  const fs::path target = fs::weakly_canonical(path, ec);
+  const fs::file_status st = ec ? fs::file_status{} : fs::status(target, ec);
+  if (st.type() == fs::file_type::not_found) fault(from, place, "no file '" + named + "'");
+  if (ec) fault(from, place, "cannot read '" + named + "': " + ec.message());
+  if (!fs::is_regular_file(st)) fault(from, place, "'" + named + "' is not a file");
+  return target;
+}
+
 json readJson(const fs::path& file) {
+  std::error_code ec;
+  if (fs::is_directory(file, ec)) fault(file, "", "a folder, not a file");
   std::ifstream in(file, std::ios::binary);
   if (!in) fault(file, "", "cannot open the file");
   std::stringstream ss;
@@ -173,8 +188,7 @@ class Reader {
     if (!e["include"].is_string() || e["include"].get<std::string>().empty())
       fault(file, place + "/include", "expected the path of a scene file");
     const std::string rel = e["include"].get<std::string>();
-    const fs::path target = fs::weakly_canonical(file.parent_path() / rel);
-    if (!fs::exists(target)) fault(file, place + "/include", "no file '" + rel + "'");
+    const fs::path target = existingFile(file.parent_path() / rel, rel, file, place + "/include");
     if (including.count(target)) fault(file, place + "/include", "'" + rel + "' includes itself");
     including.insert(target);
     const json doc = readJson(target);
@@ -389,7 +403,9 @@ SceneDesc parseScene(const json& doc, const fs::path& file) {
   }
   if (!doc.contains("objects")) fault(file, "", "a scene needs \"objects\"");
   Reader reader;
-  reader.including.insert(fs::weakly_canonical(file));
+  std::error_code ec;
+  const fs::path self = fs::weakly_canonical(file, ec);
+  reader.including.insert(ec ? file.lexically_normal() : self);
   desc.objects = reader.objectList(doc["objects"], file, "/objects");
   return desc;
 }
@@ -409,7 +425,7 @@ std::vector<SceneEntry> loadSceneList(const fs::path& file) {
         !e["file"].is_string())
       fault(file, at, "expected {\"name\": text, \"file\": text}");
     const fs::path f = file.parent_path() / e["file"].get<std::string>();
-    if (!fs::exists(f)) fault(file, at + "/file", "no file '" + e["file"].get<std::string>() + "'");
+    existingFile(f, e["file"].get<std::string>(), file, at + "/file");
     out.push_back({e["name"].get<std::string>(), f});
   }
   if (out.empty()) fault(file, "/scenes", "the scene list is empty");

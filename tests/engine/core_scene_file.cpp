@@ -157,6 +157,51 @@ TEST(CoreSceneFile, AFileThatIsNotThereIsRefusedWithItsPath) {
   }
 }
 
+// What the file system itself refuses to open (a symbolic link loop, a name longer than a folder
+// entry or a path may be) is a fault of the include, or of the scene list's entry, that names it.
+TEST(CoreSceneFile, AFileTheFileSystemCannotReachIsRefusedWhereItIsNamed) {
+  const fs::path dir = fs::path(::testing::TempDir()) / "core_scene_file" / "unreachable";
+  fs::remove_all(dir);
+  fs::create_directories(dir / "folder.json");
+  fs::create_symlink("loop-b.json", dir / "loop-a.json");
+  fs::create_symlink("loop-a.json", dir / "loop-b.json");
+  const std::string longName = std::string(300, 'n') + ".json";
+  std::string longPath;
+  for (int i = 0; i < 1100; ++i) longPath += "sub/";  // longer than a path may be, in short names
+  longPath += "part.json";
+
+  struct Case {
+    std::string named, reason;
+  };
+  for (const Case& c : {Case{"loop-a.json", "cannot read 'loop-a.json': "},
+                        Case{longName, "cannot read '" + longName + "': "},
+                        Case{longName + "/part.json", "cannot read '" + longName + "/part.json': "},
+                        Case{longPath, "cannot read '" + longPath + "': "},
+                        Case{"folder.json", "'folder.json' is not a file"}}) {
+    std::ofstream(dir / "scene.json")
+        << R"({"objects": [{"name": "A", "children": [{"include": ")" + c.named + R"("}]}]})";
+    try {
+      engine::loadSceneFile(dir / "scene.json");
+      ADD_FAILURE() << c.named << ": accepted";
+    } catch (const engine::SceneFileError& e) {
+      const std::string expected =
+          (dir / "scene.json").string() + ": /objects/0/children/0/include: " + c.reason;
+      EXPECT_EQ(std::string(e.what()).substr(0, expected.size()), expected);
+    }
+    std::ofstream(dir / "scenes.json")
+        << R"({"scenes": [{"name": "Good", "file": "scene.json"}, {"name": "Bad", "file": ")" +
+               c.named + R"("}]})";
+    try {
+      engine::loadSceneList(dir / "scenes.json");
+      ADD_FAILURE() << c.named << ": accepted in the scene list";
+    } catch (const engine::SceneFileError& e) {
+      const std::string expected = (dir / "scenes.json").string() + ": /scenes/1/file: " + c.reason;
+      EXPECT_EQ(std::string(e.what()).substr(0, expected.size()), expected);
+    }
+  }
+  fs::remove_all(dir);
+}
+
 class SceneReferences : public CoreTest {};
 
 TEST_F(SceneReferences, AMissingObjectIsAWarningAndTheFieldStaysEmpty) {

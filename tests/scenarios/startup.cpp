@@ -164,12 +164,16 @@ TEST(CommandLine, AFaultTheParserOrTheFileSystemMeetsIsRefusedLikeAnyOther) {
   };
   for (const Case& c :
        {Case{"number", R"({"objects": [{"name": "A", "transform": {"scale": [1, 1e400, 1]}}]})",
-             "/objects/0/transform/scale/1", "number out of range"}}) {
+             "/objects/0/transform/scale/1", "number out of range"},
+        Case{"include loop", R"({"objects": [{"include": "loop-a.json"}]})", "/objects/0/include",
+             "cannot read 'loop-a.json'"}}) {
     const auto content = scenario::freshFolder();
     scenario::fs::create_directories(content / "scenes");
     std::ofstream(content / "scenes/scenes.json")
         << R"({"scenes": [{"name": "Startup", "file": "startup.json"}]})";
     std::ofstream(content / "scenes/startup.json") << c.startup;
+    scenario::fs::create_symlink("loop-b.json", content / "scenes/loop-a.json");
+    scenario::fs::create_symlink("loop-a.json", content / "scenes/loop-b.json");
     const auto r =
         scenario::runTaxi({"--headless", "--frames", "10", "--content", content.string()});
     EXPECT_EQ(r.status, 1) << c.name;
