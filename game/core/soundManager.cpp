@@ -1,5 +1,6 @@
 #include "game/core/soundManager.h"
 
+#include "engine/audio/Audio.h"
 #include "engine/core/Engine.h"
 #include "engine/store/SavedState.h"
 #include "game/core/SavedKeys.h"
@@ -23,7 +24,14 @@ TAXI_DESCRIBE(soundManager) {
 }
 
 void soundManager::onCreate() {
-  guard([&] { claimSingleton(instance); });
+  guard([&] {
+    if (!claimSingleton(instance)) return;
+    // Sound switched off in an earlier run stays off from the first frame: the music would
+    // otherwise play until the player next touched the switch or the focus changed.
+    auto& e = object().engine();
+    if (saved::sound.exists(e.savedState()) && saved::sound.get(e.savedState()) == 0)
+      e.audio().setPaused(true);
+  });
 }
 
 void soundManager::onClickButton() {

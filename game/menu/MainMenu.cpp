@@ -1,6 +1,17 @@
 #include "game/menu/MainMenu.h"
 
+#include <string>
+
+#include "engine/anim/Tween.h"
+#include "engine/audio/Audio.h"
 #include "engine/core/Engine.h"
+#include "engine/platform/Platform.h"
+#include "engine/store/SavedState.h"
+#include "game/ads/Ads_Manager.h"
+#include "game/config/GameSettings.h"
+#include "game/core/SavedKeys.h"
+#include "game/core/soundManager.h"
+#include "game/rewards/DailyScreens.h"
 
 namespace game {
 
@@ -103,15 +114,122 @@ void MainMenu::onCreate() {
   instance = ref<MainMenu>();
 }
 
-void MainMenu::onSceneStart() {}
-void MainMenu::onFocus(bool) {}
-void MainMenu::startSubMethod() {}
-void MainMenu::openQuitPanel() {}
-void MainMenu::closeQuitPanel() {}
-void MainMenu::appClose() {}
-void MainMenu::moreGames() {}
-void MainMenu::openRateUSPanel() {}
-void MainMenu::privacyPolicy() {}
-void MainMenu::closeCoinsWarning() {}
+// ---------------------------------------------------------------- steps shared by the panels
+
+engine::SavedState& MainMenu::state() const { return object().engine().savedState(); }
+
+void MainMenu::click() { soundManager::instance->onClickButton(); }
+
+bool MainMenu::online() const {
+  return object().engine().platform().reachability() != engine::Reachability::none;
+}
+
+void MainMenu::requestVideo(VideoCondition condition) {
+  auto& ads = *Ads_Manager::Instance;
+  ads.videoCondition = condition;
+  ads.ShowRewardedVideoAd();
+}
+
+void MainMenu::showCoins(int balance) { coins->text = std::to_string(balance); }
+
+int MainMenu::adTarget(int car) {
+  if (car < 0 || car >= static_cast<int>(carAdTargets.size()))
+    throw engine::IndexOutOfRange("car " + std::to_string(car) + " has no video target");
+  return carAdTargets[static_cast<std::size_t>(car)];
+}
+
+// ---------------------------------------------------------------- scene start
+
+void MainMenu::onSceneStart() {
+  guard([&] {
+    soundManager::instance->bgSoundVolume(0.7f);
+    totalLevels = lockedLevel.size();
+    saved::car(0).giveFirstValue(state());  // car 0 is owned from the first run on
+    showCoins(saved::coins.get(state()));
+    schedule(&MainMenu::startSubMethod, 0.1);
+  });
+}
+
+// 0.1 s after the start, by which time the seven-day calendar has put up its panel if a reward
+// is due: the bottom bar is only animated in when that panel is not in front of it.
+void MainMenu::startSubMethod() {
+  guard([&] {
+    initializeSettings();
+    unlockLevel();
+    // No calendar screen is registered yet in builds without it: it then counts as not showing.
+    if (!dailyscreens::calendarPanelShowing()) {
+      auto* bar = bottombar->getComponent<engine::Tween>();
+      if (!bar) throw engine::MissingReference("the bottom bar has no Tween");
+      bar->restart();
+    }
+    unlockcaradtext->text = std::to_string(saved::unlockallcarsreward.get(state()));
+  });
+}
+
+// ---------------------------------------------------------------- focus
+
+void MainMenu::onFocus(bool hasFocus) {
+  guard([&] {
+    auto& e = object().engine();
+    if (!hasFocus) {
+      e.audio().setPaused(true);
+      e.setTimeScale(0);
+      return;
+    }
+    e.setTimeScale(1);
+    // Sound switched off keeps everything paused: the settings set that pause on purpose.
+    if (saved::sound.get(state()) == 1) e.audio().setPaused(false);
+  });
+}
+
+// ---------------------------------------------------------------- quit panel
+
+void MainMenu::openQuitPanel() {
+  guard([&] {
+    click();
+    quitPanel->setActive(true);
+  });
+}
+
+void MainMenu::closeQuitPanel() {
+  guard([&] {
+    click();
+    quitPanel->setActive(false);
+  });
+}
+
+void MainMenu::appClose() {
+  guard([&] {
+    object().engine().platform().quit();
+    click();
+  });
+}
+
+// ---------------------------------------------------------------- links
+
+void MainMenu::openLink(const std::string& url) {
+  click();
+  if (!online()) return;  // offline the link buttons only click
+  if (url.empty()) throw engine::ScriptError("no link address in the build settings");
+  object().engine().platform().openURL(url);
+}
+
+void MainMenu::moreGames() {
+  guard([&] { openLink(gameSettings().links.developerPage); });
+}
+
+void MainMenu::openRateUSPanel() {
+  guard([&] { openLink(gameSettings().links.gamePage); });
+}
+
+void MainMenu::privacyPolicy() {
+  guard([&] { openLink(gameSettings().links.privacyPolicy); });
+}
+
+// ---------------------------------------------------------------- coins warning
+
+void MainMenu::closeCoinsWarning() {
+  guard([&] { coinsWarning->setActive(false); });
+}
 
 }  // namespace game

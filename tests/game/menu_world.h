@@ -35,6 +35,7 @@ struct MenuOptions {
   int levels = 8;    // level slots: entries of lockedLevel and unlockedLevel
   bool ads = false;  // the ad service and the SDK stand-ins
   engine::Reachability network = engine::Reachability::wifi;
+  engine::AudioBackend* backend = nullptr;  // another audio backend than the counting one
 };
 
 inline json node(const std::string& name, bool active = true, json components = json::array(),
@@ -165,6 +166,12 @@ class MenuWorld {
     game::dailyscreens::setPopupPanelQuery(nullptr);
     game::installGameSettings(shippedSettings());
     w.platform.setReachability(o.network);
+    if (o.backend) {
+      w.engine.reset();
+      ownAudio_ = std::make_unique<engine::AudioSystem>(*o.backend);
+      w.engine = std::make_unique<engine::Engine>(
+          engine::EngineServices{&w.platform, &w.save, ownAudio_.get()});
+    }
     json objects = json::array(
         {soundService(), node("AnalyticsManager", true, {{{"type", "AnalyticsManager"}}})});
     if (o.ads) {
@@ -182,6 +189,7 @@ class MenuWorld {
   }
 
   game::MainMenu& menu() const { return *game::MainMenu::instance; }
+  engine::AudioSystem& audio() const { return w.engine->audio(); }
   engine::SceneObject& at(const std::string& child) const { return w.object("Menu/" + child); }
   bool shown(const std::string& child) const { return at(child).activeSelf(); }
   std::string text(const std::string& child) const {
@@ -204,6 +212,7 @@ class MenuWorld {
   game::VideoCondition pending() const { return game::Ads_Manager::Instance->videoCondition; }
   bool videoShowing() const { return host->ads().showingSource() != sdk::ads::AdSource::none; }
 
+  std::unique_ptr<engine::AudioSystem> ownAudio_;  // outlives the engine in w
   gametest::GameWorld w;
   std::unique_ptr<game::AdSdkHost> host;
 };
