@@ -403,21 +403,26 @@ void Ads_Manager::HandleShowResult(sdk::ads::ShowResult result) {
 // ---------------------------------------------------------------- rewards
 
 void Ads_Manager::startGiveReward() {
+  // The reward earned is the one pending when the video reports it, taken at once: a screen
+  // that asks for another during the hand-over keeps its own request for its own video, and a
+  // second report for the same video finds nothing to grant.
+  const VideoCondition earned = videoCondition.exchange(VideoCondition::none);
+  if (earned == VideoCondition::none) return;
   if (onMainThread()) {
-    startRoutine(giveReward());
+    startRoutine(giveReward(earned));
     return;
   }
-  engine_->postToMain([self = self_] {
+  engine_->postToMain([self = self_, earned] {
     if (auto me = self.lock(); me && !me->destroyed())
-      guard([&] { me->startRoutine(me->giveReward()); });
+      guard([&] { me->startRoutine(me->giveReward(earned)); });
   });
 }
 
-engine::Routine Ads_Manager::giveReward() {
+engine::Routine Ads_Manager::giveReward(VideoCondition earned) {
   // Real time: the scene controllers stop game time while the game is out of focus, and the
   // reward must still arrive.
   co_await engine::waitRealSeconds(kRewardHandOverSeconds);
-  guard([&] { GetReward(); });
+  RewardRoutes::route(earned);  // guarded inside; an absent owner gets nothing
 }
 
 void Ads_Manager::GetReward() {

@@ -70,7 +70,8 @@ class Ads_Manager : public engine::Script {
   void GetReward();
   void GetReward_Failed();
   void Remove_No_Ad_Panel_arcade();
-  engine::Routine giveReward();
+  // Waits 0.2 s of real time, then routes `earned`, the reward taken when the video reported it.
+  engine::Routine giveReward(VideoCondition earned);
   void ShowRewardedInterstitialAd();
   void UserChoseToWatchAd();
   bool isRewardedReady();

@@ -130,17 +130,29 @@ TEST(AdsReward, TheVideoNetworksResults) {
   }
 }
 
-TEST(AdsReward, ARequestDuringTheHandOverHasItsOwnValueRouted) {
-  Loaded a;
-  a.up();
-  a.request(VideoCondition::isUnlockCarAds);
-  a.sdk().finishShowing();
-  a.seconds(0.1);
-  a.service().videoCondition = VideoCondition::unlockallcarad;  // another screen asks meanwhile
-  a.seconds(0.2);
-  EXPECT_EQ(a.granted(VideoCondition::unlockallcarad), 1);
-  EXPECT_EQ(a.granted(VideoCondition::isUnlockCarAds), 0);
-  EXPECT_EQ(a.pending(), VideoCondition::none);
+TEST(AdsReward, ARequestDuringTheHandOverKeepsItsOwnValueAndTheEarnedOneIsGranted) {
+  // The rewarded ad reports the reward on the SDK's thread; the interstitial's callback too.
+  for (auto rewarded : {FillMode::fill, FillMode::nofill}) {
+    SCOPED_TRACE(rewarded == FillMode::fill ? "rewarded ad" : "interstitial");
+    Loaded a({.edit = [&](game::GameSettings& s) { s.localAds.rewarded = rewarded; }});
+    a.up();
+    a.request(VideoCondition::isUnlockCarAds);
+    a.sdk().finishShowing();
+    a.seconds(0.1);
+    a.service().videoCondition = VideoCondition::unlockallcarad;  // another screen asks meanwhile
+    a.seconds(0.2);
+    EXPECT_EQ(a.granted(VideoCondition::isUnlockCarAds), 1) << "the video watched pays out";
+    EXPECT_EQ(a.granted(VideoCondition::unlockallcarad), 0) << "not for a video not yet watched";
+    EXPECT_EQ(a.pending(), VideoCondition::unlockallcarad) << "left for its own video";
+
+    a.seconds(1.5);
+    a.service().ShowRewardedVideoAd();
+    a.sdk().finishShowing();
+    a.seconds(0.3);
+    EXPECT_EQ(a.granted(VideoCondition::unlockallcarad), 1);
+    EXPECT_EQ(a.totalGrants(), 2);
+    EXPECT_EQ(a.pending(), VideoCondition::none);
+  }
 }
 
 TEST(AdsReward, ClosingBeforeTheRewardLeavesItPendingForTheNextRequestToOverwrite) {
