@@ -1,27 +1,25 @@
 #include "engine/platform/Platform.h"
 
+#include "engine/core/EnumTable.h"
+
 namespace engine {
 
+namespace {
+// The words of the --network flag and the driver's `network` command.
+constexpr auto kReachabilityNames = makeEnumTable<Reachability>({
+    {Reachability::none, "none"},
+    {Reachability::mobile, "mobile"},
+    {Reachability::wifi, "wifi"},
+});
+static_assert(kReachabilityNames.distinct() && kReachabilityNames.size() == 3);
+}  // namespace
+
 const char* reachabilityName(Reachability r) {
-  switch (r) {
-    case Reachability::none:
-      return "none";
-    case Reachability::mobile:
-      return "mobile";
-    case Reachability::wifi:
-      return "wifi";
-  }
-  return "none";
+  return kReachabilityNames.contains(r) ? kReachabilityNames.name(r) : "none";
 }
 
 bool parseReachability(const std::string& text, Reachability& out) {
-  for (Reachability r : {Reachability::none, Reachability::mobile, Reachability::wifi}) {
-    if (text == reachabilityName(r)) {
-      out = r;
-      return true;
-    }
-  }
-  return false;  // out is left as it was, so a bad flag cannot half-apply
+  return kReachabilityNames.parse(text, out);  // out is left as it was on a bad word
 }
 
 }  // namespace engine

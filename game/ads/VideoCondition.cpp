@@ -3,25 +3,17 @@
 namespace game {
 
 const std::vector<std::pair<std::string, VideoCondition>>& videoConditionNames() {
-  static const std::vector<std::pair<std::string, VideoCondition>> names = {
-      {"none", VideoCondition::none},
-      {"isUnlockCarAds", VideoCondition::isUnlockCarAds},
-      {"isCoinsbyAds", VideoCondition::isCoinsbyAds},
-      {"freeCoins", VideoCondition::freeCoins},
-      {"nextdayReward", VideoCondition::nextdayReward},
-      {"dailyrewarAd", VideoCondition::dailyrewarAd},
-      {"is500coinsbyAd", VideoCondition::is500coinsbyAd},
-      {"is2xcoinsbyAd", VideoCondition::is2xcoinsbyAd},
-      {"unlockallcarad", VideoCondition::unlockallcarad},
-      {"skipLevel", VideoCondition::skipLevel},
-  };
+  static const auto names = kVideoConditionNames.pairs();
   return names;
 }
 
 std::string videoConditionName(VideoCondition c) {
-  for (auto& [name, value] : videoConditionNames())
-    if (value == c) return name;
+  if (kVideoConditionNames.contains(c)) return kVideoConditionNames.name(c);
   return std::to_string(static_cast<int32_t>(c));
+}
+
+bool parseVideoCondition(std::string_view text, VideoCondition& out) {
+  return kVideoConditionNames.parse(text, out);
 }
 
 std::string videoConditionReward(VideoCondition c) {
