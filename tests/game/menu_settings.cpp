@@ -92,10 +92,7 @@ TEST(MenuSettings, EachSteeringChoiceSavesItsNumberAndSetsTheCrossedPackageMode)
     MenuWorld m;
     m.w.save.setInt("control", 2);  // start from the steering wheel
     m.started();
-    engine::OpArg arg;
-    arg.kind = engine::ArgKind::boolean;
-    arg.b = c.isSound;
-    m.menu().type().op(c.op)->invoke(m.menu(), arg);
+    m.call(std::string(c.op) + (c.isSound ? " true" : " false"));
     EXPECT_EQ(m.saved("control"), c.control);
     EXPECT_EQ(engine::VehicleSettings::mobileControllerMode, c.packageMode);
     EXPECT_EQ(marks(m), c.marks);

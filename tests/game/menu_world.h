@@ -205,6 +205,19 @@ class MenuWorld {
   bool has(const std::string& key) const { return w.save.hasKey(key); }
   void frames(int n) { w.frames(n); }
   void seconds(double s) { w.frames(static_cast<int>(s * 60 + 0.5)); }
+  // Runs a declared operation as a button would: "NextCar", "levelOpen 7", "tiltControl true".
+  void call(const std::string& line) {
+    const auto space = line.find(' ');
+    const std::string name = line.substr(0, space);
+    const auto* op = menu().type().op(name);
+    if (!op) throw std::runtime_error("MainMenu has no operation " + name);
+    engine::OpArg arg;
+    if (space != std::string::npos) {
+      if (auto error = engine::OpArg::fromWord(line.substr(space + 1), op->arg, arg))
+        throw std::runtime_error(line + ": " + *error);
+    }
+    op->invoke(menu(), arg);
+  }
   // The scene start and the second start step 0.1 s later.
   void started() { seconds(0.2); }
 
