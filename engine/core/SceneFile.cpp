@@ -14,6 +14,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Nesting limits far beyond what any scene needs (the game's deepest nests children 4 levels,
+// counted across its includes, includes 1 level and JSON values 13), and well inside what the
+// reader's recursion and json's own copies and comparisons (which recurse) take on a thread's
+// stack, sanitizers included.
+constexpr std::size_t kMaxValueDepth = 512;
+constexpr int kMaxChildDepth = 64;
+constexpr std::size_t kMaxIncludeDepth = 16;
+
 [[noreturn]] void fault(const fs::path& file, const std::string& place, const std::string& why) {
   throw SceneFileError(file.string() + ": " + (place.empty() ? "/" : place) + ": " + why);
 }
@@ -117,6 +125,9 @@ class DocumentBuilder {
   }
   // Only the innermost open container grows, so the pointers to the outer ones stay valid.
   bool open(json container) {
+    if (open_.size() == kMaxValueDepth)
+      fault(file_, here(),
+            "values nested deeper than " + std::to_string(kMaxValueDepth) + " levels");
     std::string label = open_.empty() ? "" : next();
     open_.push_back({add(std::move(container)), std::move(label)});
     return true;
@@ -163,25 +174,29 @@ class Reader {
  public:
   std::set<fs::path> including;
 
-  std::vector<ObjectDesc> objectList(const json& list, const fs::path& file,
-                                     const std::string& at) {
+  // `depth` counts the children lists above this one, across includes: the depth in the tree.
+  std::vector<ObjectDesc> objectList(const json& list, const fs::path& file, const std::string& at,
+                                     int depth) {
+    if (depth > kMaxChildDepth)
+      fault(file, at, "children nested deeper than " + std::to_string(kMaxChildDepth) + " levels");
     if (!list.is_array()) fault(file, at, "expected an array of objects");
     std::vector<ObjectDesc> out;
     for (std::size_t i = 0; i < list.size(); ++i) {
       const std::string place = at + "/" + std::to_string(i);
       const json& e = list[i];
       if (e.is_object() && e.contains("include")) {
-        auto inc = include(e, file, place);
+        auto inc = include(e, file, place, depth);
         for (auto& o : inc) out.push_back(std::move(o));
       } else {
-        out.push_back(object(e, file, place));
+        out.push_back(object(e, file, place, depth));
       }
     }
     return out;
   }
 
  private:
-  std::vector<ObjectDesc> include(const json& e, const fs::path& file, const std::string& place) {
+  std::vector<ObjectDesc> include(const json& e, const fs::path& file, const std::string& place,
+                                  int depth) {
     for (auto& [k, v] : e.items())
       if (k != "include" && k != "name" && k != "active" && k != "transform")
         fault(file, place + "/" + k, "unknown key '" + k + "' in an include");
@@ -190,13 +205,16 @@ class Reader {
     const std::string rel = e["include"].get<std::string>();
     const fs::path target = existingFile(file.parent_path() / rel, rel, file, place + "/include");
     if (including.count(target)) fault(file, place + "/include", "'" + rel + "' includes itself");
+    if (including.size() > kMaxIncludeDepth)
+      fault(file, place + "/include",
+            "includes nested deeper than " + std::to_string(kMaxIncludeDepth) + " levels");
     including.insert(target);
     const json doc = readJson(target);
     if (!doc.is_object() || !doc.contains("objects"))
       fault(target, "", "an included file holds {\"objects\": [...]}");
     for (auto& [k, v] : doc.items())
       if (k != "objects") fault(target, "/" + k, "unknown key '" + k + "'");
-    auto objs = objectList(doc["objects"], target, "/objects");
+    auto objs = objectList(doc["objects"], target, "/objects", depth);
     including.erase(target);
     if (e.contains("name") || e.contains("active") || e.contains("transform")) {
       if (objs.size() != 1)
@@ -278,7 +296,7 @@ class Reader {
     if (auto e = OpArg::fromJson(arg, op->arg, parsed)) fault(file, at + "/arg", *e);
   }
 
-  ObjectDesc object(const json& e, const fs::path& file, const std::string& at) {
+  ObjectDesc object(const json& e, const fs::path& file, const std::string& at, int depth) {
     if (!e.is_object()) fault(file, at, "expected an object");
     if (!e.contains("name")) fault(file, at, "an object needs a \"name\"");
     ObjectDesc o;
@@ -301,7 +319,7 @@ class Reader {
         for (std::size_t i = 0; i < v.size(); ++i)
           o.components.push_back(component(v[i], file, place + "/" + std::to_string(i)));
       } else if (k == "children") {
-        o.children = objectList(v, file, place);
+        o.children = objectList(v, file, place, depth + 1);
       } else {
         fault(file, place, "unknown key '" + k + "'");
       }
@@ -406,7 +424,7 @@ SceneDesc parseScene(const json& doc, const fs::path& file) {
   std::error_code ec;
   const fs::path self = fs::weakly_canonical(file, ec);
   reader.including.insert(ec ? file.lexically_normal() : self);
-  desc.objects = reader.objectList(doc["objects"], file, "/objects");
+  desc.objects = reader.objectList(doc["objects"], file, "/objects", 0);
   return desc;
 }
 

@@ -57,6 +57,17 @@ TEST_P(SceneFileFaults, AreRefusedWithPathPlaceAndReason) {
 
 const std::string rec = R"("type": "Rec")";
 
+std::string repeat(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+// An object holding `lists` children lists one inside the other, the innermost holding `inner`.
+std::string nestedChildren(int lists, const std::string& inner = R"({"name": "Leaf"})") {
+  return repeat(R"({"name": "N", "children": [)", lists) + inner + repeat("]}", lists);
+}
+std::string sceneOf(const std::string& object) { return R"({"objects": [)" + object + "]}"; }
+
 INSTANTIATE_TEST_SUITE_P(
     Table, SceneFileFaults,
     ::testing::Values(
@@ -74,6 +85,23 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"NumberBeyondADoubleInAnInclude", R"({"objects": [{"include": "part.json"}]})",
                   R"({"objects": [{"name": "P"}, {"name": "Q", "transform": {"scale": 1e999}}]})",
                   "part.json", "/objects/1/transform/scale", "number out of range"},
+        FaultCase{"ChildrenNestedTooDeep", sceneOf(nestedChildren(65)), "", "scene.json",
+                  "/objects/0" + repeat("/children/0", 64) + "/children",
+                  "children nested deeper than 64 levels"},
+        // The include sits 40 levels down, so its objects do too.
+        FaultCase{"ChildrenNestedTooDeepAcrossAnInclude",
+                  sceneOf(nestedChildren(40, R"({"include": "part.json"})")),
+                  sceneOf(nestedChildren(30)), "part.json",
+                  "/objects/0" + repeat("/children/0", 24) + "/children",
+                  "children nested deeper than 64 levels"},
+        FaultCase{"ThousandsOfLevelsOfChildren", sceneOf(nestedChildren(5000)), "", "scene.json",
+                  "/objects/0" + repeat("/children/0", 255),
+                  "values nested deeper than 512 levels"},
+        FaultCase{"ThousandsOfLevelsInAField",
+                  withComponent("{" + rec + R"(, "fields": {"note": )" + repeat("[", 5000) +
+                                repeat("]", 5000) + "}}"),
+                  "", "scene.json", "/objects/0/components/0/fields/note" + repeat("/0", 506),
+                  "values nested deeper than 512 levels"},
         FaultCase{"NotAnObject", "[1, 2]", "", "scene.json", "/", "one JSON object"},
         FaultCase{"NoObjects", R"({"scene": "X"})", "", "scene.json", "/",
                   "a scene needs \"objects\""},
@@ -200,6 +228,39 @@ TEST(CoreSceneFile, AFileTheFileSystemCannotReachIsRefusedWhereItIsNamed) {
     }
   }
   fs::remove_all(dir);
+}
+
+// Each file of a chain includes the next; the last holds one object.
+TEST(CoreSceneFile, IncludesNestSixteenLevelsDeepAndNoDeeper) {
+  const fs::path dir = fs::path(::testing::TempDir()) / "core_scene_file" / "include_chain";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  auto chain = [&](int files) {
+    std::ofstream(dir / "scene.json") << R"({"objects": [{"include": "inc0.json"}]})";
+    for (int i = 0; i < files; ++i)
+      std::ofstream(dir / ("inc" + std::to_string(i) + ".json"))
+          << (i + 1 < files
+                  ? R"({"objects": [{"include": "inc)" + std::to_string(i + 1) + R"(.json"}]})"
+                  : std::string(R"({"objects": [{"name": "End"}]})"));
+    return engine::loadSceneFile(dir / "scene.json");
+  };
+  EXPECT_EQ(chain(16).objects.at(0).name, "End");
+  try {
+    chain(17);
+    ADD_FAILURE() << "seventeen levels of includes were accepted";
+  } catch (const engine::SceneFileError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              (dir / "inc15.json").string() +
+                  ": /objects/0/include: includes nested deeper than 16 levels");
+  }
+  fs::remove_all(dir);
+}
+
+class SceneNesting : public CoreTest {};
+
+TEST_F(SceneNesting, ChildrenNestSixtyFourLevelsDeep) {
+  load(sceneOf(nestedChildren(64)));
+  EXPECT_NE(engine.find(repeat("N/", 64) + "Leaf"), nullptr);
 }
 
 class SceneReferences : public CoreTest {};

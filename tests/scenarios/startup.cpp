@@ -162,8 +162,15 @@ TEST(CommandLine, AFaultTheParserOrTheFileSystemMeetsIsRefusedLikeAnyOther) {
     std::string place;
     std::string reason;
   };
+  // Five thousand levels of children, refused where the parse gives up (each level is two).
+  std::string deep = R"({"objects": [)", deepPlace = "/objects/0";
+  for (int i = 0; i < 5000; ++i) deep += R"({"name": "N", "children": [)";
+  for (int i = 0; i < 5000; ++i) deep += "]}";
+  deep += "]}";
+  for (int i = 0; i < 255; ++i) deepPlace += "/children/0";
   for (const Case& c :
-       {Case{"number", R"({"objects": [{"name": "A", "transform": {"scale": [1, 1e400, 1]}}]})",
+       {Case{"deep", deep, deepPlace, "nested deeper than 512 levels"},
+        Case{"number", R"({"objects": [{"name": "A", "transform": {"scale": [1, 1e400, 1]}}]})",
              "/objects/0/transform/scale/1", "number out of range"},
         Case{"include loop", R"({"objects": [{"include": "loop-a.json"}]})", "/objects/0/include",
              "cannot read 'loop-a.json'"}}) {
