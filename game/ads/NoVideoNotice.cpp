@@ -20,7 +20,7 @@ void NoVideoNotice::showIfNoVideo() {
     if (Ads_Manager::Instance) {
       switch (Ads_Manager::Instance->lastShow()) {
         case Ads_Manager::LastShow::trying:
-          watching_ = true;  // the SDK says within a frame or so
+          watching_ = true;  // until the SDK says whether it came up
           return;
         case Ads_Manager::LastShow::none:
         case Ads_Manager::LastShow::shown:
