@@ -1,4 +1,9 @@
+// The car's physics (see CarPhysics.h): its Bullet vehicle on raycast wheels, the anti-roll bars,
+// and what the world's step asks of a car (WorldCar, WorldImpl.h). CarController
+// (engine/vehicle) calls the public half; PhysicsWorld.cpp calls Rig through WorldCar.
 #include "engine/physics/CarPhysics.h"
+
+#include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 
 #include <algorithm>
 
@@ -6,31 +11,177 @@
 
 namespace engine {
 
-CarPhysics::CarPhysics(RigidBody& chassis, Setup setup)
-    : world_(PhysicsWorld::of(chassis)),
-      chassis_(&chassis),
-      chassisLife_(chassis.weak_from_this()),
-      setup_(std::move(setup)) {
-  // The wheels join the world with the chassis body, at the next step.
-  if (world_) world_->impl().cars.push_back(this);
+namespace {
+
+// The wheels' rays see every solid but their own car.
+class WheelRaycaster : public btVehicleRaycaster {
+ public:
+  WheelRaycaster(btDynamicsWorld& w, const btRigidBody& self) : world_(w), self_(self) {}
+  void* castRay(const btVector3& from, const btVector3& to,
+                btVehicleRaycasterResult& result) override {
+    struct Cb : btCollisionWorld::ClosestRayResultCallback {
+      Cb(const btVector3& a, const btVector3& b, const btCollisionObject* s)
+          : ClosestRayResultCallback(a, b), self(s) {
+        m_flags |= kPreciseRays;
+      }
+      bool needsCollision(btBroadphaseProxy* proxy) const override {
+        const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        return o != self && queryWants(proxy, QueryScope::solids);
+      }
+      const btCollisionObject* self;
+    } cb(from, to, &self_);
+    world_.rayTest(from, to, cb);
+    if (!cb.hasHit()) return nullptr;
+    result.m_hitPointInWorld = cb.m_hitPointWorld;
+    result.m_hitNormalInWorld = cb.m_hitNormalWorld.normalized();
+    result.m_distFraction = cb.m_closestHitFraction;
+    return const_cast<btCollisionObject*>(cb.m_collisionObject);
+  }
+
+ private:
+  btDynamicsWorld& world_;
+  const btRigidBody& self_;
+};
+
+// The anti-roll bars: for each axle, the wheel whose spring is more compressed gets an upward
+// push on the body, its partner the same push downwards, in proportion to the difference. Runs
+// inside every Bullet step, after the vehicle has placed its wheels.
+class AntiRollBars : public btActionInterface {
+ public:
+  AntiRollBars(btRaycastVehicle& v, float stiffness) : vehicle_(v), stiffness_(stiffness) {}
+  void updateAction(btCollisionWorld*, btScalar step) override {
+    btRigidBody& body = *vehicle_.getRigidBody();
+    if (body.getInvMass() == 0 || stiffness_ <= 0) return;
+    const btVector3 up = body.getWorldTransform().getBasis().getColumn(1);
+    const btScalar k = stiffness_ / body.getInvMass();
+    for (int i = 0; i + 1 < vehicle_.getNumWheels(); i += 2) {
+      const btWheelInfo& a = vehicle_.getWheelInfo(i);
+      const btWheelInfo& b = vehicle_.getWheelInfo(i + 1);
+      if (!a.m_raycastInfo.m_isInContact && !b.m_raycastInfo.m_isInContact) continue;
+      const btScalar travel = (a.getSuspensionRestLength() + a.m_maxSuspensionTravelCm * 0.01f);
+      const btScalar la =
+          a.m_raycastInfo.m_isInContact ? a.m_raycastInfo.m_suspensionLength : travel;
+      const btScalar lb =
+          b.m_raycastInfo.m_isInContact ? b.m_raycastInfo.m_suspensionLength : travel;
+      const btVector3 push = up * (k * (lb - la) * step);  // a more compressed: lb > la
+      const btVector3 com = body.getCenterOfMassPosition();
+      body.applyImpulse(push, a.m_raycastInfo.m_hardPointWS - com);
+      body.applyImpulse(-push, b.m_raycastInfo.m_hardPointWS - com);
+    }
+  }
+  void debugDraw(btIDebugDraw*) override {}
+
+ private:
+  btRaycastVehicle& vehicle_;
+  float stiffness_;
+};
+
+}  // namespace
+
+// The car in the world: its Bullet vehicle while attached, nothing but its place in the world's
+// list while it waits for its chassis body.
+struct CarPhysics::Rig final : WorldCar {
+  Rig(CarPhysics& c, PhysicsWorld::Impl& w) : car(c), world(&w) { w.addCar(*this); }
+  ~Rig() override {
+    if (!world) return;
+    detach();
+    world->removeCar(*this);
+  }
+
+  bool attach() override;
+  const BodyRec* chassis() const override { return body; }
+  void beforeSubsteps(double substep) override;
+  void teleported() override { vehicle->resetSuspension(); }
+  void detach() override;
+  void forgetWorld() override {
+    detach();
+    world = nullptr;
+  }
+
+  void setActing(bool on);
+
+  CarPhysics& car;
+  PhysicsWorld::Impl* world;  // null once the world is gone
+  BodyRec* body = nullptr;    // the chassis' record, while attached
+  std::unique_ptr<btVehicleRaycaster> raycaster;
+  std::unique_ptr<btRaycastVehicle> vehicle;
+  std::unique_ptr<btActionInterface> antiRoll;  // runs after the vehicle, inside each step
+  bool acting = false;  // in the world's actions (not while the chassis is kinematic)
+};
+
+bool CarPhysics::Rig::attach() {
+  if (vehicle || car.chassisLife_.expired()) return false;
+  BodyRec* b = PhysicsWorld::Impl::bodyOf(*car.chassis_);
+  if (!b || !b->body) return false;
+  const Setup& s = car.setup_;
+  body = b;
+  raycaster = std::make_unique<WheelRaycaster>(*world->world, *b->body);
+  btRaycastVehicle::btVehicleTuning tuning;
+  tuning.m_suspensionStiffness = s.stiffness;
+  tuning.m_suspensionCompression = s.compression;
+  tuning.m_suspensionDamping = s.relaxation;
+  tuning.m_maxSuspensionTravelCm = s.travel * 100.f;
+  tuning.m_frictionSlip = s.grip;
+  // Generous: a wheel may carry the whole car three times over on a hard landing.
+  tuning.m_maxSuspensionForce = std::max(b->mass, 1.f) * 9.81f * 3.f;
+  vehicle = std::make_unique<btRaycastVehicle>(tuning, b->body.get(), raycaster.get());
+  vehicle->setCoordinateSystem(0, 1, 2);
+  const glm::vec3 scale = lossyScale(car.chassis_->transform().worldMatrix());
+  for (const auto& w : s.wheels) {
+    btWheelInfo& info =
+        vehicle->addWheel(toBt(w.position * scale - b->com), btVector3(0, -1, 0),
+                          btVector3(-1, 0, 0), s.restLength, s.wheelRadius, tuning, w.steered);
+    info.m_rollInfluence = s.rollInfluence;
+  }
+  antiRoll = std::make_unique<AntiRollBars>(*vehicle, s.antiRoll);
+  b->body->setActivationState(DISABLE_DEACTIVATION);
+  setActing(!b->kinematic);
+  return true;
 }
 
-CarPhysics::~CarPhysics() {
-  if (!world_) return;
-  auto& m = world_->impl();
-  for (auto& v : m.vehicles)
-    if (v->owner == this) {
-      if (v->acting) {
-        m.world->removeAction(v->vehicle.get());
-        m.world->removeAction(v->antiRoll.get());
-      }
-      v->owner = nullptr;
-    }
-  m.vehicles.erase(
-      std::remove_if(m.vehicles.begin(), m.vehicles.end(), [](auto& v) { return !v->owner; }),
-      m.vehicles.end());
-  m.cars.erase(std::remove(m.cars.begin(), m.cars.end(), this), m.cars.end());
+void CarPhysics::Rig::setActing(bool on) {
+  if (on == acting) return;
+  if (on) {
+    world->world->addAction(vehicle.get());
+    world->world->addAction(antiRoll.get());
+  } else {
+    world->world->removeAction(vehicle.get());
+    world->world->removeAction(antiRoll.get());
+  }
+  acting = on;
 }
+
+void CarPhysics::Rig::beforeSubsteps(double substep) {
+  // A stopped (kinematic) car keeps its wheels out of the step: Bullet's friction solve has
+  // nothing to push against and would fill the wheels with nonsense.
+  setActing(!body->kinematic);
+  btRaycastVehicle& rv = *vehicle;
+  for (int i = 0; i < rv.getNumWheels(); ++i) {
+    const auto& w = car.setup_.wheels[i];
+    rv.applyEngineForce(w.driven ? car.engine_ : 0.f, i);
+    rv.setBrake(car.brake_ * static_cast<float>(substep), i);  // Bullet brakes by impulse per step
+    rv.setSteeringValue(w.steered ? car.steer_ : 0.f, i);
+  }
+}
+
+void CarPhysics::Rig::detach() {
+  if (world->world) setActing(false);
+  acting = false;
+  antiRoll.reset();
+  vehicle.reset();
+  raycaster.reset();
+  body = nullptr;
+}
+
+// ---------------------------------------------------------------- CarPhysics
+
+CarPhysics::CarPhysics(RigidBody& chassis, Setup setup)
+    : chassis_(&chassis), chassisLife_(chassis.weak_from_this()), setup_(std::move(setup)) {
+  // The wheels join the world with the chassis body, at the next step.
+  if (PhysicsWorld* w = PhysicsWorld::of(chassis)) rig_ = std::make_unique<Rig>(*this, w->impl());
+}
+
+CarPhysics::~CarPhysics() = default;
 
 void CarPhysics::drive(float engineForce, float brakeForce, float steer) {
   engine_ = engineForce;
@@ -38,7 +189,7 @@ void CarPhysics::drive(float engineForce, float brakeForce, float steer) {
   steer_ = steer;
 }
 
-bool CarPhysics::attached() const { return record_ != nullptr; }
+bool CarPhysics::attached() const { return rig_ && rig_->vehicle; }
 
 float CarPhysics::forwardSpeed() const {
   if (chassisLife_.expired()) return 0.f;
@@ -50,11 +201,12 @@ CarPhysics::WheelState CarPhysics::wheel(int i) const {
   if (i < 0 || i >= wheelCount() || chassisLife_.expired()) return s;
   const glm::quat body = chassis_->transform().rotation();
   float spin = 0.f, steer = setup_.wheels[i].steered ? steer_ : 0.f;
-  if (auto* v = static_cast<VehicleRec*>(record_)) {
-    btWheelInfo& info = v->vehicle->getWheelInfo(i);
+  if (rig_ && rig_->vehicle) {
+    btRaycastVehicle& v = *rig_->vehicle;
+    btWheelInfo& info = v.getWheelInfo(i);
     // Bullet's wheel placement forgets the ground contact of the last step; keep it.
     s.grounded = info.m_raycastInfo.m_isInContact;
-    v->vehicle->updateWheelTransform(i, false);
+    v.updateWheelTransform(i, false);
     info.m_raycastInfo.m_isInContact = s.grounded;
     s.position = toGlm(info.m_worldTransform.getOrigin());
     s.suspension = info.m_raycastInfo.m_suspensionLength;

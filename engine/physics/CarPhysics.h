@@ -5,15 +5,14 @@
 // along its rolling direction. The gameplay half (inputs, tuning, on-screen controls) lives in
 // engine/vehicle's CarController, which owns one of these and calls drive() before each step.
 // The wheels come into the world with the chassis body and leave with it; a car whose body is not
-// built yet simply waits (attached() is false).
+// built yet simply waits (attached() is false). The Bullet half (Rig, in CarPhysics.cpp) is what
+// PhysicsWorld's step drives, through the WorldCar interface of WorldImpl.h.
 #pragma once
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <memory>
 #include <vector>
-
-#include "engine/physics/PhysicsWorld.h"
 
 namespace engine {
 
@@ -66,14 +65,12 @@ class CarPhysics {
   const Setup& setup() const { return setup_; }
 
  private:
-  friend class PhysicsWorld;
-  friend struct PhysicsWorld::Impl;
-  PhysicsWorld* world_ = nullptr;
+  struct Rig;  // the Bullet side, CarPhysics.cpp: what the world's step sees of the car
   RigidBody* chassis_ = nullptr;
   std::weak_ptr<Component> chassisLife_;
   Setup setup_;
   float engine_ = 0.f, brake_ = 0.f, steer_ = 0.f;
-  void* record_ = nullptr;  // the world's Bullet vehicle, once attached
+  std::unique_ptr<Rig> rig_;  // null without a physics world
 };
 
 }  // namespace engine

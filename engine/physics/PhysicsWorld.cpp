@@ -1,3 +1,9 @@
+// The world itself (see PhysicsWorld.h): creating and tearing down the Bullet world, the fixed
+// step, keeping bodies and colliders in line with the scene both ways, and the ray and sphere
+// queries. The engine calls fixedStep and sceneReplaced; RigidBody and Collider register here and
+// ask for their velocities and pushes; scripts and the car's autopilot query. Shapes.cpp builds
+// the colliders' shapes, Contacts.cpp tells scripts of touches after each step, and the cars'
+// wheels are CarPhysics.cpp's, reached through WorldCar (WorldImpl.h).
 #include "engine/physics/PhysicsWorld.h"
 
 #include <algorithm>
@@ -16,11 +22,18 @@ btVector3 toBt(const glm::vec3& v) { return btVector3(v.x, v.y, v.z); }
 glm::vec3 toGlm(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 glm::quat toGlm(const btQuaternion& q) { return glm::quat(q.w(), q.x(), q.y(), q.z()); }
 
-namespace {
-
 glm::vec3 lossyScale(const glm::mat4& m) {
   return {glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2]))};
 }
+
+bool queryWants(const btBroadphaseProxy* proxy, QueryScope scope) {
+  if (proxy->m_collisionFilterGroup & kGroupTrigger) return false;
+  const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+  if (!o->hasContactResponse()) return false;
+  return scope != QueryScope::staticOnly || proxy->m_collisionFilterGroup == kGroupStatic;
+}
+
+namespace {
 
 glm::quat rotationOf(const glm::mat4& m, const glm::vec3& s) {
   glm::mat3 r(glm::vec3(m[0]) / std::max(s.x, 1e-6f), glm::vec3(m[1]) / std::max(s.y, 1e-6f),
@@ -47,18 +60,6 @@ btTransform bodyFrame(const RigidBody& b, glm::vec3& comScaled) {
 
 bool sameQuat(const glm::quat& a, const glm::quat& b) {
   return std::abs(glm::dot(a, b)) > 1.f - 1e-6f;
-}
-
-// Bullet's default ray against a convex shape loses centimetres on a big box (a city's ground),
-// which is enough to sink a car's wheels; the GJK cast stays exact.
-constexpr unsigned kPreciseRays = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
-
-// Finds what a query hit; triggers and bodies without any solid never count.
-bool queryWants(const btBroadphaseProxy* proxy, QueryScope scope) {
-  if (proxy->m_collisionFilterGroup & kGroupTrigger) return false;
-  const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-  if (!o->hasContactResponse()) return false;
-  return scope != QueryScope::staticOnly || proxy->m_collisionFilterGroup == kGroupStatic;
 }
 
 struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
@@ -130,14 +131,8 @@ void PhysicsWorld::Impl::createWorld() {
 
 void PhysicsWorld::Impl::destroyWorld() {
   if (!world) return;
-  for (auto& v : vehicles) {
-    if (v->acting) {
-      world->removeAction(v->vehicle.get());
-      world->removeAction(v->antiRoll.get());
-    }
-    if (v->owner) v->owner->record_ = nullptr;
-  }
-  vehicles.clear();
+  for (WorldCar* c : riding) c->detach();
+  riding.clear();
   for (auto& b : bodies) {
     if (b->inWorld) world->removeRigidBody(b->body.get());
     b->inWorld = false;
@@ -223,7 +218,7 @@ void PhysicsWorld::Impl::syncStructure() {
   for (auto& cp : colliders) {
     ColliderRec& c = *cp;
     RigidBody* rb = c.comp->attachedBody();
-    BodyRec* want = rb ? static_cast<BodyRec*>(rb->record_) : nullptr;
+    BodyRec* want = rb ? bodyOf(*rb) : nullptr;
     if (c.built && want == c.body && c.trigger == c.comp->trigger) continue;
     unbuild(c);
     const Collider& col = *c.comp;
@@ -437,127 +432,26 @@ void PhysicsWorld::Impl::writeBack() {
   }
 }
 
-// ---------------------------------------------------------------- cars
+// ---------------------------------------------------------------- cars (as the world sees them)
 
-void PhysicsWorld::Impl::detachCarsOf(BodyRec* b) {
-  for (auto& v : vehicles)
-    if (v->body == b) {
-      if (v->acting && world) {
-        world->removeAction(v->vehicle.get());
-        world->removeAction(v->antiRoll.get());
-      }
-      if (v->owner) v->owner->record_ = nullptr;
-      v->owner = nullptr;
-    }
-  vehicles.erase(
-      std::remove_if(vehicles.begin(), vehicles.end(), [](auto& v) { return !v->owner; }),
-      vehicles.end());
+BodyRec* PhysicsWorld::Impl::bodyOf(const RigidBody& b) { return static_cast<BodyRec*>(b.record_); }
+
+void PhysicsWorld::Impl::addCar(WorldCar& car) { cars.push_back(&car); }
+
+void PhysicsWorld::Impl::removeCar(WorldCar& car) {
+  std::erase(cars, &car);
+  std::erase(riding, &car);
 }
 
-namespace {
-
-// The wheels' rays see every solid but their own car.
-class WheelRaycaster : public btVehicleRaycaster {
- public:
-  WheelRaycaster(btDynamicsWorld& w, const btRigidBody& self) : world_(w), self_(self) {}
-  void* castRay(const btVector3& from, const btVector3& to,
-                btVehicleRaycasterResult& result) override {
-    struct Cb : btCollisionWorld::ClosestRayResultCallback {
-      Cb(const btVector3& a, const btVector3& b, const btCollisionObject* s)
-          : ClosestRayResultCallback(a, b), self(s) {
-        m_flags |= kPreciseRays;
-      }
-      bool needsCollision(btBroadphaseProxy* proxy) const override {
-        const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        return o != self && queryWants(proxy, QueryScope::solids);
-      }
-      const btCollisionObject* self;
-    } cb(from, to, &self_);
-    world_.rayTest(from, to, cb);
-    if (!cb.hasHit()) return nullptr;
-    result.m_hitPointInWorld = cb.m_hitPointWorld;
-    result.m_hitNormalInWorld = cb.m_hitNormalWorld.normalized();
-    result.m_distFraction = cb.m_closestHitFraction;
-    return const_cast<btCollisionObject*>(cb.m_collisionObject);
-  }
-
- private:
-  btDynamicsWorld& world_;
-  const btRigidBody& self_;
-};
-
-// The anti-roll bars: for each axle, the wheel whose spring is more compressed gets an upward
-// push on the body, its partner the same push downwards, in proportion to the difference. Runs
-// inside every Bullet step, after the vehicle has placed its wheels.
-class AntiRollBars : public btActionInterface {
- public:
-  AntiRollBars(btRaycastVehicle& v, float stiffness) : vehicle_(v), stiffness_(stiffness) {}
-  void updateAction(btCollisionWorld*, btScalar step) override {
-    btRigidBody& body = *vehicle_.getRigidBody();
-    if (body.getInvMass() == 0 || stiffness_ <= 0) return;
-    const btVector3 up = body.getWorldTransform().getBasis().getColumn(1);
-    const btScalar k = stiffness_ / body.getInvMass();
-    for (int i = 0; i + 1 < vehicle_.getNumWheels(); i += 2) {
-      const btWheelInfo& a = vehicle_.getWheelInfo(i);
-      const btWheelInfo& b = vehicle_.getWheelInfo(i + 1);
-      if (!a.m_raycastInfo.m_isInContact && !b.m_raycastInfo.m_isInContact) continue;
-      const btScalar travel = (a.getSuspensionRestLength() + a.m_maxSuspensionTravelCm * 0.01f);
-      const btScalar la =
-          a.m_raycastInfo.m_isInContact ? a.m_raycastInfo.m_suspensionLength : travel;
-      const btScalar lb =
-          b.m_raycastInfo.m_isInContact ? b.m_raycastInfo.m_suspensionLength : travel;
-      const btVector3 push = up * (k * (lb - la) * step);  // a more compressed: lb > la
-      const btVector3 com = body.getCenterOfMassPosition();
-      body.applyImpulse(push, a.m_raycastInfo.m_hardPointWS - com);
-      body.applyImpulse(-push, b.m_raycastInfo.m_hardPointWS - com);
-    }
-  }
-  void debugDraw(btIDebugDraw*) override {}
-
- private:
-  btRaycastVehicle& vehicle_;
-  float stiffness_;
-};
-
-}  // namespace
-
 void PhysicsWorld::Impl::attachCars() {
-  for (CarPhysics* car : cars) {
-    if (car->record_ || car->chassisLife_.expired()) continue;
-    auto* b = static_cast<BodyRec*>(car->chassis_->record_);
-    if (!b || !b->body) continue;
-    const CarPhysics::Setup& s = car->setup_;
-    auto v = std::make_unique<VehicleRec>();
-    v->owner = car;
-    v->body = b;
-    v->raycaster = std::make_unique<WheelRaycaster>(*world, *b->body);
-    btRaycastVehicle::btVehicleTuning tuning;
-    tuning.m_suspensionStiffness = s.stiffness;
-    tuning.m_suspensionCompression = s.compression;
-    tuning.m_suspensionDamping = s.relaxation;
-    tuning.m_maxSuspensionTravelCm = s.travel * 100.f;
-    tuning.m_frictionSlip = s.grip;
-    // Generous: a wheel may carry the whole car three times over on a hard landing.
-    tuning.m_maxSuspensionForce = std::max(b->mass, 1.f) * 9.81f * 3.f;
-    v->vehicle = std::make_unique<btRaycastVehicle>(tuning, b->body.get(), v->raycaster.get());
-    v->vehicle->setCoordinateSystem(0, 1, 2);
-    const glm::vec3 scale = lossyScale(car->chassis_->transform().worldMatrix());
-    for (const auto& w : s.wheels) {
-      btWheelInfo& info =
-          v->vehicle->addWheel(toBt(w.position * scale - b->com), btVector3(0, -1, 0),
-                               btVector3(-1, 0, 0), s.restLength, s.wheelRadius, tuning, w.steered);
-      info.m_rollInfluence = s.rollInfluence;
-    }
-    v->antiRoll = std::make_unique<AntiRollBars>(*v->vehicle, s.antiRoll);
-    b->body->setActivationState(DISABLE_DEACTIVATION);
-    v->acting = !b->kinematic;
-    if (v->acting) {
-      world->addAction(v->vehicle.get());
-      world->addAction(v->antiRoll.get());
-    }
-    car->record_ = v.get();
-    vehicles.push_back(std::move(v));
-  }
+  for (WorldCar* car : cars)
+    if (car->attach()) riding.push_back(car);
+}
+
+void PhysicsWorld::Impl::detachCarsOf(const BodyRec* b) {
+  for (WorldCar* car : riding)
+    if (car->chassis() == b) car->detach();
+  std::erase_if(riding, [](WorldCar* car) { return !car->chassis(); });
 }
 
 // ---------------------------------------------------------------- PhysicsWorld
@@ -568,11 +462,9 @@ PhysicsWorld::PhysicsWorld(Engine& engine) : impl_(std::make_unique<Impl>(engine
 
 PhysicsWorld::~PhysicsWorld() {
   Impl& m = *impl_;
-  for (CarPhysics* car : m.cars) {
-    car->world_ = nullptr;
-    car->record_ = nullptr;
-  }
-  for (auto& v : m.vehicles) v->owner = nullptr;
+  for (WorldCar* c : m.cars) c->forgetWorld();
+  m.cars.clear();
+  m.riding.clear();
   m.destroyWorld();
   // Components that outlive the world forget it.
   for (auto& b : m.bodies)
@@ -625,29 +517,7 @@ void PhysicsWorld::fixedStep(double dt) {
   m.attachCars();
 
   const double sub = dt / m.substeps;
-  for (auto& v : m.vehicles) {
-    CarPhysics& car = *v->owner;
-    btRaycastVehicle& rv = *v->vehicle;
-    // A stopped (kinematic) car keeps its wheels out of the step: Bullet's friction solve has
-    // nothing to push against and would fill the wheels with nonsense.
-    const bool act = !v->body->kinematic;
-    if (act != v->acting) {
-      if (act) {
-        m.world->addAction(&rv);
-        m.world->addAction(v->antiRoll.get());
-      } else {
-        m.world->removeAction(&rv);
-        m.world->removeAction(v->antiRoll.get());
-      }
-      v->acting = act;
-    }
-    for (int i = 0; i < rv.getNumWheels(); ++i) {
-      const auto& w = car.setup_.wheels[i];
-      rv.applyEngineForce(w.driven ? car.engine_ : 0.f, i);
-      rv.setBrake(car.brake_ * static_cast<float>(sub), i);  // Bullet brakes by impulse per step
-      rv.setSteeringValue(w.steered ? car.steer_ : 0.f, i);
-    }
-  }
+  for (WorldCar* c : m.riding) c->beforeSubsteps(sub);
   for (int i = 0; i < m.substeps; ++i) {
     for (auto& b : m.bodies)
       if (b->inWorld && !b->kinematic && !b->force.isZero()) b->body->applyCentralForce(b->force);
@@ -703,7 +573,7 @@ void PhysicsWorld::add(RigidBody& body) {
 }
 
 void PhysicsWorld::remove(RigidBody& body) {
-  auto* rec = static_cast<BodyRec*>(body.record_);
+  auto* rec = Impl::bodyOf(body);
   if (!rec) return;
   rec->dead = true;
   body.record_ = nullptr;
@@ -741,18 +611,18 @@ void PhysicsWorld::removeListener(StepListener& listener) {
 }
 
 glm::vec3 PhysicsWorld::velocityOf(const RigidBody& b) const {
-  auto* rec = static_cast<BodyRec*>(b.record_);
+  auto* rec = Impl::bodyOf(b);
   return rec && rec->body ? toGlm(rec->body->getLinearVelocity()) : glm::vec3(0.f);
 }
 
 glm::vec3 PhysicsWorld::angularVelocityOf(const RigidBody& b) const {
-  auto* rec = static_cast<BodyRec*>(b.record_);
+  auto* rec = Impl::bodyOf(b);
   return rec && rec->body ? toGlm(rec->body->getAngularVelocity()) : glm::vec3(0.f);
 }
 
 void PhysicsWorld::setVelocityOf(RigidBody& b, const glm::vec3& v, bool angular) {
   impl_->syncStructure();
-  auto* rec = static_cast<BodyRec*>(b.record_);
+  auto* rec = Impl::bodyOf(b);
   if (!rec || !rec->body || rec->kinematic) return;
   if (angular)
     rec->body->setAngularVelocity(toBt(v));
@@ -763,7 +633,7 @@ void PhysicsWorld::setVelocityOf(RigidBody& b, const glm::vec3& v, bool angular)
 
 void PhysicsWorld::push(RigidBody& b, const glm::vec3& amount, bool impulse) {
   impl_->syncStructure();
-  auto* rec = static_cast<BodyRec*>(b.record_);
+  auto* rec = Impl::bodyOf(b);
   if (!rec || !rec->body || rec->kinematic) return;
   if (impulse)
     rec->body->applyCentralImpulse(toBt(amount));
@@ -773,14 +643,14 @@ void PhysicsWorld::push(RigidBody& b, const glm::vec3& amount, bool impulse) {
 }
 
 void PhysicsWorld::applyState(RigidBody& b) {
-  auto* rec = static_cast<BodyRec*>(b.record_);
+  auto* rec = Impl::bodyOf(b);
   if (rec) impl_->applyBody(*rec);
 }
 
 void PhysicsWorld::teleport(RigidBody& b, const glm::vec3&, const glm::quat&) {
   Impl& m = *impl_;
   m.syncStructure();
-  auto* rec = static_cast<BodyRec*>(b.record_);
+  auto* rec = Impl::bodyOf(b);
   if (!rec || !rec->body) return;
   glm::vec3 com;
   const btTransform frame = bodyFrame(b, com);
@@ -798,8 +668,8 @@ void PhysicsWorld::teleport(RigidBody& b, const glm::vec3&, const glm::quat&) {
   rec->writtenPos = b.transform().position();
   rec->writtenRot = b.transform().rotation();
   rec->written = true;
-  for (auto& v : m.vehicles)
-    if (v->body == rec) v->vehicle->resetSuspension();
+  for (WorldCar* c : m.riding)
+    if (c->chassis() == rec) c->teleported();
 }
 
 PhysicsWorld::Stats PhysicsWorld::stats() const {

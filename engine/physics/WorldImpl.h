@@ -1,16 +1,16 @@
-// The Bullet side of PhysicsWorld: what the world keeps for each body, collider and car.
-// Private to engine/physics (the only place that includes Bullet).
+// The Bullet side of PhysicsWorld: what the world keeps for each body and collider, how it sees
+// a car (WorldCar), and the helpers its files share. Private to engine/physics (the only place
+// that includes Bullet): PhysicsWorld.cpp owns Impl; Contacts.cpp, Shapes.cpp and CarPhysics.cpp
+// read it.
 #pragma once
 
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
-#include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-#include "engine/physics/CarPhysics.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Contacts.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -86,13 +86,25 @@ struct BodyRec {
   btVector3 force{0, 0, 0};
 };
 
-struct VehicleRec {
-  CarPhysics* owner = nullptr;
-  BodyRec* body = nullptr;
-  std::unique_ptr<btVehicleRaycaster> raycaster;
-  std::unique_ptr<btRaycastVehicle> vehicle;
-  std::unique_ptr<btActionInterface> antiRoll;  // runs after the vehicle, inside each step
-  bool acting = false;  // in the world's actions (not while the chassis is kinematic)
+// A car riding on one of the world's bodies, as the world's step sees it. CarPhysics.cpp
+// implements it (the wheels are the car's business); the world only says when. It keeps the
+// attached cars in the order they attached, so every step treats them alike and a run repeats.
+class WorldCar {
+ public:
+  virtual ~WorldCar() = default;
+  // Before a step: joins Bullet once its chassis body is built. True if it joined just now.
+  virtual bool attach() = 0;
+  // The body it rides on while attached, else null.
+  virtual const BodyRec* chassis() const = 0;
+  // Sets its wheels' forces for this fixed step's Bullet steps, each `substep` seconds long, and
+  // keeps the wheels out of those steps while the chassis is kinematic.
+  virtual void beforeSubsteps(double substep) = 0;
+  // Its chassis was teleported: the springs start again from rest.
+  virtual void teleported() = 0;
+  // Leaves Bullet (its body or the whole Bullet world goes) and waits to attach again.
+  virtual void detach() = 0;
+  // The PhysicsWorld itself goes: the car leaves it for good.
+  virtual void forgetWorld() = 0;
 };
 
 struct ListenerRec {
@@ -113,8 +125,8 @@ struct PhysicsWorld::Impl {
 
   std::vector<std::unique_ptr<BodyRec>> bodies;
   std::vector<std::unique_ptr<ColliderRec>> colliders;
-  std::vector<std::unique_ptr<VehicleRec>> vehicles;
-  std::vector<CarPhysics*> cars;  // every car handle, attached or waiting for its body
+  std::vector<WorldCar*> cars;    // every car, attached or waiting for its body, as they came
+  std::vector<WorldCar*> riding;  // the attached ones, in the order they attached
   std::vector<ListenerRec> listeners;
   bool dirty = false;
   uint64_t nextSerial = 1;
@@ -130,8 +142,14 @@ struct PhysicsWorld::Impl {
   void applyBody(BodyRec& b);
   void writeBack();
   void attachCars();
-  void detachCarsOf(BodyRec* b);
+  void detachCarsOf(const BodyRec* b);
+  // The collider a Bullet object (a compound's child `childIndex`, or -1) stands for, or null.
   ColliderRec* colliderOf(const btCollisionObject* o, int childIndex) const;
+
+  // What a car (CarPhysics.cpp) uses, besides `world` for its actions and rays.
+  void addCar(WorldCar& car);
+  void removeCar(WorldCar& car);  // out of both lists; the car has left Bullet itself first
+  static BodyRec* bodyOf(const RigidBody& b);  // the world's record of a registered body
 };
 
 // Pose helpers shared by the physics files.
@@ -139,5 +157,13 @@ btTransform toBt(const glm::vec3& p, const glm::quat& q);
 glm::vec3 toGlm(const btVector3& v);
 glm::quat toGlm(const btQuaternion& q);
 btVector3 toBt(const glm::vec3& v);
+glm::vec3 lossyScale(const glm::mat4& m);  // the length of each axis of a world matrix
+
+// Bullet's default ray against a convex shape loses centimetres on a big box (a city's ground),
+// which is enough to sink a car's wheels; the GJK cast stays exact. For every ray query.
+constexpr unsigned kPreciseRays = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+// Whether a query may hit what a broadphase proxy holds: triggers and bodies without any solid
+// never count.
+bool queryWants(const btBroadphaseProxy* proxy, QueryScope scope);
 
 }  // namespace engine
