@@ -71,7 +71,9 @@ int App::open(std::string& message) {
   savedState_ = std::make_unique<engine::SavedState>(
       dataDir_ / "save.db", [platform](const std::string& line) { platform->logError(line); });
   try {
-    sdk::Analytics::initialize(dataDir_, [platform] { return platform->now(); });
+    sdk::Analytics::initialize(
+        dataDir_, [platform] { return platform->now(); },
+        [platform](const std::string& line) { platform->logError(line); });
   } catch (const std::exception& e) {
     // Analytics is never worth stopping the game for; its events are simply lost this run.
     platform_->logError(std::string("[analytics] ") + e.what() + "; events are not recorded");

@@ -38,4 +38,31 @@ TEST(DriverSavedState, GetReportsTheEntryAsStoredAndAddsNothingToTheGamesLog) {
   EXPECT_EQ(taxi.ok("platform")["log"], before) << "get wrote into the game's log";
 }
 
+// A broken analytics file is the game's own business: its one line reaches the game's log (the
+// platform log), the bad file stays beside the fresh one, and this run's events are recorded.
+TEST(DriverSavedState, ABrokenAnalyticsFileIsKeptAsideWithOneLineInTheGamesLog) {
+  const auto dir = scenario::freshFolder();
+  {
+    std::FILE* f = std::fopen((dir / "analytics.db").c_str(), "w");
+    std::fputs("this is not a database, it is a shopping list", f);
+    std::fclose(f);
+  }
+  {
+    DriverProcess taxi({"--data-dir", dir.string()});
+    taxi.ok("frames 2");
+    int lines = 0;
+    const json log = taxi.ok("platform")["log"];
+    for (const auto& line : log)
+      lines += line.get<std::string>().find("[analytics]") != std::string::npos;
+    EXPECT_EQ(lines, 1) << log.dump();
+    taxi.ok("call AnalyticsManager generalAnalytics PlayBtn");
+    EXPECT_EQ(taxi.ok("events")["events"], json::array({"PlayBtn"}));
+  }
+  int keptAside = 0;
+  for (const auto& e : scenario::fs::directory_iterator(dir))
+    keptAside += e.path().filename().string().rfind("analytics.db.bad-", 0) == 0;
+  EXPECT_EQ(keptAside, 1);
+  scenario::fs::remove_all(dir);
+}
+
 }  // namespace
