@@ -96,7 +96,7 @@ void MainMenu::purchaseCar() {
       openStorePanel();
       return;
     }
-    const int32_t left = toSavedInt(int64_t{balance} - price);
+    const int32_t left = clampToSavedInt(int64_t{balance} - price);
     showCoins(left);
     saved::coins.set(state(), left);
     saved::car(carIndex).set(state(), 1);

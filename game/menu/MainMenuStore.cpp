@@ -1,19 +1,182 @@
+// The store page and everything a rewarded video brings in the menu. A request only records what
+// it wants and asks the ad service for a video; the ad service calls the reward routine back
+// (through `instance`) once a video has been watched to its end, and never otherwise.
+#include <string>
+
+#include "engine/core/Engine.h"
+#include "engine/store/SavedState.h"
+#include "game/core/AnalyticsManager.h"
+#include "game/core/SavedKeys.h"
 #include "game/menu/MainMenu.h"
+#include "game/rewards/DailyScreens.h"
+#include "game/rewards/SavedInt.h"
 
 namespace game {
 
-void MainMenu::openStorePanel() {}
-void MainMenu::closeStorePanel() {}
-void MainMenu::checkCoinAdsStatus() {}
-void MainMenu::unlockCarsByAds() {}
-void MainMenu::getCoinsByAds(int) {}
-void MainMenu::callAdsMAnagerReward() {}
-void MainMenu::unlockallcarsbyad() {}
-void MainMenu::rewardUnlockCars() {}
-void MainMenu::rewardUnlockLevels() {}
-void MainMenu::givingAdCoinsReward() {}
-void MainMenu::rewardedAdvideo() {}
-void MainMenu::unlockingCarsByAds() {}
-void MainMenu::unlockallcardrewarded() {}
+using engine::guard;
+
+namespace {
+// The panels the store can be opened from, tested in this order; the store remembers the
+// number (index + 1) of the one it hid.
+constexpr MainMenu::Object MainMenu::*kStoreSources[] = {
+    &MainMenu::mainPanel, &MainMenu::garagePanel, &MainMenu::modeSelectionPanel,
+    &MainMenu::levelSelectionPanel};
+}  // namespace
+
+// ---------------------------------------------------------------- the store frame
+
+// No click either way, and the garage camera is left alone: opened from the garage, the store
+// shows over the garage's view.
+void MainMenu::openStorePanel() {
+  guard([&] {
+    // No day reward popup is registered in builds without it: it then counts as not showing.
+    if (dailyscreens::popupPanelShowing() || storePanel->activeInHierarchy()) return;
+    storePanel->setActive(true);
+    coinsPanel->setActive(true);
+    int from = 0;  // none showing: nothing is hidden and closing shows nothing
+    for (int i = 0; i < 4 && from == 0; ++i) {
+      const Object& panel = this->*kStoreSources[i];
+      if (panel->activeInHierarchy()) {
+        panel->setActive(false);
+        from = i + 1;
+      }
+    }
+    panelIndex = from;
+    checkCoinAdsStatus();
+  });
+}
+
+void MainMenu::closeStorePanel() {
+  guard([&] {
+    storePanel->setActive(false);
+    if (panelIndex >= 1 && panelIndex <= 4) (this->*kStoreSources[panelIndex - 1])->setActive(true);
+    panelIndex = 0;
+  });
+}
+
+void MainMenu::checkCoinAdsStatus() {
+  guard([&] {
+    for (int offer = 1; offer <= 4; ++offer)
+      adCoins[offer - 1]->text = std::to_string(saved::Adcount(offer).get(state()));
+  });
+}
+
+// ---------------------------------------------------------------- video requests
+
+void MainMenu::unlockCarsByAds() {
+  guard([&] {
+    if (online()) requestVideo(VideoCondition::isUnlockCarAds);
+  });
+}
+
+// Offers 3 and 4 pay once for good: after their reward they ask for no video. The event is
+// logged for every press that gets that far, online or not.
+void MainMenu::getCoinsByAds(int coinstype) {
+  guard([&] {
+    if (online()) {
+      const bool done = (coinstype == 4 && saved::Adcount(4).get(state()) == 2) ||
+                        (coinstype == 3 && saved::Adcount(3).get(state()) == 2);
+      if (done) return;
+      cointype = coinstype;
+      requestVideo(VideoCondition::isCoinsbyAds);
+    }
+    AnalyticsManager::Instance->generalAnalytics("StoreOffer" + std::to_string(coinstype));
+  });
+}
+
+void MainMenu::callAdsMAnagerReward() {
+  guard([&] {
+    if (online()) requestVideo(VideoCondition::freeCoins);
+  });
+}
+
+void MainMenu::unlockallcarsbyad() {
+  guard([&] {
+    if (online()) requestVideo(VideoCondition::unlockallcarad);
+  });
+}
+
+// ---------------------------------------------------------------- rewards
+
+// Counters are compared for equality: offers 1 and 2 start over after paying, 3 and 4 stay at 2.
+void MainMenu::givingAdCoinsReward() {
+  guard([&] {
+    const int offer = cointype;
+    const saved::IntKey counter = saved::Adcount(offer);
+    const int32_t count = clampToSavedInt(int64_t{counter.get(state())} + 1);
+    counter.set(state(), count);
+    adCoins[offer - 1]->text = std::to_string(count);
+
+    auto payCoins = [&](int amount) {
+      const int32_t balance = clampToSavedInt(int64_t{saved::coins.get(state())} + amount);
+      saved::coins.set(state(), balance);
+      showCoins(balance);
+      counter.set(state(), 0);
+      adCoins[offer - 1]->text = "0";
+    };
+    if (offer == 1 && count == 1) {
+      payCoins(500);
+    } else if (offer == 2 && count == 2) {
+      payCoins(1000);
+    } else if (offer == 3 && count == 2) {
+      rewardUnlockLevels();
+    } else if (offer == 4 && count == 2) {
+      const int32_t all = clampToSavedInt(int64_t{saved::unlockallcarsreward.get(state())} + 1);
+      saved::unlockallcarsreward.set(state(), all);
+      unlockcaradtext->text = std::to_string(all);
+      rewardUnlockCars();
+    }
+  });
+}
+
+// Free coins: every completed video pays, with no counter.
+void MainMenu::rewardedAdvideo() {
+  guard([&] {
+    const int32_t balance = clampToSavedInt(int64_t{saved::coins.get(state())} + 100);
+    saved::coins.set(state(), balance);
+    showCoins(balance);
+  });
+}
+
+// Car 0 has no unlock step: it is owned from the first run, so its video button never shows.
+void MainMenu::unlockingCarsByAds() {
+  guard([&] {
+    const int car = carIndex;
+    const saved::IntKey counter = saved::AdcountCars(car);
+    const int32_t count = clampToSavedInt(int64_t{counter.get(state())} + 1);
+    counter.set(state(), count);
+    adCars->text = std::to_string(int64_t{adTarget(car)} - count);
+    if (car >= 1 && count == adTarget(car)) {
+      saved::car(car).set(state(), 1);
+      purchasebtn->object().setActive(false);
+      purchaseAdsBtn->object().setActive(false);
+      selectbtn->object().setActive(true);
+    }
+  });
+}
+
+// The count is not capped: past 2 it only counts on.
+void MainMenu::unlockallcardrewarded() {
+  guard([&] {
+    const int32_t count = clampToSavedInt(int64_t{saved::unlockallcarsreward.get(state())} + 1);
+    saved::unlockallcarsreward.set(state(), count);
+    unlockcaradtext->text = std::to_string(count);
+    if (count == 2) rewardUnlockCars();
+  });
+}
+
+void MainMenu::rewardUnlockCars() {
+  guard([&] {
+    for (int i = 0; i < cars.size(); ++i) saved::car(i).set(state(), 1);
+    checkCarStats();  // the car on show gets its select button
+  });
+}
+
+void MainMenu::rewardUnlockLevels() {
+  guard([&] {
+    saved::Levels.set(state(), totalLevels - 1);
+    unlockLevel();
+  });
+}
 
 }  // namespace game
