@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/Errors.h"
+#include "engine/ui/Layout.h"
 #include "engine/ui/Widgets.h"
 
 namespace engine {
@@ -14,13 +15,17 @@ TAXI_DESCRIBE(Tween) {
                {"rotation", TweenProperty::rotation},
                {"scale", TweenProperty::scale},
                {"color", TweenProperty::color},
-               {"alpha", TweenProperty::alpha}});
+               {"alpha", TweenProperty::alpha},
+               {"slide", TweenProperty::slide},
+               {"fill", TweenProperty::fill}});
   d.field("from", &Tween::from);
   d.field("to", &Tween::to);
   d.field("fromColor", &Tween::fromColor);
   d.field("toColor", &Tween::toColor);
   d.field("fromAlpha", &Tween::fromAlpha);
   d.field("toAlpha", &Tween::toAlpha);
+  d.field("fromFill", &Tween::fromFill);
+  d.field("toFill", &Tween::toFill);
   d.field("fromCurrent", &Tween::fromCurrent);
   d.field("duration", &Tween::duration);
   d.field("delay", &Tween::delay);
@@ -91,6 +96,13 @@ void Tween::applyAt(float seconds) {
 }
 
 void Tween::capture() {
+  if (property == TweenProperty::slide && !placed_) {
+    if (auto* r = object().getComponent<UIRect>()) {
+      placed_ = true;
+      restMin_ = r->offsetMin;
+      restMax_ = r->offsetMax;
+    }
+  }
   if (!fromCurrent || captured_) return;
   captured_ = true;
   Transform& x = transform();
@@ -113,6 +125,12 @@ void Tween::capture() {
       }
       fromAlpha = fromColor.a;
       break;
+    case TweenProperty::slide:
+      from = glm::vec3(0.f);  // where the scene put it
+      break;
+    case TweenProperty::fill:
+      if (auto* img = object().getComponent<Image>()) fromFill = img->fillAmount;
+      break;
   }
 }
 
@@ -130,6 +148,17 @@ void Tween::set(float u) {
       return;
     case TweenProperty::scale:
       x.localScale = mix3(from, to);
+      return;
+    case TweenProperty::slide:
+      if (auto* r = object().getComponent<UIRect>(); r && placed_) {
+        const glm::vec2 by = glm::vec2(mix3(from, to));
+        r->offsetMin = restMin_ + by;
+        r->offsetMax = restMax_ + by;
+      }
+      return;
+    case TweenProperty::fill:
+      if (auto* img = object().getComponent<Image>())
+        img->fillAmount = std::clamp(mixf(fromFill, toFill), 0.f, 1.f);
       return;
     case TweenProperty::color:
     case TweenProperty::alpha:

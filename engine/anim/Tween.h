@@ -1,10 +1,14 @@
-// Tween: a prepared animation of one value of its object (position, rotation, scale, colour or
-// alpha) from a start to an end over a duration, with an easing, a delay and loops.
+// Tween: a prepared animation of one value of its object (position, rotation, scale, colour,
+// alpha, a widget's slide or an image's fill) from a start to an end over a duration, with an
+// easing, a delay and loops.
 //
 // The scene prepares it; a script restarts it from its beginning when a message opens or a bar
 // slides in (restart()). Colour and alpha act on the object's Image and TextLabel (both, when it
-// has both). It counts game time, so it freezes with the game, unless it is told to count real
-// time (a pause menu's own animation). The AnimationSystem advances it in step 6.
+// has both). A slide moves the object's UIRect by from..to (x, y in reference pixels) away from
+// where the scene placed it, so the resting layout stays the one in the file; fill runs the
+// Image's fillAmount (a loading bar). An endless rotation (loops -1) is a turntable. It counts game
+// time, so it freezes with the game, unless it is told to count real time (a pause menu's own
+// animation). The AnimationSystem advances it in step 6.
 //
 // In a scene file:
 //
@@ -12,6 +16,10 @@
 //       "duration": 0.4, "ease": "easeOut", "loops": 2, "pingPong": true } }
 //   { "type": "Tween", "fields": { "property": "position", "from": [0, -120, 0],
 //       "to": [0, 0, 0], "duration": 0.5, "ease": "outBack", "playOnEnable": true } }
+//   { "type": "Tween", "fields": { "property": "slide", "from": [0, 160, 0], "to": [0, 0, 0],
+//       "duration": 0.5, "ease": "easeOut" } }
+//   { "type": "Tween", "fields": { "property": "fill", "fromFill": 0, "toFill": 1,
+//       "duration": 5, "playOnEnable": true } }
 #pragma once
 
 #include <functional>
@@ -25,16 +33,18 @@
 
 namespace engine {
 
-enum class TweenProperty { position, rotation, scale, color, alpha };
+enum class TweenProperty { position, rotation, scale, color, alpha, slide, fill };
 
 class Tween : public AnimatedComponent {
   TAXI_COMPONENT(Tween)
 
  public:
   TweenProperty property = TweenProperty::position;
-  glm::vec3 from{0.f}, to{0.f};  // position, rotation (Euler degrees) and scale; local values
+  // position, rotation (Euler degrees) and scale: local values; slide: reference pixels (x, y)
+  glm::vec3 from{0.f}, to{0.f};
   Color fromColor{1.f, 1.f, 1.f, 1.f}, toColor{1.f, 1.f, 1.f, 1.f};
   float fromAlpha = 0.f, toAlpha = 1.f;
+  float fromFill = 0.f, toFill = 1.f;
   // The start value is read from the object the first time it plays (and kept for every restart).
   bool fromCurrent = false;
   float duration = 1.f;
@@ -68,6 +78,9 @@ class Tween : public AnimatedComponent {
   bool complete_ = false;
   bool begun_ = false;
   bool captured_ = false;
+  // A slide's resting place: the UIRect's offsets as the scene had them when it first played.
+  bool placed_ = false;
+  glm::vec2 restMin_{0.f}, restMax_{0.f};
 };
 
 }  // namespace engine

@@ -63,24 +63,16 @@ ImFont* UiPainter::font(float pixels) const {
   return fonts_.empty() ? nullptr : fonts_.back();
 }
 
-void UiPainter::paintLabel(const TextLabel& label, const Rect& rect, float scale,
-                           ImDrawList& list) const {
-  const float px = label.size * scale;
-  ImFont* f = font(px);
-  if (!f || px < 1.f || label.text.empty()) return;
+std::vector<UiPainter::Line> UiPainter::layoutLabel(const TextLabel& label, const Rect& rect,
+                                                    float px, ImFont* f) const {
   const float width = rect.size().x;
-
-  // Cut the text into lines: at its line breaks, and where it no longer fits when it wraps.
-  struct Line {
-    const char *begin, *end;
-  };
   std::vector<Line> lines;
   const char* p = label.text.data();
   const char* const end = p + label.text.size();
   while (true) {
     const char* paragraphEnd = std::find(p, end, '\n');
     if (!label.wrap || width <= 0.f) {
-      lines.push_back({p, paragraphEnd});
+      lines.push_back({p, paragraphEnd, {}, 0.f});
     } else {
       const char* s = p;
       do {
@@ -88,7 +80,7 @@ void UiPainter::paintLabel(const TextLabel& label, const Rect& rect, float scale
         if (cut <= s) cut = nextChar(s, paragraphEnd);  // one glyph wider than the box
         const char* e = cut;
         while (e > s && e[-1] == ' ') --e;
-        lines.push_back({s, e});
+        lines.push_back({s, e, {}, 0.f});
         s = cut;
         while (s < paragraphEnd && (*s == ' ' || *s == '\t')) ++s;
       } while (s < paragraphEnd);
@@ -97,17 +89,40 @@ void UiPainter::paintLabel(const TextLabel& label, const Rect& rect, float scale
     p = paragraphEnd + 1;
   }
 
-  const ImU32 col = toImColor(label.color);
   // The block of lines sits in the middle of the rectangle's height.
   float y = rect.center().y - px * static_cast<float>(lines.size()) * 0.5f;
-  for (const Line& l : lines) {
-    const float w = f->CalcTextSizeA(px, FLT_MAX, 0.f, l.begin, l.end).x;
+  for (Line& l : lines) {
+    l.width = f->CalcTextSizeA(px, FLT_MAX, 0.f, l.begin, l.end).x;
     float x = rect.min.x;
-    if (label.alignment == TextAlign::center) x = rect.center().x - w * 0.5f;
-    if (label.alignment == TextAlign::right) x = rect.max.x - w;
-    if (l.end > l.begin) list.AddText(f, px, ImVec2(x, y), col, l.begin, l.end);
+    if (label.alignment == TextAlign::center) x = rect.center().x - l.width * 0.5f;
+    if (label.alignment == TextAlign::right) x = rect.max.x - l.width;
+    l.at = {x, y};
     y += px;
   }
+  return lines;
+}
+
+void UiPainter::paintLabel(const TextLabel& label, const Rect& rect, float scale,
+                           ImDrawList& list) const {
+  const float px = label.size * scale;
+  ImFont* f = font(px);
+  if (!f || px < 1.f || label.text.empty()) return;
+  const ImU32 col = toImColor(label.color);
+  for (const Line& l : layoutLabel(label, rect, px, f))
+    if (l.end > l.begin) list.AddText(f, px, ImVec2(l.at.x, l.at.y), col, l.begin, l.end);
+}
+
+std::optional<Rect> UiPainter::textBounds(const TextLabel& label, const Rect& rect,
+                                          float scale) const {
+  const float px = label.size * scale;
+  ImFont* f = font(px);
+  if (!f || px < 1.f || label.text.empty()) return std::nullopt;
+  std::optional<Rect> box;
+  for (const Line& l : layoutLabel(label, rect, px, f)) {
+    const Rect r{l.at, l.at + glm::vec2(l.width, px)};
+    box = box ? Rect{glm::min(box->min, r.min), glm::max(box->max, r.max)} : r;
+  }
+  return box;
 }
 
 void UiPainter::paintTree(const SceneObject& o, glm::vec2 screen, float scale, ImDrawList& list,
@@ -119,26 +134,32 @@ void UiPainter::paintTree(const SceneObject& o, glm::vec2 screen, float scale, I
       if (const Button* b = o.getComponent<Button>(); b && b->enabled()) c = multiply(c, b->tint());
       const ImTextureID tex =
           image->texture.empty() || !textures ? nullptr : textures(image->texture);
-      const ImVec2 a(rect->min.x, rect->min.y), z(rect->max.x, rect->max.y);
+      // A fill below 1 draws the left part of the rectangle and of the texture.
+      const float fill = std::clamp(image->fillAmount, 0.f, 1.f);
+      const float right = rect->min.x + rect->size().x * fill;
+      const ImVec2 a(rect->min.x, rect->min.y), z(right, rect->max.y);
       // A widget turned about its Z axis (the on-screen steering wheel) turns round its centre;
       // on the screen y runs down, so a positive angle turns clockwise.
       const float turn = glm::radians(Transform::toEuler(o.transform().localRotation).z);
-      if (std::abs(turn) > 1e-4f) {
+      if (fill <= 0.f) {
+        // nothing of it shows
+      } else if (std::abs(turn) > 1e-4f) {
         const glm::vec2 mid = rect->center(), half = rect->size() * 0.5f;
         const float cs = std::cos(turn), sn = std::sin(turn);
         auto corner = [&](float x, float y) {
           return ImVec2(mid.x + x * cs - y * sn, mid.y + x * sn + y * cs);
         };
-        const ImVec2 p0 = corner(-half.x, -half.y), p1 = corner(half.x, -half.y),
-                     p2 = corner(half.x, half.y), p3 = corner(-half.x, half.y);
+        const float x1 = -half.x + 2.f * half.x * fill;
+        const ImVec2 p0 = corner(-half.x, -half.y), p1 = corner(x1, -half.y),
+                     p2 = corner(x1, half.y), p3 = corner(-half.x, half.y);
         if (tex)
-          list.AddImageQuad(tex, p0, p1, p2, p3, ImVec2(0, 1), ImVec2(1, 1), ImVec2(1, 0),
+          list.AddImageQuad(tex, p0, p1, p2, p3, ImVec2(0, 1), ImVec2(fill, 1), ImVec2(fill, 0),
                             ImVec2(0, 0), toImColor(c));
         else if (c.a > 0.f)
           list.AddQuadFilled(p0, p1, p2, p3, toImColor(c));
       } else if (tex) {
         // Textures are stored bottom row first (as the 3D ones): v runs up.
-        list.AddImage(tex, a, z, ImVec2(0, 1), ImVec2(1, 0), toImColor(c));
+        list.AddImage(tex, a, z, ImVec2(0, 1), ImVec2(fill, 0), toImColor(c));
       } else if (c.a > 0.f) {
         list.AddRectFilled(a, z, toImColor(c));
       }

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <glm/glm.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,8 +41,21 @@ class UiPainter {
 
   // One label in its rectangle, `scale` window pixels per reference pixel.
   void paintLabel(const TextLabel& label, const Rect& rect, float scale, ImDrawList& list) const;
+  // The box the label's text covers when painted so (each line a font height tall, as wide as its
+  // glyphs advance); empty when nothing would be drawn. Layout checks compare it with the
+  // label's rectangle to find text that spills out.
+  std::optional<Rect> textBounds(const TextLabel& label, const Rect& rect, float scale) const;
 
  private:
+  struct Line {
+    const char *begin, *end;
+    glm::vec2 at;  // top left, window pixels
+    float width;
+  };
+  // Where each line of the label goes: the text cut at its line breaks and, when it wraps, where
+  // it no longer fits; the block centred on the rectangle's height and each line aligned.
+  std::vector<Line> layoutLabel(const TextLabel& label, const Rect& rect, float px,
+                                ImFont* font) const;
   void paintTree(const SceneObject& o, glm::vec2 screen, float scale, ImDrawList& list,
                  const UiTextureLookup& textures) const;
 

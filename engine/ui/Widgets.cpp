@@ -25,6 +25,7 @@ void TextLabel::describe(nlohmann::json& out) const {
 TAXI_DESCRIBE(Image) {
   d.field("color", &Image::color);
   d.field("texture", &Image::texture);
+  d.field("fillAmount", &Image::fillAmount);
 }
 
 void Image::describe(nlohmann::json& out) const { out["color"] = FieldTraits<Color>::read(color); }

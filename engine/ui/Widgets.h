@@ -32,6 +32,9 @@ class Image : public Component {
  public:
   Color color{1.f, 1.f, 1.f, 1.f};
   std::string texture;  // file under assets/, empty for a plain colour
+  // How much of the rectangle is drawn, from its left edge: 1 the whole, 0 nothing. A progress
+  // bar is an Image whose fill a Tween runs from 0 to 1; the texture is cut, not squeezed.
+  float fillAmount = 1.f;
   void describe(nlohmann::json& out) const override;
 };
 

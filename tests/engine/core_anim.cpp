@@ -10,6 +10,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/SceneFile.h"
 #include "engine/platform/ControlledPlatform.h"
+#include "engine/ui/Layout.h"
 #include "engine/ui/Widgets.h"
 
 namespace {
@@ -399,6 +400,67 @@ TEST_F(Anim, TweensFreezeWithTheGameUnlessTheyCountRealTime) {
   tween("Game").play();
   frames(3);
   expectNear(pos("Game"), {3, 0, 0}, "resumed");
+}
+
+// A bar that slides in from below the screen: the scene's layout is where it rests, and every
+// restart starts from the same place below it instead of adding up.
+TEST_F(Anim, ASlideMovesAWidgetAwayFromWhereTheSceneRestsItAndBack) {
+  load({tweened(
+      "Bar", {{"property", "slide"}, {"from", {0, 200, 0}}, {"to", {0, 0, 0}}, {"duration", 1.0}},
+      {{{"type", "UIRect"},
+        {"fields", {{"offsetMin", {-300, -120}}, {"offsetMax", {300, -20}}}}}})});
+  auto& r = *at("Bar").getComponent<engine::UIRect>();
+  auto& t = tween("Bar");
+  auto expectAt = [&](float dy, const char* what) {
+    EXPECT_NEAR(r.offsetMin.y, -120.f + dy, 1e-3f) << what;
+    EXPECT_NEAR(r.offsetMax.y, -20.f + dy, 1e-3f) << what;
+    EXPECT_NEAR(r.offsetMin.x, -300.f, 1e-3f) << what;
+    EXPECT_NEAR(r.offsetMax.x, 300.f, 1e-3f) << what;
+  };
+  expectAt(0, "prepared: the scene's layout");
+  t.restart();
+  expectAt(200, "starts below its resting place");
+  frames(5);
+  expectAt(100, "half way");
+  t.restart();
+  expectAt(200, "a restart mid-way starts from the same place");
+  frames(10);
+  expectAt(0, "rests where the scene put it");
+  t.restart();
+  expectAt(200, "and again after it ended");
+}
+
+TEST_F(Anim, AFillRunsAnImagesFillAmountAndAnEndlessTurnKeepsTurning) {
+  load({tweened("Bar",
+                {{"property", "fill"},
+                 {"fromFill", 0},
+                 {"toFill", 1},
+                 {"duration", 2.0},
+                 {"ease", "outBack"},
+                 {"playOnEnable", true}},
+                {{{"type", "Image"}}}),
+        tweened("Turntable", {{"property", "rotation"},
+                              {"from", {0, 0, 0}},
+                              {"to", {0, 360, 0}},
+                              {"duration", 2.0},
+                              {"loops", -1},
+                              {"playOnEnable", true}})});
+  auto& image = *at("Bar").getComponent<engine::Image>();
+  EXPECT_EQ(image.fillAmount, 0.f) << "empty as it is switched on";
+  float last = 0.f;
+  for (int i = 0; i < 25; ++i) {
+    frames(1);
+    EXPECT_GE(image.fillAmount, 0.f);
+    EXPECT_LE(image.fillAmount, 1.f) << "an overshooting curve cannot overfill the bar";
+    if (i < 10) {
+      EXPECT_GE(image.fillAmount, last);
+    }
+    last = image.fillAmount;
+  }
+  EXPECT_EQ(image.fillAmount, 1.f);
+  // 2.5 s: one and a quarter turns, so a quarter turn on from the start.
+  expectNear(euler("Turntable"), {0, 90, 0}, "turned on past a whole turn", 1e-2f);
+  EXPECT_TRUE(tween("Turntable").isPlaying());
 }
 
 }  // namespace

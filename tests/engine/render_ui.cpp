@@ -262,4 +262,63 @@ TEST_F(UiDraw, ImagesWithATextureDrawItRightSideUp) {
   }
 }
 
+TEST_F(UiDraw, AnImageFillsFromItsLeftEdge) {
+  const ImU32 red = IM_COL32(255, 0, 0, 255);
+  load({canvas("Canvas", {object("Bar", {at(100, 100, 400, 50), image({1, 0, 0, 1})}),
+                          object("Picture",
+                                 {at(100, 300, 200, 100), image({1, 1, 1, 1}, "ui/wheel.png")})})});
+  auto& bar = *engine.find("Canvas/Bar")->getComponent<engine::Image>();
+  auto& picture = *engine.find("Canvas/Picture")->getComponent<engine::Image>();
+  bar.fillAmount = 0.25f;
+  picture.fillAmount = 0.5f;
+  auto vs = paint();
+  const engine::Rect filled = extent(vs, red);
+  EXPECT_NEAR(filled.min.x, 100.f, 1e-3f);
+  EXPECT_NEAR(filled.max.x, 200.f, 1e-3f) << "a quarter of the width";
+  EXPECT_NEAR(filled.size().y, 50.f, 1e-3f) << "the whole height";
+  float right = 0.f, maxU = 0.f;
+  for (auto& v : vs)
+    if (v.texture == kPictureTexture) {
+      right = std::max(right, v.pos.x);
+      maxU = std::max(maxU, v.uv.x);
+    }
+  EXPECT_NEAR(right, 200.f, 1e-3f);
+  EXPECT_NEAR(maxU, 0.5f, 1e-6f) << "the picture is cut, not squeezed";
+
+  bar.fillAmount = 0.f;
+  picture.fillAmount = -1.f;
+  EXPECT_TRUE(paint().empty()) << "nothing of an empty bar shows";
+  bar.fillAmount = 3.f;
+  EXPECT_NEAR(extent(paint(), red).max.x, 500.f, 1e-3f) << "never past its rectangle";
+}
+
+// textBounds is what a layout check compares with the label's rectangle: it must be the box the
+// painted glyphs take, for one line and for wrapped text.
+TEST_F(UiDraw, TextBoundsCoverWhatIsPainted) {
+  const std::string longText = "Drive the passenger to the station before the meter runs out";
+  for (bool wrap : {false, true}) {
+    SCOPED_TRACE(wrap ? "wrapped" : "one line");
+    load({canvas("Canvas", {object("Note", {at(100, 100, 300, 300), label(wrap ? longText : "HELLO",
+                                                                          30, "right", wrap)})})});
+    const auto& note = *engine.find("Canvas/Note");
+    const auto box = painter.textBounds(*note.getComponent<engine::TextLabel>(),
+                                        *engine::screenRect(note, {1280, 720}), 1.f);
+    ASSERT_TRUE(box);
+    const engine::Rect glyphs = extent(paint(), kYellow);
+    EXPECT_LE(box->min.x, glyphs.min.x + 1.f);
+    EXPECT_GE(box->max.x, glyphs.max.x - 1.f);
+    EXPECT_LE(box->min.y, glyphs.min.y);
+    EXPECT_GE(box->max.y, glyphs.max.y);
+    EXPECT_NEAR(box->max.x, 400.f, 1.f) << "right-aligned";
+    // One font height a line: one line, or three and more once wrapped.
+    const float lines = box->size().y / 30.f;
+    EXPECT_NEAR(lines, std::round(lines), 1e-3f);
+    EXPECT_EQ(std::round(lines) >= 3.f, wrap);
+  }
+  load({canvas("Canvas", {object("Empty", {at(0, 0, 100, 100), label("", 30, "center")})})});
+  const auto& empty = *engine.find("Canvas/Empty");
+  EXPECT_FALSE(painter.textBounds(*empty.getComponent<engine::TextLabel>(),
+                                  *engine::screenRect(empty, {1280, 720}), 1.f));
+}
+
 }  // namespace
