@@ -11,6 +11,8 @@
 #include <ctime>
 #include <memory>
 
+#include "engine/core/Log.h"
+
 namespace engine {
 namespace {
 
@@ -41,6 +43,9 @@ bool isRoutable(const sockaddr* addr) {
 }  // namespace
 
 void writeStderrLog(bool error, const std::string& line) {
+  // --log-level warn or error keeps standard error to the failures; the platform keeps every
+  // line either way (the driver's `platform` command still reports them).
+  if (!error && engine::logLevel() > engine::LogLevel::info) return;
   if (error) {
     stderrLogger().error("{}", line);
   } else {

@@ -66,6 +66,25 @@ TEST_F(SceneWithoutSounds, AtTheDefaultLevelTheDropIsSilent) {
   }
 }
 
+// The game's information lines (the ad service's event lines here) stay in the platform's log at
+// every level; `--log-level error` only keeps them off standard error.
+TEST(CommandLine, ErrorLevelKeepsInformationOffStandardErrorButInThePlatformLog) {
+  const std::string line = "HandleRewardedAdLoaded event received";
+  for (const char* level : {"info", "error"}) {
+    SCOPED_TRACE(level);
+    const auto data = scenario::freshFolder();
+    const auto r = scenario::runTaxi(
+        {"--headless", "--driver", "--data-dir", data.string(), "--log-level", level},
+        "wait 2\nplatform\n");
+    scenario::fs::remove_all(data);
+    ASSERT_EQ(r.status, 0) << r.stderrText;
+    const json platform = json::parse(r.stdoutText.substr(r.stdoutText.find('\n') + 1));
+    EXPECT_NE(platform.dump().find(line), std::string::npos) << platform;
+    EXPECT_EQ(r.stderrText.find(line) != std::string::npos, std::string(level) == "info")
+        << r.stderrText;
+  }
+}
+
 TEST(CommandLine, AnUnknownLogLevelIsRefusedWithOneLineAndStatusTwo) {
   for (const char* bad : {"verbose", "DEBUG", ""}) {
     const auto r = scenario::runTaxi({"--headless", "--frames", "1", "--log-level", bad});
