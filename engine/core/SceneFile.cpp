@@ -270,7 +270,7 @@ class Reader {
         for (auto& [name, value] : v.items()) {
           const FieldInfo* f = d.type->field(name);
           if (!f) fault(file, at + "/fields/" + name, type + " has no field '" + name + "'");
-          if (auto e = f->validate(value))
+          if (auto e = validate(*f, value))
             fault(file, at + "/fields/" + name, "field '" + name + "' (" + f->kind + "): " + *e);
           if (name == "call" && type == "Button") checkBinding(v, file, at + "/fields");
         }
@@ -280,6 +280,17 @@ class Reader {
       }
     }
     return d;
+  }
+
+  // A component's own check that trips over the value (a json type error, say) refuses it too.
+  static std::optional<std::string> validate(const FieldInfo& f, const json& value) {
+    try {
+      return f.validate(value);
+    } catch (const json::exception& e) {
+      return parserReason(e);
+    } catch (const std::exception& e) {
+      return std::string(e.what());
+    }
   }
 
   // A button names "Class.operation" and an argument of the kind that operation takes.
@@ -406,9 +417,22 @@ class Builder : public FieldContext {
   std::string place_, field_;
 };
 
-}  // namespace
+// Callers count on SceneFileError alone: anything else a read runs into (no memory left, a slip
+// of ours) still refuses the file by name rather than ending the process.
+template <class Read>
+auto refusingOthers(const fs::path& file, Read&& read) -> decltype(read()) {
+  try {
+    return read();
+  } catch (const SceneFileError&) {
+    throw;
+  } catch (const json::exception& e) {
+    fault(file, "", parserReason(e));
+  } catch (const std::exception& e) {
+    fault(file, "", e.what());
+  }
+}
 
-SceneDesc parseScene(const json& doc, const fs::path& file) {
+SceneDesc readScene(const json& doc, const fs::path& file) {
   if (!doc.is_object()) fault(file, "", "a scene file holds one JSON object");
   SceneDesc desc;
   desc.file = file;
@@ -428,9 +452,7 @@ SceneDesc parseScene(const json& doc, const fs::path& file) {
   return desc;
 }
 
-SceneDesc loadSceneFile(const fs::path& file) { return parseScene(readJson(file), file); }
-
-std::vector<SceneEntry> loadSceneList(const fs::path& file) {
+std::vector<SceneEntry> readSceneList(const fs::path& file) {
   const json doc = readJson(file);
   if (!doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array())
     fault(file, "", "expected {\"scenes\": [{\"name\": ..., \"file\": ...}]}");
@@ -448,6 +470,20 @@ std::vector<SceneEntry> loadSceneList(const fs::path& file) {
   }
   if (out.empty()) fault(file, "/scenes", "the scene list is empty");
   return out;
+}
+
+}  // namespace
+
+SceneDesc parseScene(const json& doc, const fs::path& file) {
+  return refusingOthers(file, [&] { return readScene(doc, file); });
+}
+
+SceneDesc loadSceneFile(const fs::path& file) {
+  return refusingOthers(file, [&] { return readScene(readJson(file), file); });
+}
+
+std::vector<SceneEntry> loadSceneList(const fs::path& file) {
+  return refusingOthers(file, [&] { return readSceneList(file); });
 }
 
 std::vector<std::shared_ptr<SceneObject>> instantiateScene(Engine& engine, const SceneDesc& desc) {

@@ -1,7 +1,11 @@
 #include "engine/core/Type.h"
 
+#include <cfloat>
 #include <charconv>
+#include <climits>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 
 namespace engine {
 
@@ -21,6 +25,22 @@ const char* argKindName(ArgKind k) {
   return "?";
 }
 
+std::optional<std::string> integerOutOfRange(const json& v, long long min, long long max) {
+  const bool fits = v.is_number_unsigned()
+                        ? v.get<std::uint64_t>() <= static_cast<std::uint64_t>(max)
+                        : v.get<std::int64_t>() >= min && v.get<std::int64_t>() <= max;
+  if (fits) return std::nullopt;
+  return "number out of range (" + std::to_string(min) + " to " + std::to_string(max) + ")";
+}
+
+std::optional<std::string> realOutOfRange(const json& v, double max) {
+  const double d = v.get<double>();
+  if (std::isfinite(d) && std::fabs(d) <= max) return std::nullopt;
+  char limit[32];
+  std::snprintf(limit, sizeof limit, "%g", max);
+  return std::string("number out of range (-") + limit + " to " + limit + ")";
+}
+
 std::optional<std::string> OpArg::fromJson(const json& v, ArgKind want, OpArg& out) {
   out = OpArg{};
   out.kind = want;
@@ -30,11 +50,15 @@ std::optional<std::string> OpArg::fromJson(const json& v, ArgKind want, OpArg& o
       if (!v.is_null()) return expected;
       return std::nullopt;
     case ArgKind::integer:
+      // The operations take an int.
       if (!v.is_number_integer()) return expected;
+      if (auto e = integerOutOfRange(v, INT_MIN, INT_MAX)) return expected + ": " + *e;
       out.i = v.get<long long>();
       return std::nullopt;
     case ArgKind::real:
+      // The operations take a float.
       if (!v.is_number()) return expected;
+      if (auto e = realOutOfRange(v, FLT_MAX)) return expected + ": " + *e;
       out.f = v.get<double>();
       return std::nullopt;
     case ArgKind::boolean:
@@ -139,6 +163,8 @@ json describeObject(const SceneObject* o, const Component* first) {
 std::optional<std::string> FieldTraits<glm::vec2>::validate(const json& v) {
   if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number())
     return "expected [x, y]";
+  for (auto& e : v)
+    if (auto why = realOutOfRange(e, FLT_MAX)) return why;
   return std::nullopt;
 }
 
@@ -149,6 +175,8 @@ void FieldTraits<glm::vec2>::load(glm::vec2& f, const json& v, FieldContext&, Sc
 std::optional<std::string> FieldTraits<glm::vec3>::validate(const json& v) {
   if (!v.is_array() || v.size() != 3 || !v[0].is_number() || !v[1].is_number() || !v[2].is_number())
     return "expected [x, y, z]";
+  for (auto& e : v)
+    if (auto why = realOutOfRange(e, FLT_MAX)) return why;
   return std::nullopt;
 }
 

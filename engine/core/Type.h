@@ -17,6 +17,7 @@
 
 #include <concepts>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -112,12 +113,17 @@ json describeObject(const SceneObject* o, const Component* first = nullptr);
 template <class T, class = void>
 struct FieldTraits;
 
+// A scene number that does not fit the C++ type it is read into is refused, never wrapped round
+// or turned into infinity: the reason when it does not fit, nothing when it does.
+std::optional<std::string> integerOutOfRange(const json& integer, long long min, long long max);
+std::optional<std::string> realOutOfRange(const json& number, double max);
+
 template <class T>
 struct IntTraits {
   static std::string kind() { return "int"; }
   static std::optional<std::string> validate(const json& v) {
     if (!v.is_number_integer()) return "expected an integer";
-    return std::nullopt;
+    return integerOutOfRange(v, std::numeric_limits<T>::min(), std::numeric_limits<T>::max());
   }
   static void load(T& f, const json& v, FieldContext&, SceneObject&) { f = v.get<T>(); }
   static json read(const T& f) { return f; }
@@ -132,7 +138,7 @@ struct RealTraits {
   static std::string kind() { return "number"; }
   static std::optional<std::string> validate(const json& v) {
     if (!v.is_number()) return "expected a number";
-    return std::nullopt;
+    return realOutOfRange(v, std::numeric_limits<T>::max());
   }
   static void load(T& f, const json& v, FieldContext&, SceneObject&) { f = v.get<T>(); }
   static json read(const T& f) { return f; }

@@ -2,6 +2,7 @@
 // references that are only warnings, and includes.
 #include <fstream>
 
+#include "engine/core/Type.h"
 #include "tests/engine/core_support.h"
 
 namespace coretest {
@@ -9,6 +10,32 @@ namespace {
 
 namespace fs = std::filesystem;
 using engine::SceneObject;
+
+// Number fields and an operation of the sizes Rec lacks, and a field whose own check trips over a
+// value of the wrong JSON type instead of saying so.
+class Gauge : public engine::Script {
+  TAXI_COMPONENT(Gauge)
+
+ public:
+  float level = 0;
+  long long total = 0;
+  void setLevel(float v) { level = v; }
+};
+TAXI_DESCRIBE(Gauge) {
+  d.field("level", &Gauge::level);
+  d.field("total", &Gauge::total);
+  d.op("setLevel", &Gauge::setLevel);
+  engine::FieldInfo careless;
+  careless.name = "careless";
+  careless.kind = "count";
+  careless.validate = [](const nlohmann::json& v) -> std::optional<std::string> {
+    if (v.get<int>() < 0) return std::string("expected a count");
+    return std::nullopt;
+  };
+  careless.load = [](engine::Component&, const nlohmann::json&, engine::FieldContext&) {};
+  careless.read = [](const engine::Component*) { return nlohmann::json(); };
+  d.custom(std::move(careless));
+}
 
 struct FaultCase {
   const char* name;
@@ -22,6 +49,7 @@ void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
 class SceneFileFaults : public CoreTest, public ::testing::WithParamInterface<FaultCase> {
  protected:
+  SceneFileFaults() { engine::types().add<Gauge>(); }
   fs::path dir() const {
     return fs::path(::testing::TempDir()) / "core_scene_file" / GetParam().name;
   }
@@ -56,6 +84,7 @@ TEST_P(SceneFileFaults, AreRefusedWithPathPlaceAndReason) {
 }
 
 const std::string rec = R"("type": "Rec")";
+const std::string gauge = R"("type": "Gauge")";
 
 std::string repeat(const std::string& text, int times) {
   std::string out;
@@ -130,6 +159,27 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"IntFieldGivenAFraction",
                   withComponent("{" + rec + R"(, "fields": {"number": 1.5}})"), "", "scene.json",
                   "/objects/0/components/0/fields/number", "expected an integer"},
+        FaultCase{"IntFieldBeyondAnInt",
+                  withComponent("{" + rec + R"(, "fields": {"number": 2147483648}})"), "",
+                  "scene.json", "/objects/0/components/0/fields/number",
+                  "field 'number' (int): number out of range (-2147483648 to 2147483647)"},
+        FaultCase{"IntFieldBelowAnInt",
+                  withComponent("{" + rec + R"(, "fields": {"number": -2147483649}})"), "",
+                  "scene.json", "/objects/0/components/0/fields/number", "number out of range"},
+        FaultCase{"LongFieldBeyondALong",
+                  withComponent("{" + gauge + R"(, "fields": {"total": 9223372036854775808}})"), "",
+                  "scene.json", "/objects/0/components/0/fields/total", "number out of range"},
+        FaultCase{"FloatFieldBeyondAFloat",
+                  withComponent("{" + gauge + R"(, "fields": {"level": -1e39}})"), "", "scene.json",
+                  "/objects/0/components/0/fields/level",
+                  "field 'level' (number): number out of range"},
+        FaultCase{"VectorBeyondAFloat",
+                  R"({"objects": [{"name": "A", "transform": {"position": [0, 1e39, 0]}}]})", "",
+                  "scene.json", "/objects/0/transform/position", "number out of range"},
+        FaultCase{"FieldCheckTrippingOverTheValue",
+                  withComponent("{" + gauge + R"(, "fields": {"careless": "many"}})"), "",
+                  "scene.json", "/objects/0/components/0/fields/careless",
+                  "field 'careless' (count): type must be number, but is string"},
         FaultCase{"TextFieldGivenANumber", withComponent("{" + rec + R"(, "fields": {"note": 5}})"),
                   "", "scene.json", "/objects/0/components/0/fields/note",
                   "field 'note' (text): expected a text"},
@@ -166,6 +216,12 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"ButtonArgOfTheWrongKind", withButton(R"({"call": "Rec.pick", "arg": "three"})"),
                   "", "scene.json", "/objects/0/components/0/fields/arg",
                   "the operation takes an integer"},
+        FaultCase{"ButtonArgBeyondAnInt", withButton(R"({"call": "Rec.pick", "arg": 4294967296})"),
+                  "", "scene.json", "/objects/0/components/0/fields/arg",
+                  "the operation takes an integer: number out of range"},
+        FaultCase{"ButtonArgBeyondAFloat", withButton(R"({"call": "Gauge.setLevel", "arg": 1e39})"),
+                  "", "scene.json", "/objects/0/components/0/fields/arg",
+                  "the operation takes a number: number out of range"},
         FaultCase{"ButtonArgMissing", withButton(R"({"call": "Rec.pick"})"), "", "scene.json",
                   "/objects/0/components/0/fields/arg", "the operation takes an integer"},
         FaultCase{"ButtonArgForAnOperationWithout",
