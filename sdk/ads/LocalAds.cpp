@@ -5,62 +5,38 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "engine/core/EnumTable.h"
+
 namespace sdk::ads {
 
-const char* fillModeName(FillMode m) {
-  switch (m) {
-    case FillMode::fill:
-      return "fill";
-    case FillMode::nofill:
-      return "nofill";
-    case FillMode::failShow:
-      return "fail-show";
-  }
-  return "fill";
-}
+namespace {
 
-bool parseFillMode(const std::string& text, FillMode& out) {
-  for (FillMode m : {FillMode::fill, FillMode::nofill, FillMode::failShow})
-    if (text == fillModeName(m)) {
-      out = m;
-      return true;
-    }
-  return false;
-}
+// One table per enumeration: the driver's words, the settings file and the logs all read these.
+constexpr auto kFillModes = engine::makeEnumTable<FillMode>(
+    {{FillMode::fill, "fill"}, {FillMode::nofill, "nofill"}, {FillMode::failShow, "fail-show"}});
+static_assert(kFillModes.distinct());
 
-const char* adSourceName(AdSource s) {
-  switch (s) {
-    case AdSource::none:
-      return "none";
-    case AdSource::rewarded:
-      return "rewarded";
-    case AdSource::interstitial:
-      return "interstitial";
-    case AdSource::video:
-      return "video";
-  }
-  return "none";
-}
+constexpr auto kAdSources =
+    engine::makeEnumTable<AdSource>({{AdSource::none, "none"},
+                                     {AdSource::rewarded, "rewarded"},
+                                     {AdSource::interstitial, "interstitial"},
+                                     {AdSource::video, "video"}});
+static_assert(kAdSources.distinct());
 
-const char* showResultName(ShowResult r) {
-  switch (r) {
-    case ShowResult::failed:
-      return "failed";
-    case ShowResult::skipped:
-      return "skipped";
-    case ShowResult::finished:
-      return "finished";
-  }
-  return "failed";
-}
+constexpr auto kShowResults =
+    engine::makeEnumTable<ShowResult>({{ShowResult::failed, "failed"},
+                                       {ShowResult::skipped, "skipped"},
+                                       {ShowResult::finished, "finished"}});
+static_assert(kShowResults.distinct());
 
+}  // namespace
+
+const char* fillModeName(FillMode m) { return kFillModes.name(m); }
+bool parseFillMode(const std::string& text, FillMode& out) { return kFillModes.parse(text, out); }
+const char* adSourceName(AdSource s) { return kAdSources.name(s); }
+const char* showResultName(ShowResult r) { return kShowResults.name(r); }
 bool parseShowResult(const std::string& text, ShowResult& out) {
-  for (ShowResult r : {ShowResult::failed, ShowResult::skipped, ShowResult::finished})
-    if (text == showResultName(r)) {
-      out = r;
-      return true;
-    }
-  return false;
+  return kShowResults.parse(text, out);
 }
 
 namespace {
