@@ -84,6 +84,8 @@ std::optional<std::string> OpArg::fromWord(const std::string& w, ArgKind want, O
     case ArgKind::integer: {
       auto [p, ec] = std::from_chars(w.data(), w.data() + w.size(), out.i);
       if (w.empty() || ec != std::errc() || p != w.data() + w.size()) return expected;
+      // The same range a scene value must keep: the operations take an int.
+      if (auto e = integerOutOfRange(json(out.i), INT_MIN, INT_MAX)) return expected + ": " + *e;
       return std::nullopt;
     }
     case ArgKind::real: {
@@ -91,6 +93,7 @@ std::optional<std::string> OpArg::fromWord(const std::string& w, ArgKind want, O
         std::size_t used = 0;
         out.f = std::stod(w, &used);
         if (used != w.size() || !std::isfinite(out.f)) return expected;
+        if (auto e = realOutOfRange(json(out.f), FLT_MAX)) return expected + ": " + *e;
       } catch (...) {
         return expected;
       }

@@ -213,6 +213,34 @@ TEST(OperationsThatAnswer, BindLikeTheOthersAndRunWithTheAnswerDropped) {
   }
 }
 
+// A driver's word for an operation's argument keeps to what the operation takes: an int or a
+// float, never a value that wraps or turns infinite on the way in.
+TEST(OperationArguments, WordsOutsideTheArgumentsTypeAreRefused) {
+  using engine::ArgKind;
+  struct Case {
+    const char* word;
+    ArgKind kind;
+    bool accepted;
+  } cases[] = {
+      {"2147483647", ArgKind::integer, true},
+      {"-2147483648", ArgKind::integer, true},
+      {"2147483648", ArgKind::integer, false},
+      {"-2147483649", ArgKind::integer, false},
+      {"99999999999999999999", ArgKind::integer, false},
+      {"3.4e38", ArgKind::real, true},
+      {"1e39", ArgKind::real, false},
+      {"-1e300", ArgKind::real, false},
+      {"1e400", ArgKind::real, false},
+      {"nan", ArgKind::real, false},
+      {"inf", ArgKind::real, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.word);
+    engine::OpArg arg;
+    EXPECT_EQ(engine::OpArg::fromWord(c.word, c.kind, arg) == std::nullopt, c.accepted);
+  }
+}
+
 // ---------------------------------------------------------------- routines
 
 TEST_F(Calls, RoutineRunsAtOnceUpToItsFirstWait) {
