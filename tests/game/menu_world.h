@@ -160,7 +160,8 @@ inline json menuObject(int levels) {
 class MenuWorld {
  public:
   explicit MenuWorld(MenuOptions o = {}) {
-    // Run-wide switches that outlive a scene: start each test from values the menu must change.
+    // Run-wide switches that outlive a scene: start each test from values the menu must change,
+    // and give the package's mode back afterwards for the tests that follow.
     engine::VehicleSettings::mobileControllerMode = -1;
     game::dailyscreens::setCalendarPanelQuery(nullptr);
     game::dailyscreens::setPopupPanelQuery(nullptr);
@@ -183,6 +184,7 @@ class MenuWorld {
     w.engine->start("MainMenu");
   }
   ~MenuWorld() {
+    engine::VehicleSettings::mobileControllerMode = modeBefore_;
     host.reset();  // the SDK threads stop before the engine goes
     game::dailyscreens::setCalendarPanelQuery(nullptr);
     game::dailyscreens::setPopupPanelQuery(nullptr);
@@ -225,6 +227,7 @@ class MenuWorld {
   game::VideoCondition pending() const { return game::Ads_Manager::Instance->videoCondition; }
   bool videoShowing() const { return host->ads().showingSource() != sdk::ads::AdSource::none; }
 
+  int modeBefore_ = engine::VehicleSettings::mobileControllerMode;
   std::unique_ptr<engine::AudioSystem> ownAudio_;  // outlives the engine in w
   gametest::GameWorld w;
   std::unique_ptr<game::AdSdkHost> host;
