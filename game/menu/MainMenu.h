@@ -74,7 +74,7 @@ class MainMenu : public engine::Script, public SettingsPanel {
 
   // ---- lists
   engine::Array<Object> cars;         // the garage models, one per car; its length is the car count
-  engine::Array<Object> carsSpecs;    // one specification display per car
+  engine::Array<Object> carsSpecs;    // one stats card per car, shown with its model
   engine::Array<int> carPrice;        // price in coins per car (car 0's is never used)
   engine::Array<Object> levelsPanel;  // pages of level buttons
   engine::Array<Object> lockedLevel;  // entry i: the PLAYABLE button of level i + 1

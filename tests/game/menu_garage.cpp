@@ -7,7 +7,7 @@ namespace {
 using menutest::kCars;
 using menutest::MenuWorld;
 
-// The one car model on show, checked against its specification display; -1 if not exactly one.
+// The one car model on show, checked against its stats card; -1 if not exactly one.
 int carOnShow(const MenuWorld& m) {
   int shown = -1, count = 0;
   for (int i = 0; i < kCars; ++i) {
