@@ -17,7 +17,9 @@
 // not a fault of the file: the field stays empty and the scripts' guards deal with it. An include
 // inserts the objects of another file (a file holding {"objects": [...]}) in its place; the
 // include entry may also set "name", "active" and "transform" of a single included object.
-// Anything else that is wrong refuses the file with "path: place: reason".
+// Anything else that is wrong refuses the file with "path: place: reason": a number its field's
+// type cannot hold among others. Children nest at most 64 levels (counted across includes),
+// includes 16 levels and JSON values 512 levels.
 #pragma once
 
 #include <filesystem>
