@@ -82,7 +82,10 @@ int App::open(std::string& message) {
   const fs::path content = findContent(options_.contentDir);
   if (!options_.headless) {
     try {
-      window_ = std::make_unique<engine::Window>(input_);
+      engine::WindowOptions windowOptions;
+      windowOptions.width = options_.windowWidth;
+      windowOptions.height = options_.windowHeight;
+      window_ = std::make_unique<engine::Window>(input_, windowOptions);
     } catch (const engine::WindowError& e) {
       message = std::string("taxi: cannot open the game window (") + e.what() +
                 "); --headless runs the game without one";
@@ -95,6 +98,9 @@ int App::open(std::string& message) {
         content / "assets", [platform](const std::string& line) { platform->logError(line); });
   } else {
     audioBackend_ = std::make_unique<engine::NullAudioBackend>();
+    // No window to ask: the UI lays out (and the driver's pointers land) on a screen this size.
+    input_.screenSize = {static_cast<float>(options_.windowWidth),
+                         static_cast<float>(options_.windowHeight)};
   }
   audio_ = std::make_unique<engine::AudioSystem>(*audioBackend_);
   engine_ = std::make_unique<engine::Engine>(

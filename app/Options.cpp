@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cmath>
+#include <cstdio>
 
 #include "engine/platform/ClockText.h"
 
@@ -9,7 +10,7 @@ namespace app {
 
 ParseResult parseOptions(const std::vector<std::string>& args, Options& out) {
   CLI::App cli{"taxi: drive passengers across the city before the countdown runs out", "taxi"};
-  std::string network, clock, offset, logLevel;
+  std::string network, clock, offset, logLevel, windowSize;
   double frameTime = out.frameTime;
   long long frames = 0;
   int memory = 0;
@@ -25,6 +26,8 @@ ParseResult parseOptions(const std::vector<std::string>& args, Options& out) {
   cli.add_option("--scene", out.scene, "start in this scene instead of the first one");
   cli.add_option("--content", out.contentDir, "folder holding scenes/ (found automatically)");
   cli.add_option("--screenshot", out.screenshot, "window: write the last frame as a PNG");
+  cli.add_option("--window-size", windowSize,
+                 "the window's size, e.g. 2400x1080 (headless: the screen the UI lays out on)");
   cli.add_option("--log-level", logLevel,
                  "debug, info, warn or error; debug also names every failure a script drops");
 
@@ -69,6 +72,17 @@ ParseResult parseOptions(const std::vector<std::string>& args, Options& out) {
   }
   if (cli.count("--log-level") && !engine::parseLogLevel(logLevel, out.logLevel))
     return refuse("--log-level must be debug, info, warn or error, not '" + logLevel + "'");
+  if (cli.count("--window-size")) {
+    // WIDTHxHEIGHT, each from 320 to 8192: a phone held sideways up to a very large monitor.
+    int w = 0, h = 0;
+    char x = 0, extra = 0;
+    if (std::sscanf(windowSize.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || x != 'x' ||
+        w < 320 || h < 240 || w > 8192 || h > 8192)
+      return refuse("--window-size must look like 1280x720 (320x240 to 8192x8192), not '" +
+                    windowSize + "'");
+    out.windowWidth = w;
+    out.windowHeight = h;
+  }
   if (cli.count("--frames")) {
     if (frames < 0) return refuse("--frames must not be negative");
     out.frames = frames;

@@ -27,6 +27,8 @@ struct Options {
   std::string scene;                // start here instead of the first scene
   std::string contentDir;           // where scenes/ lives; empty: found next to us
   std::string screenshot;           // window: a PNG of the last frame, written after --frames
+  int windowWidth = 1280;           // the window's size; headless, the screen the UI lays out on
+  int windowHeight = 720;
   engine::LogLevel logLevel = engine::LogLevel::info;  // debug: also every failure a guard drops
 };
 

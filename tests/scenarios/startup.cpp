@@ -130,6 +130,9 @@ TEST(CommandLine, BadFlagsAreRefusedWithOneLineAndStatusTwo) {
                                         {"--headless", "--utc-offset", "2h"},
                                         {"--headless", "--clock", "2026-02-30T10:00:00"},
                                         {"--headless", "--frame-time", "0"},
+                                        {"--headless", "--window-size", "1280"},
+                                        {"--headless", "--window-size", "100x100"},
+                                        {"--headless", "--window-size", "1280x720x3"},
                                         {"--headless", "--scene", "Moon"},
                                         {"--headless", "--no-such-flag"}}) {
     const auto r = scenario::runTaxi(args);
