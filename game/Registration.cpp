@@ -14,6 +14,7 @@
 #include "game/core/splashLoading.h"
 #include "game/menu/MainMenu.h"
 #include "game/mission/GameManager.h"
+#include "game/mission/timer.h"
 #include "game/playground/playgroundPanel.h"
 
 namespace game {
@@ -29,6 +30,7 @@ void registerTypes() {
   t.add<splashLoading>();
   t.add<Levelloading>();
   t.add<GameManager>();
+  t.add<timer>();
   t.add<playgroundPanel>();
   t.add<Ads_Manager>();
   t.add<inHouseAds>();
@@ -43,6 +45,13 @@ void registerTypes() {
   RewardRoutes::bind(VideoCondition::freeCoins, MainMenu::instance, &MainMenu::rewardedAdvideo);
   RewardRoutes::bind(VideoCondition::unlockallcarad, MainMenu::instance,
                      &MainMenu::unlockallcardrewarded);
+
+  // The level's rewards: 500 coins, the doubled level reward and a skipped level.
+  RewardRoutes::bind(VideoCondition::is500coinsbyAd, GameManager::instance,
+                     &GameManager::give500coinsreward);
+  RewardRoutes::bind(VideoCondition::is2xcoinsbyAd, GameManager::instance,
+                     &GameManager::give2xcoinsreward);
+  RewardRoutes::bind(VideoCondition::skipLevel, GameManager::instance, &GameManager::skipLevel);
 }
 
 }  // namespace game
