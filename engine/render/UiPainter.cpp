@@ -11,7 +11,11 @@ namespace {
 // Basic Latin and Latin-1, Latin Extended-A, general punctuation and the currency signs: the
 // texts of a game translated into the usual European languages, with its prices.
 const ImWchar kGlyphRanges[] = {0x0020, 0x00FF, 0x0100, 0x017F, 0x2000, 0x206F, 0x20A0, 0x20CF, 0};
-constexpr float kFontSizes[] = {16.f, 32.f, 64.f};
+// Titles and big buttons (a splash title, a level number on a phone) are drawn from the 128 px
+// size instead of blowing up the 64 px one; it holds Basic Latin and Latin-1 only, which keeps
+// the atlas small.
+const ImWchar kTitleGlyphRanges[] = {0x0020, 0x00FF, 0};
+constexpr float kFontSizes[] = {16.f, 32.f, 64.f, 128.f};
 
 Color multiply(const Color& a, const Color& b) {
   return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
@@ -46,7 +50,8 @@ void UiPainter::loadFonts(ImFontAtlas& atlas, const std::filesystem::path& ttf,
     // Big sizes are crisp enough without horizontal oversampling, and it triples their space.
     cfg.OversampleH = size > 40.f ? 1 : 2;
     cfg.OversampleV = 1;
-    ImFont* f = atlas.AddFontFromFileTTF(ttf.string().c_str(), size, &cfg, kGlyphRanges);
+    ImFont* f = atlas.AddFontFromFileTTF(ttf.string().c_str(), size, &cfg,
+                                         size > 100.f ? kTitleGlyphRanges : kGlyphRanges);
     if (!f) {
       if (logError)
         logError("[ui] font '" + ttf.string() + "' cannot be read; using the built-in one");
