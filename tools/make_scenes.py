@@ -40,11 +40,13 @@ def mesh(name, kind, pos, scale, colour, rot=(0, 0, 0), shadow=False, children=N
     return o
 
 
-def car(c):
+def car_body(c):
+    """The car's look: body, cabin, bumper, taxi sign and the four wheels, children of the car's
+    root object, whose origin is the plane of the wheel centres. The driving prefab and the
+    garage's display model are both built from it, so what the player picks is what they drive."""
     w, h, l = c["size"]
     ride = 0.35  # body floor above the wheel centres' plane
-    wx, wz = w / 2 - 0.1, l / 2 - 0.75
-    wheels = [(-wx, 0.0, wz), (wx, 0.0, wz), (-wx, 0.0, -wz), (wx, 0.0, -wz)]
+    wheels = wheel_positions(c)
     # The controller turns each Wheel object with its wheel; the tyre inside lies on its side so
     # that its axle runs across the car.
     wheel_objs = [{"name": f"Wheel{i}", "transform": {"position": list(p)},
@@ -61,6 +63,21 @@ def car(c):
     if c.get("taxi"):
         body.append(mesh("TaxiSign", "box", (0, ride + h + 0.7, -0.2), (0.8, 0.22, 0.3),
                          "#fff6c2ff"))
+    return body + [{"name": "Wheels", "children": wheel_objs}]
+
+
+WHEEL_RADIUS = 0.34
+
+
+def wheel_positions(c):
+    w, _, l = c["size"]
+    wx, wz = w / 2 - 0.1, l / 2 - 0.75
+    return [(-wx, 0.0, wz), (wx, 0.0, wz), (-wx, 0.0, -wz), (wx, 0.0, -wz)]
+
+
+def car(c):
+    w, h, l = c["size"]
+    ride = 0.35
     return {"objects": [{
         "name": c["name"], "tag": "Player",
         "components": [
@@ -71,11 +88,11 @@ def car(c):
                 "engineForce": c["engineForce"], "brakeForce": c["brakeForce"],
                 "topSpeed": c["topSpeed"], "maxSteerAngle": c["maxSteerAngle"],
                 "grip": c["grip"], "drive": c["drive"],
-                "wheelPositions": [list(p) for p in wheels],
+                "wheelPositions": [list(p) for p in wheel_positions(c)],
                 "wheelObjects": [f"./Wheels/Wheel{i}" for i in range(4)],
-                "wheelRadius": 0.34}},
+                "wheelRadius": WHEEL_RADIUS}},
         ],
-        "children": body + [{"name": "Wheels", "children": wheel_objs}],
+        "children": car_body(c),
     }]}
 
 
