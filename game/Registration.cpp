@@ -13,9 +13,17 @@
 #include "game/core/soundManager.h"
 #include "game/core/splashLoading.h"
 #include "game/menu/MainMenu.h"
+#include "game/mission/CameraRotate.h"
+#include "game/mission/DirectionArrowAnim.h"
 #include "game/mission/GameManager.h"
+#include "game/mission/PassengerMovement.h"
+#include "game/mission/PickPoint.h"
+#include "game/mission/PlayerCollision.h"
+#include "game/mission/taxicalling.h"
 #include "game/mission/timer.h"
 #include "game/playground/playgroundPanel.h"
+#include "game/rewards/DailyReward.h"
+#include "game/rewards/DailyRewardReward.h"
 
 namespace game {
 
@@ -31,11 +39,19 @@ void registerTypes() {
   t.add<Levelloading>();
   t.add<GameManager>();
   t.add<timer>();
+  t.add<PickPoint>();
+  t.add<PlayerCollision>();
+  t.add<taxicalling>();
+  t.add<PassengerMovement>();
+  t.add<DirectionArrowAnim>();
+  t.add<CameraRotate>();
   t.add<playgroundPanel>();
   t.add<Ads_Manager>();
   t.add<inHouseAds>();
   t.add<NoVideoNotice>();
   t.add<MainMenu>();
+  t.add<DailyReward>();
+  t.add<DailyRewardReward>();
 
   // The menu's rewards: the garage's car video, the store offers, free coins and all cars.
   RewardRoutes::bind(VideoCondition::isUnlockCarAds, MainMenu::instance,
@@ -45,6 +61,12 @@ void registerTypes() {
   RewardRoutes::bind(VideoCondition::freeCoins, MainMenu::instance, &MainMenu::rewardedAdvideo);
   RewardRoutes::bind(VideoCondition::unlockallcarad, MainMenu::instance,
                      &MainMenu::unlockallcardrewarded);
+  // The daily screens' videos: the calendar's next-day offer and the popup's claim, the latter
+  // whichever of the two screens asked for it.
+  RewardRoutes::bind(VideoCondition::nextdayReward, DailyReward::instance,
+                     &DailyReward::giveSecondDayreward);
+  RewardRoutes::bind(VideoCondition::dailyrewarAd, DailyRewardReward::instance,
+                     &DailyRewardReward::videowatched);
 
   // The level's rewards: 500 coins, the doubled level reward and a skipped level.
   RewardRoutes::bind(VideoCondition::is500coinsbyAd, GameManager::instance,

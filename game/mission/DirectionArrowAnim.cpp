@@ -1,0 +1,26 @@
+#include "game/mission/DirectionArrowAnim.h"
+
+#include "engine/core/Engine.h"
+#include "engine/render/MeshRenderer.h"
+#include "game/mission/Need.h"
+
+namespace game {
+
+using engine::guard;
+
+TAXI_DESCRIBE(DirectionArrowAnim) { d.field("scrollSpeed", &DirectionArrowAnim::scrollSpeed); }
+
+void DirectionArrowAnim::onSceneStart() {
+  guard([&] { rend = need<engine::MeshRenderer>(object()).ref<engine::MeshRenderer>(); });
+}
+
+// By the running game time, not the time shown: an arrow switched on again carries on where the
+// clock is. Worked out in double so a long session still scrolls smoothly.
+void DirectionArrowAnim::onFrame() {
+  guard([&] {
+    const double offset = -(object().engine().time().time * scrollSpeed);
+    rend->setTextureOffset("_MainTex", {static_cast<float>(offset), 0.f});
+  });
+}
+
+}  // namespace game
