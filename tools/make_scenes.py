@@ -5,7 +5,9 @@ scenes/playground.json. Level cities come from tools/make_levels.py.
 
     python3 tools/make_scenes.py
 
-Tuning lives here, one entry per garage car, so the six cars drive differently.
+Tuning lives here, one entry per garage car, so the six cars drive differently. The garage
+(tools/make_menu.py) builds its display models with car_body() and its specification cards from
+the same tuning, so run that tool too after changing a car.
 """
 import json
 from pathlib import Path
@@ -45,7 +47,7 @@ def car_body(c):
     root object, whose origin is the plane of the wheel centres. The driving prefab and the
     garage's display model are both built from it, so what the player picks is what they drive."""
     w, h, l = c["size"]
-    ride = 0.35  # body floor above the wheel centres' plane
+    ride = RIDE
     wheels = wheel_positions(c)
     # The controller turns each Wheel object with its wheel; the tyre inside lies on its side so
     # that its axle runs across the car.
@@ -67,6 +69,7 @@ def car_body(c):
 
 
 WHEEL_RADIUS = 0.34
+RIDE = 0.35  # body floor above the wheel centres' plane
 
 
 def wheel_positions(c):
@@ -77,7 +80,7 @@ def wheel_positions(c):
 
 def car(c):
     w, h, l = c["size"]
-    ride = 0.35
+    ride = RIDE
     return {"objects": [{
         "name": c["name"], "tag": "Player",
         "components": [
