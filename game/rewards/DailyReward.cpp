@@ -1,0 +1,258 @@
+#include "game/rewards/DailyReward.h"
+
+#include <string>
+
+#include "engine/core/Engine.h"
+#include "engine/store/SavedState.h"
+#include "game/core/SavedKeys.h"
+#include "game/rewards/DailyScreens.h"
+#include "game/rewards/DailySteps.h"
+
+namespace game {
+
+using engine::guard;
+
+engine::Ref<DailyReward> DailyReward::instance;
+
+TAXI_DESCRIBE(DailyReward) {
+  d.field("rewards", &DailyReward::rewards);
+  d.field("disableRewards", &DailyReward::disableRewards);
+  d.field("adTag", &DailyReward::adTag);
+  d.field("rewardswatchAD", &DailyReward::rewardswatchAD);
+  d.field("watchadnext", &DailyReward::watchadnext);
+  d.field("dailyrewardPanel", &DailyReward::dailyrewardPanel);
+  d.field("rewardsound", &DailyReward::rewardsound);
+  d.staticField("instance", &DailyReward::instance);
+  d.field("dayy", &DailyReward::dayy);
+  d.staticField("gameStart", &DailyReward::gameStart);
+  d.field("isfirsttime", &DailyReward::isfirsttime);
+
+  d.op("checkReward", &DailyReward::checkReward);
+  d.op("giveGift", &DailyReward::giveGift);
+  d.op("getReward", &DailyReward::getReward);
+  d.op("claimReward", &DailyReward::claimReward);
+  d.op("watchadbtnNextclick", &DailyReward::watchadbtnNextclick);
+  d.op("giveSecondDayreward", &DailyReward::giveSecondDayreward);
+  d.op("watchadbtnclick", &DailyReward::watchadbtnclick);
+  d.op("videowatched", &DailyReward::videowatched);
+  d.op("closewatchAdPanel", &DailyReward::closewatchAdPanel);
+  d.op("backRewardBtn", &DailyReward::backRewardBtn);
+  d.op("openRewardPanel", &DailyReward::openRewardPanel);
+  d.op("delay", &DailyReward::delay);
+}
+
+engine::SavedState& DailyReward::state() const { return object().engine().savedState(); }
+
+void DailyReward::onCreate() {
+  if (!instance) instance = ref<DailyReward>();
+  // The menu's second start step leaves the bottom bar alone while this panel is up.
+  dailyscreens::setCalendarPanelQuery([] {
+    return instance && instance->dailyrewardPanel &&
+           instance->dailyrewardPanel->activeInHierarchy();
+  });
+}
+
+// ---------------------------------------------------------------- the run's first check
+
+void DailyReward::onSceneStart() {
+  // A failure (a "PlayDate" that is not a number, a missing object) leaves gameStart unset, so
+  // the next menu start of this run checks again.
+  guard([&] {
+    if (gameStart) return;
+    auto& s = state();
+    if (!saved::PlayDate.exists(s)) {
+      saved::PlayDate.setTicks(s, daily::presentTicks(object().engine()));
+      saved::LastTaken1.set(s, 1);
+    }
+    checkReward();
+    if (saved::nextDayreward.get(s) == 1) {
+      // An offer armed earlier today (its claim was made offline) comes back on the day it
+      // offers, the stored next day, never an element past the seventh; and the day is recorded
+      // as if its predecessor had been opened, so the video grants exactly that day.
+      const int offered = saved::LastTaken1.get(s);
+      watchadnext->setActive(true);
+      showNextDayOffer(offered);
+      dayy = offered - 1;
+    } else {
+      watchadnext->setActive(false);  // no element is touched: giveGift has set them all
+    }
+    gameStart = true;
+    isfirsttime = true;
+  });
+}
+
+void DailyReward::checkReward() {
+  auto& e = object().engine();
+  auto& s = state();
+  const int64_t now = daily::presentTicks(e);
+  const int64_t stored = saved::PlayDate.ticks(s);  // throws on a text that is not a number
+  const int day = saved::LastTaken1.get(s);
+  if (!daily::sameLocalDate(e, now, stored)) {
+    // A new date, also backwards: an offer not taken expires, and the day in turn is due.
+    saved::nextDayreward.set(s, 0);
+    saved::PlayDate.setTicks(s, now);
+    saved::DayRewardTaken.set(s, 0);
+    giveGift(day);
+  } else if (saved::DayRewardTaken.get(s) == 1) {
+    for (auto& r : rewards) r->setActive(false);
+  } else {
+    giveGift(day);
+  }
+}
+
+void DailyReward::giveGift(int index) {
+  guard([&] {
+    dayy = index;
+    dailyrewardPanel->setActive(true);
+    for (auto& r : rewards) r->setActive(false);
+    rewards[index - 1]->setActive(true);
+    disableRewards[index - 1]->setActive(false);
+  });
+}
+
+// ---------------------------------------------------------------- claims
+
+int DailyReward::getReward(int day) {
+  if (day < 0 || day >= static_cast<int>(dayCoins.size()))
+    throw engine::IndexOutOfRange("no coin amount at position " + std::to_string(day));
+  return dayCoins[static_cast<std::size_t>(day)];
+}
+
+void DailyReward::grant(int day) {
+  auto& s = state();
+  auto carOrCoins = [&](int car, int coins) {
+    const saved::IntKey key = saved::car(car);
+    if (key.get(s) == 1)
+      daily::payCoins(s, coins);
+    else
+      key.set(s, 1);
+  };
+  switch (day) {
+    case 3:
+      carOrCoins(thirdDayCar, thirdDayCoins);
+      break;
+    case 7:
+      carOrCoins(seventhDayCar, seventhDayCoins);
+      saved::LastTaken1.set(s, 1);  // the next date starts the week again
+      break;
+    default:
+      daily::payCoins(s, getReward(day - 1));
+  }
+}
+
+void DailyReward::claimReward(int day) {
+  auto& s = state();
+  if (saved::nextDayreward.get(s) != 0) {
+    watchadbtnNextclick();  // while the offer is armed every claim asks for its video
+    return;
+  }
+  // A control bound to a day outside the week is refused before anything is written, so the
+  // stored next day never leaves 1 to 7.
+  if (day < 1 || day > 7) throw engine::IndexOutOfRange("no reward for day " + std::to_string(day));
+  saved::LastTaken1.set(s, day + 1);
+  saved::DayRewardTaken.set(s, 1);
+  rewards[dayy - 1]->setActive(false);
+  disableRewards[dayy - 1]->setActive(true);
+  grant(day);
+  if (day == 3 || day == 7)
+    rewardsound->play();
+  else
+    schedule(&DailyReward::delay, 0.1);
+
+  if (day != 7 && isfirsttime) {
+    saved::nextDayreward.set(s, 1);
+    if (daily::online(object().engine())) {
+      watchadnext->setActive(true);
+      showNextDayOffer(day + 1);
+    } else {
+      // The offer stays armed: the next menu visit of a run shows it again.
+      watchadnext->setActive(false);
+      dailyrewardPanel->setActive(false);
+    }
+    isfirsttime = false;
+  }
+}
+
+// The day's element as a video offer: shown without its fourth child, its not-claimable look
+// hidden, and the video mark on, except on day 4 (after day 3's car), which shows no mark.
+void DailyReward::showNextDayOffer(int offeredDay) {
+  auto& element = *rewards[offeredDay - 1];
+  element.setActive(true);
+  daily::childAt(element, 3).setActive(false);
+  disableRewards[offeredDay - 1]->setActive(false);
+  if (offeredDay != 4) adTag[offeredDay - 1]->setActive(true);
+}
+
+void DailyReward::delay() { rewardsound->play(); }
+
+// ---------------------------------------------------------------- videos
+
+void DailyReward::watchadbtnNextclick() {
+  if (!daily::online(object().engine())) {
+    daily::disableButton(rewardswatchAD);
+    return;
+  }
+  daily::requestVideo(VideoCondition::nextdayReward);
+}
+
+void DailyReward::giveSecondDayreward() {
+  auto& s = state();
+  dailyrewardPanel->setActive(false);
+  watchadnext->setActive(false);
+  rewards[dayy]->setActive(false);
+  disableRewards[dayy]->setActive(true);
+  saved::nextDayreward.set(s, 0);
+  claimReward(dayy + 1);
+}
+
+// This video's reward is routed to the day reward popup, which grants for it.
+void DailyReward::watchadbtnclick() {
+  if (!daily::online(object().engine())) {
+    daily::disableButton(rewardswatchAD);
+    return;
+  }
+  daily::requestVideo(VideoCondition::dailyrewarAd);
+}
+
+// No route of the ad service reaches this. Were one to, it claims the day the panel is open on
+// while today's reward is still untaken: never a day already claimed (which would pay twice),
+// and nothing when this visit gave no day.
+void DailyReward::videowatched() {
+  rewardswatchAD->setActive(false);
+  dailyrewardPanel->setActive(false);
+  if (dayy >= 1 && saved::DayRewardTaken.get(state()) != 1) claimReward(dayy);
+}
+
+// ---------------------------------------------------------------- panel controls
+
+void DailyReward::closewatchAdPanel() {
+  rewardswatchAD->setActive(false);
+  dailyrewardPanel->setActive(false);
+}
+
+void DailyReward::backRewardBtn() {
+  guard([&] { dailyrewardPanel->setActive(false); });
+}
+
+void DailyReward::openRewardPanel() {
+  dailyrewardPanel->setActive(true);
+  if (dayy >= 1) return;  // a day was given in this visit: the panel as it stands
+  // A later menu visit of the run (the first check skipped) or a check that opened nothing: what
+  // the first check would put up, without looking at the date, so that a claim here has its
+  // day's element to turn.
+  auto& s = state();
+  const int due = saved::LastTaken1.get(s);
+  if (saved::nextDayreward.get(s) == 1) {
+    watchadnext->setActive(true);
+    showNextDayOffer(due);
+    dayy = due - 1;
+  } else {
+    watchadnext->setActive(false);
+    if (saved::DayRewardTaken.get(s) != 1)
+      giveGift(due);
+    else
+      for (auto& r : rewards) r->setActive(false);
+  }
+}
+
+}  // namespace game
