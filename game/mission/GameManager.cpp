@@ -1,6 +1,25 @@
 #include "game/mission/GameManager.h"
 
+#include <string>
+
+#include "engine/anim/Animator.h"
+#include "engine/anim/Tween.h"
+#include "engine/audio/Audio.h"
+#include "engine/core/Engine.h"
+#include "engine/physics/RigidBody.h"
+#include "engine/platform/Platform.h"
+#include "engine/store/SavedState.h"
+#include "game/ads/Ads_Manager.h"
+#include "game/core/AnalyticsManager.h"
+#include "game/core/SavedKeys.h"
+#include "game/core/soundManager.h"
+#include "game/mission/PickPoint.h"
+#include "game/mission/PlayerCollision.h"
+#include "game/mission/timer.h"
+
 namespace game {
+
+using engine::guard;
 
 engine::Ref<GameManager> GameManager::instance;
 
@@ -88,48 +107,222 @@ void GameManager::onCreate() {
   instance = ref<GameManager>();
 }
 
-void GameManager::onSceneStart() {}
-void GameManager::onFocus(bool) {}
-void GameManager::startPlayer() {}
-void GameManager::stopPlayer() {}
-void GameManager::startTime() {}
-void GameManager::activateFade() {}
-void GameManager::deactiveFadePanel() {}
-void GameManager::setDefaultcamera() {}
-void GameManager::activateFadeDrop() {}
-void GameManager::deactiveFadePanelDrop() {}
-void GameManager::callNextPointDrop() {}
-void GameManager::pauseGame() {}
-void GameManager::ResumeGame() {}
-void GameManager::restart() {}
-void GameManager::RestartLoad() {}
-void GameManager::mainMenu() {}
-void GameManager::HomeLoad() {}
-void GameManager::comingSoonShow() {}
-void GameManager::comingSoonHide() {}
-void GameManager::levelCompleted() {}
-void GameManager::giveStars() {}
-void GameManager::callCompletePanel() {}
-void GameManager::levelFailed() {}
-void GameManager::callFailPanel() {}
-void GameManager::nextLevel() {}
-void GameManager::NextLoad() {}
-void GameManager::get500CoinsByAds() {}
-void GameManager::get2xCoinsByAds() {}
-void GameManager::skipLevelClick() {}
-void GameManager::give500coinsreward() {}
-void GameManager::give2xcoinsreward() {}
-void GameManager::skipLevel() {}
-void GameManager::doubleCoins() {}
-void GameManager::initializeSettings() {}
-void GameManager::openSettingPanel() {}
-void GameManager::closeSettingPanel() {}
-void GameManager::soundOn() {}
-void GameManager::soundOff() {}
-void GameManager::buttonControl(bool) {}
-void GameManager::steerinControl(bool) {}
-void GameManager::tiltControl(bool) {}
-void GameManager::setControl(bool, bool, bool, int) {}
-int GameManager::levelCount() { return 0; }
+// ---------------------------------------------------------------- steps shared by the handlers
+
+engine::SavedState& GameManager::state() const { return object().engine().savedState(); }
+
+// A level scene started on its own (--scene GamePlay) has no sound service: it loses the click and
+// nothing else, so its buttons still work.
+void GameManager::click() {
+  if (soundManager::instance) soundManager::instance->onClickButton();
+}
+
+bool GameManager::online() const {
+  return object().engine().platform().reachability() != engine::Reachability::none;
+}
+
+void GameManager::requestVideo(VideoCondition condition) {
+  auto& ads = *Ads_Manager::Instance;
+  ads.videoCondition = condition;
+  ads.ShowRewardedVideoAd();
+}
+
+void GameManager::setKinematic(bool on) {
+  auto* body = player->getComponent<engine::RigidBody>();
+  if (!body) throw engine::MissingReference("the car '" + player->name + "' has no RigidBody");
+  body->setKinematic(on);
+}
+
+namespace {
+
+// Plays an object's prepared animation again from its beginning: a Tween, or else an Animator's
+// current state.
+void restartAnimation(engine::SceneObject& o) {
+  if (auto* tween = o.getComponent<engine::Tween>()) return tween->restart();
+  if (auto* animator = o.getComponent<engine::Animator>())
+    return animator->play(animator->stateName());
+  throw engine::MissingReference("'" + o.name + "' has no prepared animation");
+}
+
+}  // namespace
+
+void GameManager::showMessage(const char* text) {
+  fadePanel->setActive(true);
+  auto* label = fadeText->getComponent<engine::TextLabel>();
+  if (!label) throw engine::MissingReference("the message '" + fadeText->name + "' has no text");
+  label->text = text;
+  restartAnimation(*fadePanel);
+  restartAnimation(*fadeText);
+}
+
+// The chain moves on from the point that stands for the current stage; a stage without an active
+// point leaves the chain where it is.
+void GameManager::advanceChain() {
+  if (!pickdrop) return;
+  if (PickPoint* point = PickPoint::findOn(*pickdrop)) point->activateNextPoint();
+}
+
+// ---------------------------------------------------------------- level start and focus
+
+void GameManager::onSceneStart() {
+  guard([&] {
+    if (Ads_Manager::isLowEndDevice) {
+      followCamInner->farClip = 200.f;
+      for (auto& decoration : objectsToDisableInLownEndDevices) decoration->setActive(false);
+    }
+    if (soundManager::instance) soundManager::instance->bgSoundVolume(0.5f);
+    schedule(&GameManager::startTime, 0.2);
+  });
+  guard([&] { AnalyticsManager::Instance->levelStartAnalytics(); });
+}
+
+void GameManager::onFocus(bool hasFocus) {
+  guard([&] {
+    auto& e = object().engine();
+    if (!hasFocus) {
+      // Freezes the delayed calls, the countdown and the passengers' walks with the game.
+      e.audio().setPaused(true);
+      e.setTimeScale(0);
+      return;
+    }
+    // Sound switched off keeps everything paused: the settings set that pause on purpose.
+    if (saved::sound.get(state()) == 1) e.audio().setPaused(false);
+    e.setTimeScale(1);
+  });
+}
+
+// ---------------------------------------------------------------- car and countdown
+
+void GameManager::startPlayer() {
+  guard([&] { setKinematic(false); });
+}
+
+void GameManager::stopPlayer() {
+  guard([&] { setKinematic(true); });
+}
+
+void GameManager::startTime() {
+  guard([&] { timer::instance->startTime(); });
+}
+
+// ---------------------------------------------------------------- messages
+
+void GameManager::activateFade() {
+  guard([&] {
+    showMessage("PASSENEGER PICKED!!");
+    setDefaultcamera();
+    schedule(&GameManager::deactiveFadePanel, 2);
+  });
+}
+
+void GameManager::deactiveFadePanel() {
+  guard([&] {
+    startPlayer();
+    fadePanel->setActive(false);
+    controlPanel->setActive(true);
+  });
+}
+
+void GameManager::setDefaultcamera() {
+  guard([&] {
+    auto* taxi = player->getComponent<PlayerCollision>();
+    if (!taxi)
+      throw engine::MissingReference("the car '" + player->name + "' has no PlayerCollision");
+    taxi->showDefaultCamera();
+    advanceChain();
+  });
+}
+
+void GameManager::activateFadeDrop() {
+  guard([&] {
+    showMessage("PASSENEGER DROPPED!!");
+    if (isComplete) {
+      // A drop-off that begins after the level is complete: the car stays stopped.
+      setDefaultcamera();
+    } else {
+      schedule(&GameManager::setDefaultcamera, 2.5);
+      startPlayer();
+    }
+    schedule(&GameManager::deactiveFadePanelDrop, 2);
+  });
+}
+
+void GameManager::deactiveFadePanelDrop() {
+  guard([&] {
+    fadePanel->setActive(false);
+    schedule(&GameManager::callNextPointDrop, 2);
+    controlPanel->setActive(true);
+  });
+}
+
+void GameManager::callNextPointDrop() {
+  guard([&] { advanceChain(); });
+}
+
+// ---------------------------------------------------------------- pause
+
+// Game time keeps running while paused: only the car stops and the countdown holds.
+void GameManager::pauseGame() {
+  guard([&] {
+    click();
+    pausePanel->setActive(true);
+    totaltxtP->text = std::to_string(saved::coins.get(state()));
+    isPause = true;
+    stopPlayer();
+  });
+}
+
+// Releases the car whatever it was doing before, also in the middle of a pick-up or drop-off.
+void GameManager::ResumeGame() {
+  guard([&] {
+    click();
+    pausePanel->setActive(false);
+    isPause = false;
+    startPlayer();
+  });
+}
+
+// ---------------------------------------------------------------- leaving the level
+
+// The click of Restart, Home and Next plays when the load begins, not when the button is pressed.
+void GameManager::restart() {
+  guard([&] {
+    loadingPanel->setActive(true);
+    schedule(&GameManager::RestartLoad, 5);
+  });
+}
+
+void GameManager::RestartLoad() {
+  guard([&] {
+    click();
+    object().engine().loadSceneInBackground("GamePlay");
+  });
+}
+
+void GameManager::mainMenu() {
+  guard([&] {
+    loadingPanel->setActive(true);
+    schedule(&GameManager::HomeLoad, 7);
+  });
+}
+
+void GameManager::HomeLoad() {
+  guard([&] {
+    click();
+    object().engine().loadSceneInBackground("MainMenu");
+  });
+}
+
+void GameManager::comingSoonShow() {
+  guard([&] {
+    click();
+    comingsoonimg->setActive(true);
+    schedule(&GameManager::comingSoonHide, 2);
+  });
+}
+
+void GameManager::comingSoonHide() {
+  guard([&] { comingsoonimg->setActive(false); });
+}
 
 }  // namespace game

@@ -32,13 +32,10 @@ class timer : public engine::Script {
   // collision calls it, so that the countdown does not fail the level again behind the fail panel.
   void stopTime();
 
-  bool running() const { return running_; }
-
  private:
   engine::Routine timerCheck();
 
   engine::Ref<engine::TextLabel> timerDisplay;  // the controller's timerTxt, taken at scene start
-  bool running_ = false;
   bool stopped_ = false;
 };
 
