@@ -11,7 +11,8 @@ of scenes/gameplay.json, so run tools/make_scenes.py first when the levels chang
 
 Layout: reference pixels of a 1280x720 canvas that keeps its height (matchHeight 1), so a wider
 screen (2400x1080) only adds width. Everything is anchored to the edge or corner it belongs to,
-and the middle of the screen stays for the car and the big buttons.
+and the middle of the screen stays for the car and the big buttons. The widgets, colours and the
+settings panel are tools/ui_kit.py's, shared with the level scene's panels.
 """
 import json
 import math
@@ -20,23 +21,13 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from make_scenes import CARS, WHEEL_RADIUS, car_body, mesh  # noqa: E402
+from ui_kit import (B, C, CARD, DIM, GREEN, INK, KEY, L, MUTED, RED, SLATE, T, TL,  # noqa: E402
+                    TOUCH, TR, TRACK, WHITE, YELLOW, Controller, band, blocker, box, canvas,
+                    checker_band, icon, image, loading_bar, node, popup_card, settings_fields,
+                    settings_panel, stretch, text, write)
 
 ROOT = Path(__file__).resolve().parent.parent
 SCENES = ROOT / "scenes"
-
-# ---------------------------------------------------------------- look
-YELLOW = "#f5c518ff"    # taxi yellow: the main actions
-INK = "#1a1a1aff"       # text on yellow
-SLATE = "#1f2a36ff"     # screen backgrounds
-CARD = "#2b3a4aff"      # cards and popups
-KEY = "#3a4d61ff"       # secondary buttons
-WHITE = "#ffffffff"
-MUTED = "#b8c4d0ff"     # secondary text
-GREEN = "#2e9e5bff"     # rewarded videos: free things
-RED = "#d64541ff"
-DIM = "#0b1118d9"       # behind a popup
-TRACK = "#0b1118ff"     # empty part of a bar
-GREY = "#7d8a99ff"      # a steering choice not chosen
 
 PRICES = [0, 1200, 2500, 5000, 8000, 15000]
 CAR_NAMES = ["CLASSIC CAB", "CITY CAB", "BLUE EXPRESS", "RED ROCKET", "GREEN VAN", "NIGHT LIMO"]
@@ -45,89 +36,12 @@ OFFERS = [(1, "500 COINS", "coin"), (2, "1000 COINS", "coin"), (2, "ALL LEVELS",
           (2, "ALL CARS", "car")]
 LEVELS_PER_ROW, ROWS_PER_PAGE = 5, 2
 
-TL, TR, BL, BR = [0, 0], [1, 0], [0, 1], [1, 1]
-T, B, L, R, C = [0.5, 0], [0.5, 1], [0, 0.5], [1, 0.5], [0.5, 0.5]
-TOUCH = 96  # the side of a small square button: comfortably above a fingertip
+# Every menu button calls the menu controller.
+MENU = Controller("MainMenu")
+button, icon_button = MENU.button, MENU.icon_button
 
 
 # ---------------------------------------------------------------- building blocks
-def box(anchor, x, y, w, h):
-    """A w x h rectangle whose top left is (x, y) reference pixels from the anchor."""
-    return {"type": "UIRect", "fields": {"anchorMin": anchor, "anchorMax": anchor,
-                                         "offsetMin": [x, y], "offsetMax": [x + w, y + h]}}
-
-
-def stretch(left=0, top=0, right=0, bottom=0):
-    """The parent's rectangle, less a margin on each side."""
-    return {"type": "UIRect", "fields": {"anchorMin": [0, 0], "anchorMax": [1, 1],
-                                         "offsetMin": [left, top], "offsetMax": [-right, -bottom]}}
-
-
-def band(anchor_y, top, height):
-    """A strip across the whole width, `top` reference pixels from the anchor line."""
-    return {"type": "UIRect", "fields": {"anchorMin": [0, anchor_y], "anchorMax": [1, anchor_y],
-                                         "offsetMin": [0, top], "offsetMax": [0, top + height]}}
-
-
-def image(colour, texture=None, fill=None):
-    f = {"color": colour}
-    if texture:
-        f["texture"] = f"textures/{texture}.png"
-    if fill is not None:
-        f["fillAmount"] = fill
-    return {"type": "Image", "fields": f}
-
-
-def label(text, size, colour=WHITE, align="center", wrap=False):
-    f = {"text": text, "size": size, "color": colour, "alignment": align}
-    if wrap:
-        f["wrap"] = True
-    return {"type": "TextLabel", "fields": f}
-
-
-def node(name, *components, children=None, active=True):
-    o = {"name": name}
-    if not active:
-        o["active"] = False
-    if components:
-        o["components"] = list(components)
-    if children:
-        o["children"] = children
-    return o
-
-
-def text(name, rect, words, size, colour=WHITE, align="center", wrap=False, active=True):
-    return node(name, rect, label(words, size, colour, align, wrap), active=active)
-
-
-def icon(name, rect, texture, colour=WHITE, active=True):
-    return node(name, rect, image(colour, texture), active=active)
-
-
-def bind(call, arg=None):
-    f = {"target": "MainMenu", "call": f"MainMenu.{call}"}
-    if arg is not None:
-        f["arg"] = arg
-    return {"type": "Button", "fields": f}
-
-
-def button(name, rect, colour, call, arg=None, children=None, active=True, texture=None):
-    return node(name, rect, image(colour, texture), bind(call, arg), children=children,
-                active=active)
-
-
-def blocker(colour):
-    """A full-screen backdrop that takes every pointer the popup on it does not, so nothing
-    under a popup can be pressed through it. It calls nothing and does not darken when held."""
-    return node("Backdrop", stretch(), image(colour),
-                {"type": "Button", "fields": {"pressedColor": WHITE}})
-
-
-def icon_button(name, rect, colour, texture, call, arg=None, active=True, tint=WHITE):
-    return button(name, rect, colour, call, arg, active=active,
-                  children=[icon("Icon", stretch(18, 18, 18, 18), texture, tint)])
-
-
 def back_button(call):
     return icon_button("Back", box(TL, 16, 16, TOUCH, TOUCH), KEY, "back", call)
 
@@ -140,16 +54,6 @@ def store_button():
 
 def title(words, colour=WHITE):
     return text("Title", box(T, -260, 24, 520, 80), words, 48, colour)
-
-
-def checker_band(rect):
-    return node("Checker", rect, image(WHITE, "checker"))
-
-
-def canvas(name, children, order=0):
-    return node(name, {"type": "Canvas", "fields": {"referenceResolution": [1280, 720],
-                                                    "matchHeight": 1, "order": order}},
-                children=children)
 
 
 # ---------------------------------------------------------------- car specifications
@@ -360,45 +264,6 @@ def store_panel():
     ])
 
 
-def steering_choice(name, x, caption, picture, call, chosen):
-    return button(name, box(TL, x, 290, 240, 250), KEY, call, True, children=[
-        node("Picture", box(T, -80, 18, 160, 160), image(YELLOW if chosen else GREY, picture)),
-        text("Caption", box(B, -110, -64, 220, 48), caption, 28),
-        icon("Mark", box(TR, -52, 8, 44, 44), "check", YELLOW, active=chosen),
-    ])
-
-
-def popup_card(rect, children):
-    return node("Card", rect, image(CARD), children=children)
-
-
-def settings_panel():
-    close = button("Close", box(TR, -112, 16, TOUCH, TOUCH), KEY, "closeSettingPanel",
-                   children=[text("X", stretch(0, 0, 0, 6), "\u00d7", 64)])
-    sound_on_look = [icon("Icon", box(L, 20, -28, 56, 56), "speaker"),
-                     text("Label", stretch(90, 0, 16, 0), "ON", 34, WHITE, "left")]
-    sound_off_look = [icon("Icon", box(L, 20, -28, 56, 56), "speaker_off", MUTED),
-                      text("Label", stretch(90, 0, 16, 0), "OFF", 34, MUTED, "left")]
-    return node("SettingPanel", stretch(), active=False, children=[
-        blocker(DIM),
-        popup_card(box(C, -420, -290, 840, 580), [
-            text("Title", box(T, -200, 24, 400, 64), "SETTINGS", 44, YELLOW),
-            close,
-            text("Sound", box(TL, 40, 120, 240, TOUCH), "SOUND", 32, WHITE, "left"),
-            # soundoff is what a player with sound on sees (and presses to mute); soundon the
-            # other way round. They share one place: only one shows at a time.
-            button("SoundOff", box(TL, 300, 120, 240, TOUCH), GREEN, "soundOff",
-                   children=sound_on_look),
-            button("SoundOn", box(TL, 300, 120, 240, TOUCH), KEY, "soundOn", active=False,
-                   children=sound_off_look),
-            text("Steering", box(TL, 40, 236, 400, 44), "STEERING", 32, WHITE, "left"),
-            steering_choice("Buttons", 40, "BUTTONS", "ctrl_buttons", "buttonControl", True),
-            steering_choice("Wheel", 300, "WHEEL", "ctrl_wheel", "steerinControl", False),
-            steering_choice("Tilt", 560, "TILT", "ctrl_tilt", "tiltControl", False),
-        ]),
-    ])
-
-
 def quit_panel():
     return node("QuitPanel", stretch(), active=False, children=[
         blocker(DIM),
@@ -425,14 +290,6 @@ def coins_warning():
                    children=[text("Label", stretch(), "OK", 36, INK)]),
         ]),
     ])
-
-
-def loading_bar(seconds, colour, track):
-    """A bar that fills from empty as its panel is switched on, over `seconds`."""
-    return node("Bar", box(C, -300, 40, 600, 36), image(track), children=[
-        node("Fill", stretch(5, 5, 5, 5), image(colour, fill=0),
-             {"type": "Tween", "fields": {"property": "fill", "fromFill": 0, "toFill": 1,
-                                          "duration": seconds, "playOnEnable": True}})])
 
 
 def loading_panel():
@@ -501,7 +358,6 @@ def main_menu():
 
     def slot(n):
         return f"{panel}LevelSelectionPanel/Pages/Page{(n - 1) // per_page + 1}/Level{n}"
-    settings = f"{panel}SettingPanel/Card/"
     fields = {
         "mainPanel": panel + "MainPanel",
         "garagePanel": panel + "GaragePanel",
@@ -531,23 +387,14 @@ def main_menu():
         "lockedLevel": [slot(n) + "/Open" for n in range(1, levels + 1)],
         "unlockedLevel": [slot(n) + "/Locked" for n in range(1, levels + 1)],
         "adCoins": [f"{panel}StorePanel/CoinsPanel/Offer{k}/Progress/Count" for k in range(1, 5)],
-        "soundon": settings + "SoundOn",
-        "soundoff": settings + "SoundOff",
-        "buttonradio": settings + "Buttons/Mark",
-        "steeringradio": settings + "Wheel/Mark",
-        "tiltradio": settings + "Tilt/Mark",
-        "buttonimg": settings + "Buttons/Picture",
-        "steeringimg": settings + "Wheel/Picture",
-        "tiltimg": settings + "Tilt/Picture",
-        "selectedclr": YELLOW,
-        "disselectedclr": GREY,
+        **settings_fields(panel + "SettingPanel"),
     }
     assert len(PRICES) == len(CARS)
     # Drawing order is tree order: the five main panels, the coin display over them, then the
     # popups, and the loading screen over everything.
     ui = canvas("Canvas", [
         main_panel(), garage_panel(), mode_panel(), level_panel(pages), store_panel(),
-        coin_bar(), settings_panel(), quit_panel(), coins_warning(), loading_panel(),
+        coin_bar(), settings_panel(MENU), quit_panel(), coins_warning(), loading_panel(),
     ])
     return {"scene": "MainMenu", "objects": [
         {"include": "services/sound_manager.json"},
@@ -579,29 +426,6 @@ def startup():
         {"include": "services/analytics_manager.json"},
         splash,
     ]}
-
-
-def dump(value, indent=0, lead=0):
-    """JSON with whatever fits in 100 columns on one line (a rectangle, an image, a vector), the
-    rest one entry a line: the menu is large, and its diffs should read as layout. `lead` is
-    what comes before the value on its line."""
-    one = json.dumps(value, ensure_ascii=False)
-    if indent + lead + len(one) <= 100 or not isinstance(value, (dict, list)) or not value:
-        return one
-    pad = " " * (indent + 1)
-    if isinstance(value, dict):
-        items = []
-        for k, v in value.items():
-            key = json.dumps(k) + ": "
-            items.append(pad + key + dump(v, indent + 1, len(key)))
-    else:
-        items = [pad + dump(v, indent + 1) for v in value]
-    brackets = "{}" if isinstance(value, dict) else "[]"
-    return brackets[0] + "\n" + ",\n".join(items) + "\n" + " " * indent + brackets[1]
-
-
-def write(path, doc):
-    path.write_text(dump(doc) + "\n")
 
 
 def main():
