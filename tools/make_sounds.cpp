@@ -6,6 +6,8 @@
 //   male_call.wav    "Hey, taxi!" in a low voice
 //   female_call.wav  the same call in a higher voice
 //   music.ogg        32 bars of light driving music that loop without a seam
+//   level_complete.wav  a bright rising arpeggio for a completed level
+//   level_fail.wav      three falling steps and a drooping low note for a failed one
 #include <vorbis/vorbisenc.h>
 
 #include <algorithm>
@@ -335,6 +337,51 @@ Track music() {
   return t;
 }
 
+// ---------------------------------------------------------------- the result jingles
+
+// Adds one note at `start` seconds: a sum of harmonics (weights[h - 1] for harmonic h) under a
+// quick attack and an exponential fade, with an optional vibrato that deepens as the note goes
+// on. Its last 20 ms fade to nothing, so a note cut by the end of the file does not click.
+void addVoice(std::vector<double>& s, double start, double seconds, double freq, double gain,
+              double decay, const std::vector<double>& weights, double vibrato = 0) {
+  const long first = std::lround(start * kRate);
+  const long n = std::min(std::lround(seconds * kRate), long(s.size()) - first);
+  double phase = 0;
+  for (long i = 0; i < n; ++i) {
+    const double t = double(i) / kRate;
+    const double wobble = 1 + vibrato * std::min(1.0, t / 0.4) * std::sin(2 * kPi * 6 * t);
+    phase += freq * wobble / kRate;
+    double x = 0;
+    for (std::size_t h = 1; h <= weights.size(); ++h)
+      x += weights[h - 1] * std::sin(2 * kPi * double(h) * phase);
+    const double tail = std::min(1.0, double(n - i) / (0.02 * kRate));
+    const double env = std::min(1.0, t / 0.004) * std::exp(-t * decay) * tail;
+    s[std::size_t(first + i)] += gain * env * x;
+  }
+}
+
+// The C major arpeggio up to the octave in quick plucks, then the whole chord rings out.
+std::vector<double> levelComplete() {
+  std::vector<double> s(std::size_t(1.7 * kRate), 0.0);
+  const std::vector<double> bell{1.0, 0.45, 0.25, 0.12, 0.06};
+  const int arpeggio[4] = {72, 76, 79, 84};
+  for (int k = 0; k < 4; ++k) addVoice(s, k * 0.11, 0.45, midi(arpeggio[k]), 0.5, 7, bell);
+  for (int note : {72, 76, 79, 84, 88}) addVoice(s, 0.5, 1.2, midi(note), 0.3, 2.6, bell);
+  normalise(s, 0.8);
+  return s;
+}
+
+// A muted brass-like tone stepping down a semitone at a time, the last note long and wobbling.
+std::vector<double> levelFail() {
+  std::vector<double> s(std::size_t(2.0 * kRate), 0.0);
+  const std::vector<double> brass{1.0, 0.6, 0.45, 0.3, 0.2, 0.12, 0.07, 0.04};
+  const int steps[3] = {55, 54, 53};
+  for (int k = 0; k < 3; ++k) addVoice(s, k * 0.32, 0.3, midi(steps[k]), 0.5, 2.5, brass);
+  addVoice(s, 0.96, 1.04, midi(52), 0.55, 1.6, brass, 0.025);
+  normalise(s, 0.8);
+  return s;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -349,11 +396,15 @@ int main(int argc, char** argv) {
   ok = writeWav(dir / "female_call.wav", hail(215, 1.17)) && ok;
   const Track m = music();
   ok = writeOgg(dir / "music.ogg", m.left, m.right, 0.25f) && ok;
+  ok = writeWav(dir / "level_complete.wav", levelComplete()) && ok;
+  ok = writeWav(dir / "level_fail.wav", levelFail()) && ok;
   if (!ok) {
     std::fprintf(stderr, "make_sounds: could not write every file in %s\n", dir.string().c_str());
     return 1;
   }
-  std::printf("wrote click.wav, male_call.wav, female_call.wav, music.ogg in %s\n",
-              dir.string().c_str());
+  std::printf(
+      "wrote click.wav, male_call.wav, female_call.wav, music.ogg, level_complete.wav, "
+      "level_fail.wav in %s\n",
+      dir.string().c_str());
   return 0;
 }
