@@ -1,0 +1,265 @@
+// The day reward popup: its day check at every menu visit, claims gated by the claim button and
+// by today's reward still being available, the video that brings the claim back, and the flag it
+// shares with the seven-day calendar.
+#include "engine/store/StoredDate.h"
+#include "game/core/SavedKeys.h"
+#include "game/menu/MainMenu.h"
+#include "game/rewards/DailyScreens.h"
+#include "tests/game/rewards_world.h"
+
+namespace {
+
+using daytest::DayWorld;
+using daytest::jan;
+using engine::Reachability;
+using game::VideoCondition;
+namespace StoredDate = engine::StoredDate;
+
+const std::string kPanel = "Popup/Panel";
+const std::string kClaim = kPanel + "/Claim";
+const std::string kWatch = kPanel + "/Watch";
+const std::string kSound = "Popup/Sound";
+
+// A save whose popup last saw the date of `when` and offers `next`.
+void savedPopup(DayWorld& d, daytest::SysTime when, int next, int taken = 0) {
+  game::saved::PlayDateReward.setTicks(d.w.save, StoredDate::ticksFromSystem(when));
+  d.w.save.setInt("LastTaken", next);
+  d.w.save.setInt("DayRewardTaken", taken);
+}
+
+std::string onOffer(int day) { return std::string(7, '0').replace(day - 1, 1, "1"); }
+std::string lockedBut(int day) { return std::string(7, '1').replace(day - 1, 1, "0"); }
+
+// ---------------------------------------------------------------- the day check
+
+TEST(PopupCheck, TheFirstVisitEverWritesTheDateAndTheOpenedPopupOffersDayOne) {
+  DayWorld d;
+  d.started();
+  ASSERT_TRUE(d.has("PlayDateReward"));
+  EXPECT_EQ(StoredDate::localDate(StoredDate::parse(d.text("PlayDateReward")), 0),
+            (engine::CivilDate{2026, 1, 1}));
+  EXPECT_EQ(d.saved("LastTaken"), 1);
+  EXPECT_EQ(d.popup().lastTaken, 1);
+  EXPECT_TRUE(d.popup().giveRewardBool);
+  EXPECT_FALSE(d.shown(kPanel)) << "it opens from a menu control only";
+
+  d.popup().showPanel();
+  EXPECT_TRUE(d.shown(kPanel));
+  EXPECT_FALSE(d.shown("Menu/Main"));
+  EXPECT_EQ(d.days(kPanel, "Day"), onOffer(1));
+  EXPECT_EQ(d.days(kPanel, "Lock"), lockedBut(1));
+  d.popup().closeRewardPanel();
+  EXPECT_FALSE(d.shown(kPanel));
+  EXPECT_TRUE(d.shown("Menu/Main"));
+}
+
+TEST(PopupCheck, ANewDateClearsTheTakenFlagAtTheNextVisitAndLeavesTheDayInTurn) {
+  for (bool newDate : {true, false}) {
+    SCOPED_TRACE(newDate ? "a new date" : "the same date");
+    DayWorld d({.calendar = false});
+    savedPopup(d, jan(1), 5, /*taken=*/1);
+    d.clock(newDate ? jan(2) : jan(1, 20));
+    d.started();
+    EXPECT_EQ(d.saved("DayRewardTaken"), newDate ? 0 : 1);
+    EXPECT_EQ(d.saved("LastTaken"), 5);
+    EXPECT_EQ(d.popup().lastTaken, 5);
+    EXPECT_EQ(d.popup().giveRewardBool, newDate);
+  }
+}
+
+TEST(PopupCheck, AStoredDateThatIsNotANumberEndsTheCheckAndNothingCanBeClaimed) {
+  DayWorld d({.calendar = false});
+  d.w.save.setText("PlayDateReward", "12:00");
+  d.w.save.setInt("LastTaken", 4);
+  d.started();
+  EXPECT_EQ(d.popup().lastTaken, 0) << "ended before it was loaded";
+  EXPECT_EQ(d.text("PlayDateReward"), "12:00");
+  EXPECT_FALSE(d.has("DayRewardTaken"));
+  EXPECT_FALSE(d.popup().giveRewardBool);
+  d.popup().giveGift(4);
+  d.popup().giveSecondDayreward();
+  EXPECT_EQ(d.saved("coins"), 0);
+  EXPECT_EQ(d.saved("LastTaken"), 4);
+}
+
+// ---------------------------------------------------------------- claims
+
+TEST(PopupClaim, EachDayPaysItsRewardAndPutsTheNextDayOnOfferBehindAVideo) {
+  struct Case {
+    int day;
+    int carBefore;  // of the day's car, for days 3 and 7
+    int coins;
+    int carAfter;
+    bool sound;
+    int next;
+  } cases[] = {
+      {1, 0, 500, 0, false, 2},  {2, 0, 1000, 0, false, 3}, {3, 0, 0, 1, true, 4},
+      {3, 1, 2000, 1, true, 4},  {4, 0, 2000, 0, false, 5}, {5, 0, 3000, 0, false, 6},
+      {6, 0, 4000, 0, false, 7}, {7, 0, 0, 1, true, 1},     {7, 1, 20000, 1, true, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("day " + std::to_string(c.day) + ", car before " + std::to_string(c.carBefore));
+    DayWorld d({.calendar = false});
+    const std::string car = c.day == 7 ? "car5" : "car2";
+    if (c.day == 3 || c.day == 7) d.w.save.setInt(car, c.carBefore);
+    savedPopup(d, jan(1), c.day);
+    d.started();
+    d.popup().showPanel();
+    EXPECT_EQ(d.popup().dayy, c.day);
+    d.popup().giveSecondDayreward();  // the claim control
+    EXPECT_EQ(d.saved("coins"), c.coins);
+    EXPECT_EQ(d.coinDisplay(), c.coins ? std::to_string(c.coins) : "0");
+    if (c.day == 3 || c.day == 7) {
+      EXPECT_EQ(d.saved(car), c.carAfter);
+    }
+    EXPECT_EQ(d.plays(kSound), c.sound ? 1 : 0);
+    EXPECT_EQ(d.saved("LastTaken"), c.next);
+    EXPECT_EQ(d.popup().lastTaken, c.next);
+    EXPECT_EQ(d.saved("DayRewardTaken"), 1);
+    EXPECT_EQ(d.days(kPanel, "Day"), onOffer(c.next));
+    EXPECT_EQ(d.days(kPanel, "Lock"), lockedBut(c.next));
+    for (int k = 1; k <= 7; ++k)
+      EXPECT_TRUE(d.shown(kPanel + "/Day" + std::to_string(k) + "/Part0")) << k;
+    EXPECT_TRUE(d.shown(kWatch));
+    EXPECT_FALSE(d.shown(kClaim));
+    EXPECT_TRUE(d.shown(kPanel));
+  }
+}
+
+TEST(PopupClaim, AWatchedVideoBringsTheClaimBackAndTheNextDayIsClaimedAtOnce) {
+  DayWorld d({.ads = true});
+  d.started();
+  d.popup().showPanel();
+  d.popup().giveSecondDayreward();
+  ASSERT_EQ(d.saved("coins"), 500);
+  d.popup().watchadbtnclick();
+  EXPECT_EQ(d.pending(), VideoCondition::dailyrewarAd);
+  ASSERT_TRUE(d.finishVideo());
+  EXPECT_TRUE(d.shown(kClaim));
+  EXPECT_FALSE(d.shown(kWatch));
+  EXPECT_EQ(d.saved("DayRewardTaken"), 0);
+  d.popup().giveSecondDayreward();
+  EXPECT_EQ(d.saved("coins"), 1500);
+  EXPECT_EQ(d.saved("LastTaken"), 3);
+  EXPECT_EQ(d.days(kPanel, "Day"), onOffer(3));
+}
+
+TEST(PopupClaim, AClaimWhileOnlyTheWatchButtonShowsAsksForAVideo) {
+  for (auto network : {Reachability::wifi, Reachability::none}) {
+    const bool online = network != Reachability::none;
+    SCOPED_TRACE(engine::reachabilityName(network));
+    DayWorld d({.ads = true});
+    d.started();
+    d.popup().showPanel();
+    d.popup().giveSecondDayreward();
+    d.w.platform.setReachability(network);
+    d.popup().claimReward(2);
+    EXPECT_EQ(d.pending(), online ? VideoCondition::dailyrewarAd : VideoCondition::none);
+    EXPECT_EQ(d.videoShowing(), online);
+    EXPECT_EQ(d.interactable(kWatch), online);
+    EXPECT_EQ(d.saved("coins"), 500);
+    EXPECT_EQ(d.saved("LastTaken"), 2);
+
+    d.w.object(kWatch).setActive(false);  // neither button showing: nothing at all
+    d.popup().claimReward(2);
+    EXPECT_EQ(d.saved("coins"), 500);
+  }
+}
+
+// Offline the claim button stays up after a claim; opening the popup again offers the next day,
+// but today's reward is taken, so that claim turns to the watch button instead of paying.
+TEST(PopupClaim, OfflineAClaimPaysOnceAndClosesAndTheNextNeedsAVideo) {
+  DayWorld d({.ads = true});
+  d.started();
+  d.w.platform.setReachability(Reachability::none);
+  d.popup().showPanel();
+  d.popup().giveSecondDayreward();
+  EXPECT_EQ(d.saved("coins"), 500);
+  EXPECT_FALSE(d.shown(kPanel));
+  EXPECT_TRUE(d.shown("Menu/Main"));
+  EXPECT_TRUE(d.shown(kClaim));
+  EXPECT_FALSE(d.shown(kWatch));
+
+  d.popup().showPanel();
+  EXPECT_EQ(d.days(kPanel, "Day"), onOffer(2));
+  for (int i = 0; i < 3; ++i) d.popup().giveSecondDayreward();
+  EXPECT_EQ(d.saved("coins"), 500) << "one reward a day";
+  EXPECT_EQ(d.saved("LastTaken"), 2);
+  EXPECT_FALSE(d.shown(kClaim));
+  EXPECT_TRUE(d.shown(kWatch));
+  EXPECT_TRUE(d.shown(kPanel));
+
+  d.w.platform.setReachability(Reachability::wifi);
+  d.popup().giveSecondDayreward();  // the watch button is up: a video is asked for
+  ASSERT_TRUE(d.finishVideo());
+  d.popup().giveSecondDayreward();
+  EXPECT_EQ(d.saved("coins"), 1500);
+  EXPECT_EQ(d.saved("LastTaken"), 3);
+}
+
+// ---------------------------------------------------------------- the flag shared with the
+// calendar
+
+TEST(PopupShared, EitherScreensClaimTakesTodaysRewardAndThePopupsVideoGivesItBack) {
+  DayWorld d({.ads = true});
+  d.started();
+  ASSERT_TRUE(d.shown("Calendar/Panel"));
+  d.calendar().claimReward(1);
+  EXPECT_EQ(d.saved("coins"), 500);
+  d.popup().showPanel();
+  d.popup().giveSecondDayreward();
+  EXPECT_EQ(d.saved("coins"), 500) << "the calendar's claim took today's reward";
+  EXPECT_TRUE(d.shown(kWatch));
+
+  d.popup().watchadbtnclick();
+  ASSERT_TRUE(d.finishVideo());
+  EXPECT_EQ(d.saved("DayRewardTaken"), 0);
+  d.popup().giveSecondDayreward();
+  EXPECT_EQ(d.saved("coins"), 1000);
+  EXPECT_EQ(d.saved("DayRewardTaken"), 1);
+
+  // The calendar's next check on this date opens nothing; after another popup video it opens on
+  // its own next day, with its offer from the first claim still armed.
+  d.newRun();
+  EXPECT_FALSE(d.shown("Calendar/Panel"));
+  d.popup().showPanel();
+  d.popup().claimReward(d.popup().dayy);
+  d.popup().watchadbtnclick();
+  ASSERT_TRUE(d.finishVideo());
+  d.newRun();
+  EXPECT_TRUE(d.shown("Calendar/Panel"));
+  EXPECT_EQ(d.calendar().dayy, 1) << "day 2's offer re-armed over the day due";
+  EXPECT_TRUE(d.shown("Calendar/Panel/Day2"));
+}
+
+TEST(PopupShared, ANewDateSeenFirstByThePopupClearsTheFlagForTheCalendarToo) {
+  DayWorld d;
+  savedPopup(d, jan(1), 3, /*taken=*/1);
+  game::saved::PlayDate.setTicks(d.w.save, StoredDate::ticksFromSystem(jan(2)));
+  d.w.save.setInt("LastTaken1", 6);
+  d.clock(jan(2, 15));  // a new date for the popup only
+  d.started();
+  EXPECT_EQ(d.saved("DayRewardTaken"), 0);
+  EXPECT_FALSE(d.shown("Calendar/Panel")) << "the calendar checked first, on its same date";
+  d.newRun();
+  EXPECT_TRUE(d.shown("Calendar/Panel")) << "its day is due again";
+  EXPECT_EQ(d.calendar().dayy, 6);
+}
+
+// ---------------------------------------------------------------- the menu's question
+
+TEST(PopupHook, TheStoreDoesNotOpenWhileThePopupIsUp) {
+  DayWorld d({.calendar = false});
+  d.started();
+  auto& menu = *game::MainMenu::instance;
+  d.popup().showPanel();
+  EXPECT_TRUE(game::dailyscreens::popupPanelShowing());
+  menu.openStorePanel();
+  EXPECT_FALSE(d.shown("Menu/Store"));
+  d.popup().backRewardBtn();
+  EXPECT_FALSE(game::dailyscreens::popupPanelShowing());
+  menu.openStorePanel();
+  EXPECT_TRUE(d.shown("Menu/Store"));
+}
+
+}  // namespace
