@@ -210,7 +210,7 @@ void Animator::advance(const Time& time) {
 void Animator::apply() {
   if (settled_) return;
   const AnimState& s = states[current_];
-  const float t =
+  const float stateT =
       s.loop ? (s.length > 0.f ? std::fmod(time_, s.length) : 0.f) : std::min(time_, s.length);
   const float w = s.blendIn > 0.f ? std::min(1.f, blendTime_ / s.blendIn) : 1.f;
   for (std::size_t i = 0; i < s.tracks.size() && i < live_.size(); ++i) {
@@ -218,6 +218,8 @@ void Animator::apply() {
     const LiveTrack& lt = live_[i];
     auto o = lt.target.lock();
     if (!o || o->destroyed()) continue;
+    const float len = track.length();
+    const float t = track.repeat && len > 0.f ? std::fmod(stateT, len) : stateT;
     Transform& x = o->transform();
     const Pose& base = track.relative == AnimRelative::rest ? lt.rest : lt.entry;
     const bool relative = track.relative != AnimRelative::none;

@@ -5,9 +5,10 @@
 // advances, the pose stays). What the states do is scene data: each state moves named parts
 // (local position, rotation in Euler degrees, scale) through keyframes, looping or not, and
 // transitions pick the next state on a trigger, on a bool parameter or when a state has played
-// to its end. Built-in presets ("walk", "idle", "fall", "cameraMove") keep person and camera
-// scenes small. The AnimationSystem advances every live Animator in step 6 by the frame's game
-// time, so a frozen game (time scale 0) freezes its animation too.
+// to its end. Built-in presets ("walk", "idle", "hail", "fall", "cameraMove") keep person and
+// camera scenes small; a preset state may add tracks of its own (a walk along a pavement, with
+// the preset's steps repeating inside it). The AnimationSystem advances every live Animator in step
+// 6 by the frame's game time, so a frozen game (time scale 0) freezes its animation too.
 //
 // In a scene file:
 //
@@ -33,7 +34,8 @@
 // rotation and scale applied on top), "rest" being the pose it had when this animator first moved
 // it, or with "relative": "entry" the pose it had when the state began. "fromCurrent" makes a
 // track start from wherever its target is when the state begins (a camera move from the driving
-// view). "blendIn" (seconds) fades a state in from the pose it found.
+// view). "blendIn" (seconds) fades a state in from the pose it found. A track with "repeat"
+// starts its keys over at its own length, so a short cycle can run inside a longer state.
 #pragma once
 
 #include <glm/glm.hpp>
@@ -64,6 +66,7 @@ struct AnimTrack {
   AnimRelative relative = AnimRelative::none;
   bool fromCurrent = false;
   bool optional = false;     // a missing target is expected (presets on rigs without some parts)
+  bool repeat = false;       // the keys start over every length() (a step inside a longer walk)
   Ease ease = Ease::linear;  // within each pair of keys
   std::vector<AnimKey<glm::vec3>> position, scale;
   std::vector<AnimKey<glm::quat>> rotation;
@@ -92,8 +95,8 @@ struct AnimTransition {
 // place and reason.
 std::vector<AnimState> animStatesFromJson(const nlohmann::json& v);
 std::vector<AnimTransition> animTransitionsFromJson(const nlohmann::json& v);
-// A state built from a preset ("walk", "idle", "fall", "cameraMove") and its parameters (the
-// state's own JSON object). Throws std::invalid_argument for an unknown preset.
+// A state built from a preset ("walk", "idle", "hail", "fall", "cameraMove") and its parameters
+// (the state's own JSON object). Throws std::invalid_argument for an unknown preset.
 AnimState animPreset(const std::string& preset, const nlohmann::json& params);
 
 class Animator : public AnimatedComponent {

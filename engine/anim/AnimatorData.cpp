@@ -53,7 +53,7 @@ void onlyKeys(const json& o, const std::set<std::string>& allowed, const std::st
 
 AnimTrack parseTrack(const json& t, const std::string& where) {
   if (!t.is_object()) fail(where, "expected a track object");
-  onlyKeys(t, {"target", "relative", "fromCurrent", "optional", "ease", "keys"}, where);
+  onlyKeys(t, {"target", "relative", "fromCurrent", "optional", "repeat", "ease", "keys"}, where);
   AnimTrack track;
   track.target = text(t, "target", where);
   if (t.contains("relative")) {
@@ -73,6 +73,7 @@ AnimTrack parseTrack(const json& t, const std::string& where) {
   if (track.fromCurrent && track.relative != AnimRelative::none)
     fail(where, "'fromCurrent' starts from an absolute pose; it cannot be relative");
   track.optional = flag(t, "optional", false, where);
+  track.repeat = flag(t, "repeat", false, where);
   if (t.contains("ease")) {
     auto e = t["ease"].is_string() ? easeByName(t["ease"].get<std::string>()) : std::nullopt;
     if (!e) fail(where, "'ease' expects an easing name (linear, easeInOut, outBack, ...)");
@@ -101,26 +102,29 @@ AnimTrack parseTrack(const json& t, const std::string& where) {
 }
 
 // ---- presets: poses relative to the rig's rest pose, so they fit any body's proportions ----
+// Their tracks repeat, so a state may add a longer track of its own (a walk down a pavement) and
+// the steps go on inside it.
 
-AnimTrack swing(const std::string& part, float degrees, float period) {
+AnimTrack part(const std::string& name) {
   AnimTrack t;
-  t.target = "*" + part;
+  t.target = "*" + name;
   t.relative = AnimRelative::rest;
   t.optional = true;
+  t.repeat = true;
   t.ease = Ease::inOutSine;
-  const glm::quat fwd = Transform::fromEuler({degrees, 0, 0});
-  const glm::quat back = Transform::fromEuler({-degrees, 0, 0});
-  t.rotation = {{0.f, fwd}, {period / 2, back}, {period, fwd}};
   return t;
 }
 
-AnimTrack still(const std::string& part) {
-  AnimTrack t;
-  t.target = "*" + part;
-  t.relative = AnimRelative::rest;
-  t.optional = true;
-  t.rotation = {{0.f, glm::quat(1, 0, 0, 0)}};
+// To and fro about one axis: `from` degrees at the start and end of the period, `to` half way.
+AnimTrack sway(const std::string& name, glm::vec3 from, glm::vec3 to, float period) {
+  AnimTrack t = part(name);
+  const glm::quat a = Transform::fromEuler(from), b = Transform::fromEuler(to);
+  t.rotation = {{0.f, a}, {period / 2, b}, {period, a}};
   return t;
+}
+
+AnimTrack swing(const std::string& name, float degrees, float period) {
+  return sway(name, {degrees, 0, 0}, {-degrees, 0, 0}, period);
 }
 
 const std::set<std::string> stateKeys{"name",    "preset", "loop",  "speed",
@@ -134,8 +138,8 @@ std::set<std::string> with(std::set<std::string> extra) {
 }  // namespace
 
 // A person rig: the animator's object holds parts named LeftLeg, RightLeg, Body and, below Body
-// or beside it, LeftArm and RightArm, each with its pivot at the joint (hips, shoulders). Parts a
-// rig lacks are skipped.
+// or beside it, LeftArm, RightArm and Head, each with its pivot at the joint (hips, shoulders,
+// neck), arms hanging down their -Y. Parts a rig lacks are skipped.
 AnimState animPreset(const std::string& preset, const json& p) {
   const std::string where = "preset '" + preset + "'";
   AnimState s;
@@ -149,11 +153,7 @@ AnimState animPreset(const std::string& preset, const json& p) {
     s.blendIn = 0.15f;
     s.tracks = {swing("LeftLeg", legs, period), swing("RightLeg", -legs, period),
                 swing("LeftArm", -arms, period), swing("RightArm", arms, period)};
-    AnimTrack body;
-    body.target = "*Body";
-    body.relative = AnimRelative::rest;
-    body.optional = true;
-    body.ease = Ease::inOutSine;
+    AnimTrack body = part("Body");
     const glm::vec3 up{0, bob, 0}, down{0.f};
     body.position = {{0, down},
                      {period / 4, up},
@@ -162,22 +162,42 @@ AnimState animPreset(const std::string& preset, const json& p) {
                      {period, down}};  // two steps, two bobs per cycle
     s.tracks.push_back(body);
   } else if (preset == "idle") {
-    onlyKeys(p, with({"period", "breath"}), where);
+    // Standing: legs straight, the arms hanging loose and swaying a little, the head looking
+    // slowly one way and the other, the chest breathing.
+    onlyKeys(p, with({"period", "breath", "armSway", "look"}), where);
     const float period = std::max(0.05f, number(p, "period", 3.f, where));
     const float breath = number(p, "breath", 0.015f, where, -1.f);
+    const float arms = number(p, "armSway", 4.f, where, -90.f);
+    const float look = number(p, "look", 15.f, where, -90.f);
     s.loop = true;
     s.blendIn = 0.2f;
-    s.tracks = {still("LeftLeg"), still("RightLeg"), still("LeftArm"), still("RightArm")};
-    AnimTrack body;
-    body.target = "*Body";
-    body.relative = AnimRelative::rest;
-    body.optional = true;
-    body.ease = Ease::inOutSine;
+    AnimTrack leftLeg = part("LeftLeg"), rightLeg = part("RightLeg");
+    leftLeg.rotation = rightLeg.rotation = {{0.f, glm::quat(1, 0, 0, 0)}};
+    s.tracks = {leftLeg, rightLeg, sway("LeftArm", {0, 0, -arms / 2}, {0, 0, -arms}, period),
+                sway("RightArm", {0, 0, arms / 2}, {0, 0, arms}, period)};
+    AnimTrack head = part("Head");
+    head.rotation = {{0.f, Transform::fromEuler({0, look, 0})},
+                     {period, Transform::fromEuler({0, -look, 0})},
+                     {period * 2, Transform::fromEuler({0, look, 0})}};  // slower than a breath
+    s.tracks.push_back(head);
+    AnimTrack body = part("Body");
     body.position = {{0, glm::vec3(0.f)}};
     body.scale = {{0, glm::vec3(1.f)},
                   {period / 2, glm::vec3(1.f, 1.f + breath, 1.f)},
                   {period, glm::vec3(1.f)}};
     s.tracks.push_back(body);
+  } else if (preset == "hail") {
+    // Calling a taxi: the right arm up and out, waving over the head; the rest stands.
+    onlyKeys(p, with({"period", "raise", "wave"}), where);
+    const float period = std::max(0.05f, number(p, "period", 0.9f, where));
+    const float raise = number(p, "raise", 150.f, where, -180.f);
+    const float wave = number(p, "wave", 20.f, where, -90.f);
+    s.loop = true;
+    s.blendIn = 0.25f;
+    AnimTrack leftLeg = part("LeftLeg"), rightLeg = part("RightLeg"), leftArm = part("LeftArm");
+    leftLeg.rotation = rightLeg.rotation = leftArm.rotation = {{0.f, glm::quat(1, 0, 0, 0)}};
+    s.tracks = {leftLeg, rightLeg, leftArm,
+                sway("RightArm", {0, 0, raise - wave / 2}, {0, 0, raise + wave / 2}, period)};
   } else if (preset == "fall") {
     // The whole figure tips over about its feet (its origin) from however it stood when hit.
     onlyKeys(p, with({"duration", "angle", "drop"}), where);
@@ -218,7 +238,7 @@ AnimState animPreset(const std::string& preset, const json& p) {
     if (t.position.empty() && t.rotation.empty()) fail(where, "\"to\" moves nothing");
     s.tracks = {t};
   } else {
-    fail("", "unknown preset '" + preset + "' (walk, idle, fall, cameraMove)");
+    fail("", "unknown preset '" + preset + "' (walk, idle, hail, fall, cameraMove)");
   }
   for (auto& t : s.tracks) s.length = std::max(s.length, t.length());
   return s;

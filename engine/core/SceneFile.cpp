@@ -198,7 +198,7 @@ class Reader {
   std::vector<ObjectDesc> include(const json& e, const fs::path& file, const std::string& place,
                                   int depth) {
     for (auto& [k, v] : e.items())
-      if (k != "include" && k != "name" && k != "active" && k != "transform")
+      if (k != "include" && k != "name" && k != "active" && k != "transform" && k != "fields")
         fault(file, place + "/" + k, "unknown key '" + k + "' in an include");
     if (!e["include"].is_string() || e["include"].get<std::string>().empty())
       fault(file, place + "/include", "expected the path of a scene file");
@@ -213,17 +213,48 @@ class Reader {
     if (!doc.is_object() || !doc.contains("objects"))
       fault(target, "", "an included file holds {\"objects\": [...]}");
     for (auto& [k, v] : doc.items())
-      if (k != "objects") fault(target, "/" + k, "unknown key '" + k + "'");
+      if (k == "generated")
+        text(v, target, "/generated");
+      else if (k != "objects")
+        fault(target, "/" + k, "unknown key '" + k + "' (objects, generated)");
     auto objs = objectList(doc["objects"], target, "/objects", depth);
     including.erase(target);
-    if (e.contains("name") || e.contains("active") || e.contains("transform")) {
+    if (e.contains("name") || e.contains("active") || e.contains("transform") ||
+        e.contains("fields")) {
       if (objs.size() != 1)
-        fault(file, place, "name, active and transform apply to an include of one object");
+        fault(file, place, "name, active, transform and fields apply to an include of one object");
       if (e.contains("name")) objs[0].name = text(e["name"], file, place + "/name");
       if (e.contains("active")) objs[0].active = flag(e["active"], file, place + "/active");
       if (e.contains("transform")) transform(e["transform"], objs[0], file, place + "/transform");
+      if (e.contains("fields")) overrideFields(e["fields"], objs[0], file, place + "/fields");
     }
     return objs;
+  }
+
+  // {"PickPoint": {"nextpoint": "../Stage2"}}: values for the fields of the included object's
+  // first component of each type, over what the included file gives them. This is what lets one
+  // prefab serve every place it is used in.
+  void overrideFields(const json& byType, ObjectDesc& o, const fs::path& file,
+                      const std::string& at) {
+    if (!byType.is_object()) fault(file, at, "expected {\"Type\": {\"field\": value}}");
+    for (auto& [type, values] : byType.items()) {
+      const std::string place = at + "/" + type;
+      ComponentDesc* target = nullptr;
+      for (auto& c : o.components)
+        if (c.type->name == type) {
+          target = &c;
+          break;
+        }
+      if (!target) fault(file, place, "the included object '" + o.name + "' has no " + type);
+      if (!values.is_object()) fault(file, place, "expected an object of fields");
+      for (auto& [name, value] : values.items()) {
+        checkField(*target->type, name, value, file, place);
+        target->fields[name] = value;
+      }
+      if (values.contains("call") && type == "Button") checkBinding(target->fields, file, place);
+      // Warnings about what the values refer to name the include that gave them.
+      target->place = file.string() + ": " + place;
+    }
   }
 
   static std::string text(const json& v, const fs::path& file, const std::string& place) {
@@ -268,10 +299,7 @@ class Reader {
       } else if (k == "fields") {
         if (!v.is_object()) fault(file, at + "/fields", "expected an object of fields");
         for (auto& [name, value] : v.items()) {
-          const FieldInfo* f = d.type->field(name);
-          if (!f) fault(file, at + "/fields/" + name, type + " has no field '" + name + "'");
-          if (auto e = validate(*f, value))
-            fault(file, at + "/fields/" + name, "field '" + name + "' (" + f->kind + "): " + *e);
+          checkField(*d.type, name, value, file, at + "/fields");
           if (name == "call" && type == "Button") checkBinding(v, file, at + "/fields");
         }
         d.fields = v;
@@ -280,6 +308,14 @@ class Reader {
       }
     }
     return d;
+  }
+
+  static void checkField(const TypeInfo& type, const std::string& name, const json& value,
+                         const fs::path& file, const std::string& at) {
+    const FieldInfo* f = type.field(name);
+    if (!f) fault(file, at + "/" + name, type.name + " has no field '" + name + "'");
+    if (auto e = validate(*f, value))
+      fault(file, at + "/" + name, "field '" + name + "' (" + f->kind + "): " + *e);
   }
 
   // A component's own check that trips over the value (a json type error, say) refuses it too.
@@ -437,8 +473,10 @@ SceneDesc readScene(const json& doc, const fs::path& file) {
   SceneDesc desc;
   desc.file = file;
   for (auto& [k, v] : doc.items())
-    if (k != "scene" && k != "objects")
-      fault(file, "/" + k, "unknown key '" + k + "' (scene, objects)");
+    if (k == "generated") {
+      if (!v.is_string()) fault(file, "/generated", "expected a text");
+    } else if (k != "scene" && k != "objects")
+      fault(file, "/" + k, "unknown key '" + k + "' (scene, objects, generated)");
   if (doc.contains("scene")) {
     if (!doc["scene"].is_string()) fault(file, "/scene", "expected a text");
     desc.name = doc["scene"].get<std::string>();

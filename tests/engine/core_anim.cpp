@@ -73,7 +73,8 @@ json person(json animatorFields, bool enabled = true) {
       {"transform", {{"rotation", {0, 90, 0}}}},
       {"components", {{{"type", "Animator"}, {"enabled", enabled}, {"fields", animatorFields}}}},
       {"children",
-       {part("LeftLeg"), part("RightLeg"), part("Body", {part("LeftArm"), part("RightArm")})}}};
+       {part("LeftLeg"), part("RightLeg"),
+        part("Body", {part("LeftArm"), part("RightArm"), part("Head")})}}};
 }
 
 const json personStates = {
@@ -189,6 +190,47 @@ TEST_F(Anim, PresetsMoveTheRigFromItsRestPose) {
   expectNear(pos("Person"), {5, 0, 0}, "a finished state stops writing");
 }
 
+// Standing is not a statue: the arms sway out a little and back, the head looks one way and the
+// other (over two breaths); waiting for a taxi, the right arm waves above the head.
+TEST_F(Anim, IdleAndHailMoveTheLimbs) {
+  json states = personStates;
+  states["states"].push_back(
+      {{"name", "Hail"}, {"preset", "hail"}, {"period", 0.8}, {"blendIn", 0}});
+  load({person(states)});
+  frames(15);  // 1.5 s: half an idle period
+  EXPECT_NEAR(euler("Person/Body/RightArm").z, 4, 0.05) << "out to the right";
+  EXPECT_NEAR(euler("Person/Body/LeftArm").z, -4, 0.05) << "and to the left";
+  EXPECT_NEAR(euler("Person/Body/Head").y, 10, 0.05) << "looking ahead on the way across";
+  frames(15);  // 3 s
+  EXPECT_NEAR(euler("Person/Body/Head").y, 10 - 15, 0.05) << "looking to the left";
+  EXPECT_NEAR(euler("Person/Body/RightArm").z, 2, 0.05) << "the arm swung back in";
+  expectNear(euler("Person/LeftLeg"), {0, 10, 0}, "the legs stand");
+
+  animator("Person").play("Hail");
+  frames(4);  // 0.4 s: half a wave
+  EXPECT_NEAR(euler("Person/Body/RightArm").z, 160, 0.05);
+  frames(4);
+  EXPECT_NEAR(euler("Person/Body/RightArm").z, 140, 0.05);
+  expectNear(euler("Person/Body/LeftArm"), {0, 10, 0}, "the other arm hangs");
+}
+
+// A pedestrian's stroll: the walk preset's steps inside a state of its own that moves the whole
+// figure along the pavement for much longer than one step.
+TEST_F(Anim, PresetStepsRepeatInsideALongerState) {
+  const json along = {
+      {"relative", true},
+      {"keys", {{{"t", 0}, {"position", {0, 0, 0}}}, {{"t", 8}, {"position", {0, 0, 8}}}}}};
+  json stroll = {{"name", "Stroll"}, {"preset", "walk"}, {"period", 0.8}, {"blendIn", 0}};
+  stroll["tracks"] = json::array({along});
+  load({person({{"states", json::array({stroll})}})});
+  frames(12);  // 1.2 s: half way through the second step
+  EXPECT_NEAR(pos("Person").z, 1.2f, 1e-3);
+  EXPECT_NEAR(euler("Person/LeftLeg").x, -30, 0.05) << "the legs still swing";
+  EXPECT_NEAR(euler("Person/Body/RightArm").x, -25, 0.05);
+  frames(2);  // 1.4 s: the body at the top of its bob again
+  expectNear(pos("Person/Body"), {0, 1.04f, 0}, "bob up", 2e-3f);
+}
+
 // The pick-up shot: the camera object is stored switched off with its animator disabled; the
 // game switches it on, enables the animator and plays the state. The move starts from wherever
 // the camera is and blends through keyframes given as data.
@@ -255,6 +297,9 @@ TEST_F(Anim, BadAnimatorDataIsRefusedWithItsPlace) {
                 {{{"name", "A"}, {"tracks", {{{"ease", "wobbly"}, {"keys", {key}}}}}}},
                 "easing"},
            Case{"states", {{{"name", "A"}, {"preset", "walk"}, {"speeed", 1}}}, "speeed"},
+           Case{"states",
+                {{{"name", "A"}, {"tracks", {{{"repeat", "yes"}, {"keys", {key}}}}}}},
+                "'repeat' expects true or false"},
            Case{"transitions", {{{"to", "A"}, {"trigger", "T"}, {"bool", "B"}}}, "exactly one"},
            Case{"transitions", {{{"trigger", "T"}}}, "needs \"to\""},
        }) {

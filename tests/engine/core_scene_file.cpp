@@ -206,6 +206,31 @@ INSTANTIATE_TEST_SUITE_P(
                   R"({"objects": [{"include": "part.json", "name": "One"}]})",
                   R"({"objects": [{"name": "P"}, {"name": "Q"}]})", "scene.json", "/objects/0",
                   "apply to an include of one object"},
+        FaultCase{"IncludeFieldsOfAComponentTheObjectLacks",
+                  R"({"objects": [{"include": "part.json", "fields": {"Gauge": {"level": 1}}}]})",
+                  R"({"objects": [{"name": "P", "components": [{"type": "Rec"}]}]})", "scene.json",
+                  "/objects/0/fields/Gauge", "the included object 'P' has no Gauge"},
+        FaultCase{"IncludeFieldTheComponentLacks",
+                  R"({"objects": [{"include": "part.json", "fields": {"Rec": {"bogus": 1}}}]})",
+                  R"({"objects": [{"name": "P", "components": [{"type": "Rec"}]}]})", "scene.json",
+                  "/objects/0/fields/Rec/bogus", "Rec has no field 'bogus'"},
+        FaultCase{"IncludeFieldOfTheWrongKind",
+                  R"({"objects": [{"include": "part.json", "fields": {"Rec": {"number": "7"}}}]})",
+                  R"({"objects": [{"name": "P", "components": [{"type": "Rec"}]}]})", "scene.json",
+                  "/objects/0/fields/Rec/number", "field 'number'"},
+        FaultCase{"IncludeFieldsNotByType",
+                  R"({"objects": [{"include": "part.json", "fields": {"Rec": 1}}]})",
+                  R"({"objects": [{"name": "P", "components": [{"type": "Rec"}]}]})", "scene.json",
+                  "/objects/0/fields/Rec", "expected an object of fields"},
+        FaultCase{"IncludeFieldsOfMany",
+                  R"({"objects": [{"include": "part.json", "fields": {"Rec": {"number": 1}}}]})",
+                  R"({"objects": [{"name": "P"}, {"name": "Q"}]})", "scene.json", "/objects/0",
+                  "apply to an include of one object"},
+        FaultCase{"GeneratedNotAText", R"({"generated": true, "objects": []})", "", "scene.json",
+                  "/generated", "expected a text"},
+        FaultCase{"GeneratedInAnIncludeNotAText", R"({"objects": [{"include": "part.json"}]})",
+                  R"({"generated": 1, "objects": []})", "part.json", "/generated",
+                  "expected a text"},
         FaultCase{"ButtonCallsUnknownClass", withButton(R"({"call": "Nope.go"})"), "", "scene.json",
                   "/objects/0/components/0/fields/call", "'Nope.go' does not name Class.operation"},
         FaultCase{"ButtonCallWithoutClass", withButton(R"({"call": "alpha"})"), "", "scene.json",
@@ -387,6 +412,39 @@ TEST_F(SceneReferences, IncludesInsertTheirObjectsWithTheirOwnOverrides) {
   EXPECT_TRUE(platform.lines.empty()) << platform.lines.front();
   EXPECT_EQ(take(), (Lines{"CarA:onCreate", "Driver:onCreate", "CarA:onEnable", "Driver:onEnable"}))
       << "the switched-off copy waits for its switch";
+}
+
+// A prefab placed twice: each copy gets its own field values from its include entry, the rest
+// from the prefab; the "generated" note a tool leaves in a file changes nothing.
+TEST_F(SceneReferences, AnIncludeSetsTheFieldsOfItsCopy) {
+  const fs::path dir = fs::path(::testing::TempDir()) / "core_scene_file" / "include_fields";
+  fs::create_directories(dir);
+  std::ofstream(dir / "part.json") << R"({"generated": "by a tool, do not edit", "objects": [
+    {"name": "Part", "components": [{"type": "Rec", "fields": {"peer": "./Body", "number": 7,
+                                                               "note": "prefab"}}],
+     "children": [{"name": "Body"}]}]})";
+  std::ofstream(dir / "scene.json") << R"({"scene": "S", "generated": "by hand, really",
+    "objects": [{"name": "Street", "children": [
+      {"include": "part.json", "name": "Placed",
+       "fields": {"Rec": {"number": 9, "peer": "../Target", "buddy": "../Plain"}}},
+      {"include": "part.json", "name": "Plain"},
+      {"include": "part.json", "name": "Lost", "fields": {"Rec": {"peer": "Nowhere"}}},
+      {"name": "Target"}]}]})";
+  engine.replaceScene(engine::loadSceneFile(dir / "scene.json"));
+  EXPECT_EQ(rec("Street/Placed").number, 9);
+  EXPECT_EQ(rec("Street/Placed").peer.get(), engine.find("Street/Target"));
+  ASSERT_TRUE(rec("Street/Placed").buddy.alive());
+  EXPECT_EQ(&rec("Street/Placed").buddy->object(), engine.find("Street/Plain"));
+  EXPECT_EQ(rec("Street/Placed").note, "prefab")
+      << "fields the entry leaves alone keep the prefab's";
+  EXPECT_EQ(rec("Street/Plain").number, 7) << "another copy is untouched";
+  EXPECT_EQ(rec("Street/Plain").peer.get(), engine.find("Street/Plain/Body"));
+  // A reference that the entry gets wrong is reported at the entry, where it is fixed.
+  EXPECT_EQ(
+      platform.lines,
+      (Lines{"[scene] " + (dir / "scene.json").string() +
+             ": /objects/0/children/2/fields/Rec: field 'peer' refers to 'Nowhere', which does not "
+             "exist"}));
 }
 
 }  // namespace
