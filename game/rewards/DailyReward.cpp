@@ -74,7 +74,7 @@ void DailyReward::onSceneStart() {
       showNextDayOffer(offered);
       dayy = offered - 1;
     } else {
-      watchadnext->setActive(false);  // no element is touched: giveGift has set them all
+      watchadnext->setActive(false);  // no offer, so no day's element is touched
     }
     gameStart = true;
     isfirsttime = true;

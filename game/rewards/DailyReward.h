@@ -9,9 +9,9 @@
 // ("DailyReward.<op>") and the ad service's route of the next-day video (giveSecondDayreward,
 // through `instance`). The menu asks whether its panel is showing through DailyScreens.h.
 //
-// Failures: the first check and giveGift, backRewardBtn and openRewardPanel drop a failure (the
-// steps done stay done); the other operations have no guard of their own, so a failure ends the
-// operation and propagates to whoever called it (a button, the first check, the ad service).
+// Failures: the first check, giveGift and backRewardBtn drop a failure (the steps done stay
+// done); the other operations have no guard of their own, so a failure ends the operation and
+// propagates to whoever called it (a button, the first check, the ad service).
 #pragma once
 
 #include <array>
