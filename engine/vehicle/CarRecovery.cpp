@@ -1,0 +1,133 @@
+#include "engine/vehicle/CarRecovery.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Engine.h"
+#include "engine/physics/CarPhysics.h"
+#include "engine/physics/RigidBody.h"
+#include "engine/vehicle/CarController.h"
+
+namespace engine {
+
+TAXI_DESCRIBE(CarRecovery) {
+  d.field("fallDepth", &CarRecovery::fallDepth);
+  d.field("flippedSeconds", &CarRecovery::flippedSeconds);
+  d.field("samplesPerSecond", &CarRecovery::samplesPerSecond);
+  d.field("liftHeight", &CarRecovery::liftHeight);
+  d.field("flipAngle", &CarRecovery::flipAngle);
+  d.field("restSpeed", &CarRecovery::restSpeed);
+  d.field("roadAngle", &CarRecovery::roadAngle);
+}
+
+namespace {
+
+constexpr float kMs = 3.6f;  // km/h per m/s
+
+// A car moves at most this much further in one step than its speed explains (a hard landing, a
+// push); more than that and someone put it somewhere.
+constexpr float kJumpSlack = 1.f;
+
+float yawOf(const glm::vec3& direction) {
+  return glm::degrees(std::atan2(direction.x, direction.z));
+}
+
+}  // namespace
+
+CarController* CarRecovery::car() { return object().getComponent<CarController>(); }
+
+void CarRecovery::onEnable() {
+  seen_ = false;
+  flipped_ = sampleClock_ = 0.;
+  road_.reset();
+  recoveries_ = 0;
+  if (auto* w = PhysicsWorld::of(*this)) w->addListener(*this, *this);
+}
+
+void CarRecovery::onDisable() {
+  if (auto* w = PhysicsWorld::of(*this)) w->removeListener(*this);
+}
+
+void CarRecovery::startAfresh(const glm::vec3& position) {
+  start_ = {position, yawOf(transform().forward())};
+  road_.reset();
+  groundHeight_ = position.y;
+  flipped_ = sampleClock_ = 0.;
+  seen_ = true;
+}
+
+void CarRecovery::beforeStep(double dtSeconds) {
+  CarController* c = car();
+  RigidBody* body = c ? c->body() : nullptr;
+  if (!body || !c->physics()) {
+    if (!warned_)
+      object().engine().logError("[vehicle] '" + object().path() +
+                                 "' has CarRecovery but no drivable car to put back");
+    warned_ = true;
+    return;
+  }
+  const float dt = static_cast<float>(dtSeconds);
+  const glm::vec3 pos = transform().position();
+  if (!seen_ || glm::length(pos - lastPosition_) > kJumpSlack + 2.f * lastSpeed_ * dt)
+    startAfresh(pos);
+  lastPosition_ = pos;
+  const glm::vec3 velocity = body->velocity();
+  lastSpeed_ = glm::length(velocity);
+  // Stopped on purpose: whatever pose it is in is the level's business.
+  if (body->isKinematic()) {
+    flipped_ = 0.;
+    return;
+  }
+
+  if (pos.y < std::min(start_.position.y, groundHeight_) - fallDepth) {
+    putBack(*c, "fell out of the world");
+    return;
+  }
+
+  const glm::vec3 up = transform().rotation() * glm::vec3(0.f, 1.f, 0.f);
+  const float tilt = glm::degrees(std::acos(std::clamp(up.y, -1.f, 1.f)));
+  if (tilt >= flipAngle && lastSpeed_ * kMs < restSpeed) {
+    flipped_ += dtSeconds;
+    // A hair of slack: sixty steps of 1/60 s add up to a touch under one second.
+    if (flipped_ >= flippedSeconds - 1e-6) {
+      putBack(*c, "lay on its roof or side");
+      return;
+    }
+  } else {
+    flipped_ = 0.;
+  }
+
+  sampleClock_ += dtSeconds;
+  const double period = samplesPerSecond > 0.f ? 1.0 / samplesPerSecond : 0.0;
+  if (sampleClock_ + 1e-6 >= period) {
+    sampleClock_ = 0.;
+    sample(*c, tilt, velocity);
+  }
+}
+
+void CarRecovery::sample(CarController& c, float tilt, const glm::vec3& velocity) {
+  const CarPhysics& physics = *c.physics();
+  const int wheels = physics.wheelCount();
+  int grounded = 0;
+  for (int i = 0; i < wheels; ++i) grounded += physics.wheel(i).grounded ? 1 : 0;
+  // All but one of four: a kerb or a bump lifts a wheel now and then.
+  if (wheels == 0 || 4 * grounded < 3 * wheels) return;
+  const glm::vec3 pos = transform().position();
+  groundHeight_ = pos.y;
+  const glm::vec3 travel{velocity.x, 0.f, velocity.z};
+  if (tilt >= roadAngle || glm::length(travel) * kMs < restSpeed) return;
+  road_ = Pose{pos, yawOf(travel)};
+}
+
+void CarRecovery::putBack(CarController& c, const char* why) {
+  const Pose& p = road_ ? *road_ : start_;
+  c.teleport(p.position + glm::vec3(0.f, liftHeight, 0.f), p.yaw);
+  lastPosition_ = transform().position();
+  lastSpeed_ = 0.f;
+  flipped_ = sampleClock_ = 0.;
+  ++recoveries_;
+  object().engine().logInfo("[vehicle] car '" + object().path() + "' " + why +
+                            "; put back on the road");
+}
+
+}  // namespace engine

@@ -1,0 +1,78 @@
+// CarRecovery: puts a car that has left the world back on the road.
+//
+// It sits on a car object next to its CarController. A few times a second it remembers where the
+// car last drove: a pose at which most of its wheels touched the ground while it was upright and
+// moving, headed the way it was going. A car that drops far below that road (and below where it
+// started), or that lies on its roof or its side nearly at rest for a few seconds, is put back at
+// the remembered pose, lifted a little so it lands cleanly, facing along it, at rest, as the
+// driver's teleport leaves a car.
+//
+// It never touches a kinematic car (the level stopped it on purpose), and a car moved by anyone
+// else (a teleport, the level placing it) starts afresh where it was put: the old road is
+// forgotten, so it never drags a car back from where it was sent. Everything runs in the fixed
+// steps, so frozen game time freezes it too.
+#pragma once
+
+#include <glm/glm.hpp>
+#include <optional>
+
+#include "engine/core/Script.h"
+#include "engine/physics/PhysicsWorld.h"
+
+namespace engine {
+
+class CarController;
+
+class CarRecovery : public Script, public StepListener {
+  TAXI_COMPONENT(CarRecovery)
+
+ public:
+  // ---- tuning, from the car's data ----
+  // Metres below both where the car started and the road it last drove on at which it has fallen
+  // out of the world.
+  float fallDepth = 20.f;
+  // Seconds a car lies on its roof or side, nearly at rest, before it is put back.
+  float flippedSeconds = 3.f;
+  // How often the road under the car is remembered; 0 or less: every step.
+  float samplesPerSecond = 4.f;
+  // How far above the remembered pose the car is put back, m.
+  float liftHeight = 0.5f;
+  // Tilted at least this far from upright (degrees), the car lies on its side or roof.
+  float flipAngle = 60.f;
+  // Slower than this (km/h) the car is at rest: a flipped one is stuck, and no pose is taken.
+  float restSpeed = 3.f;
+  // Only poses tilted less than this (degrees) are remembered: the car is put back level, and a
+  // steeper one would land nose or tail first.
+  float roadAngle = 25.f;
+
+  // How often this car was put back since it was switched on.
+  int recoveries() const { return recoveries_; }
+
+  void onEnable() override;
+  void onDisable() override;
+  void beforeStep(double dt) override;
+
+ private:
+  struct Pose {
+    glm::vec3 position{0.f};
+    float yaw = 0.f;  // degrees, as CarController::teleport takes it
+  };
+  CarController* car();
+  void startAfresh(const glm::vec3& position);
+  void sample(CarController& car, float tilt, const glm::vec3& velocity);
+  // To the last road pose, or the start while there is none.
+  void putBack(CarController& car, const char* why);
+
+  Pose start_;
+  std::optional<Pose> road_;  // where it last drove
+  float groundHeight_ = 0.f;  // where most wheels last touched, upright or not, moving or not
+  glm::vec3 lastPosition_{0.f};
+  float lastSpeed_ = 0.f;  // m/s
+  bool seen_ = false;      // a step has run since the last switch-on
+  double flipped_ = 0.;    // seconds on its roof or side at rest so far
+  double sampleClock_ = 0.;
+  int recoveries_ = 0;
+  bool warned_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,263 @@
+// Putting a car back on the road: one driven off the edge of a plate comes back where it last
+// drove, facing the way it went; one on its roof comes back after its seconds and not before; a
+// car over a ramp or down a deep hill is never moved; a kinematic car is left alone; a teleported
+// car starts afresh where it was put.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <nlohmann/json.hpp>
+
+#include "engine/core/SceneFile.h"
+#include "engine/physics/CarPhysics.h"
+#include "engine/vehicle/Vehicle.h"
+#include "physics_support.h"
+
+namespace {
+
+using engine::CarController;
+using engine::CarRecovery;
+using engine::RigidBody;
+using json = nlohmann::json;
+
+float wrap180(float a) { return std::remainder(a, 360.f); }
+
+// A static box: centre, size, Euler degrees.
+json solid(const std::string& name, glm::vec3 at, glm::vec3 size, glm::vec3 rotation = {}) {
+  return {
+      {"name", name},
+      {"transform",
+       {{"position", {at.x, at.y, at.z}}, {"rotation", {rotation.x, rotation.y, rotation.z}}}},
+      {"components", {{{"type", "Collider"}, {"fields", {{"size", {size.x, size.y, size.z}}}}}}}};
+}
+
+// The garage's first taxi as its prefab builds it, with CarRecovery tuned by `recovery`.
+json taxi(const json& recovery, float yaw) {
+  return {
+      {"name", "taxi"},
+      {"tag", "Player"},
+      {"transform", {{"position", {0, 0.6, 0}}, {"rotation", {0, yaw, 0}}}},
+      {"components",
+       {{{"type", "RigidBody"}, {"fields", {{"mass", 1200}, {"angularDrag", 0.5}}}},
+        {{"type", "Collider"}, {"fields", {{"size", {1.8, 1.4, 4.2}}, {"center", {0, 1.05, 0}}}}},
+        {{"type", "CarController"},
+         {"fields",
+          {{"engineForce", 6500},
+           {"brakeForce", 11000},
+           {"topSpeed", 100},
+           {"maxSteerAngle", 36},
+           {"grip", 2.6},
+           {"wheelRadius", 0.34},
+           {"wheelPositions",
+            {{-0.8, 0, 1.35}, {0.8, 0, 1.35}, {-0.8, 0, -1.35}, {0.8, 0, -1.35}}}}}},
+        {{"type", "CarRecovery"}, {"fields", recovery}}}}};
+}
+
+// A 30 m plate (top at y = 0) under a taxi at the origin, plus whatever a test adds.
+class Yard : public phystest::PhysicsRig {
+ public:
+  explicit Yard(json extra = json::array(), json recovery = json::object(), float yaw = 0.f) {
+    engine::registerVehicleTypes();
+    json objects = json::array();
+    objects.push_back(solid("Plate", {0, -0.5f, 0}, {30, 1, 30}));
+    for (auto& o : extra) objects.push_back(o);
+    objects.push_back(taxi(recovery, yaw));
+    engine.replaceScene(
+        engine::parseScene(json{{"scene", "Yard"}, {"objects", objects}}, "mem/yard.json"));
+    car = engine.find("taxi");
+    controller = car->getComponent<CarController>();
+    recovery_ = car->getComponent<CarRecovery>();
+    frames(30);  // settled on its springs
+    restHeight = car->transform().position().y;
+  }
+
+  CarRecovery& recovery() { return *recovery_; }
+  RigidBody& body() { return *controller->body(); }
+  glm::vec3 pos() const { return car->transform().position(); }
+  glm::vec3 up() const { return car->transform().rotation() * glm::vec3(0, 1, 0); }
+  float yaw() const {
+    const glm::vec3 f = car->transform().forward();
+    return glm::degrees(std::atan2(f.x, f.z));
+  }
+  int groundedWheels() const {
+    int n = 0;
+    for (int i = 0; i < controller->physics()->wheelCount(); ++i)
+      n += controller->physics()->wheel(i).grounded ? 1 : 0;
+    return n;
+  }
+  // Frames until `done` holds, at most `seconds`; false when it never did.
+  bool until(float seconds, const std::function<bool()>& done) {
+    for (int i = 0; i < static_cast<int>(seconds * 60.f); ++i) {
+      frames(1);
+      if (done()) return true;
+    }
+    return false;
+  }
+  // Throws the car up and rolls it over its side; returns once it is upside down.
+  void rollOver() {
+    body().setVelocity({0, 6.f, 0});
+    body().setAngularVelocity(car->transform().forward() * -7.f);
+    ASSERT_TRUE(until(3.f, [&] { return up().y < -0.5f; })) << "up " << up().y;
+  }
+  bool onItsRoofAtRest() const { return up().y < -0.9f && controller->speedKmh() < 0.5f; }
+  // Holds `kmh` on the throttle alone, each frame, for `seconds` (the autopilot would brake for
+  // a ramp's face); `each` after every frame.
+  void cruise(float kmh, float seconds, const std::function<void()>& each) {
+    for (int i = 0; i < static_cast<int>(seconds * 60.f); ++i) {
+      controller->setDriverInput(controller->forwardSpeedKmh() < kmh ? 1.f : 0.f, 0.f, 0.f);
+      frames(1);
+      each();
+    }
+  }
+
+  engine::SceneObject* car = nullptr;
+  CarController* controller = nullptr;
+  CarRecovery* recovery_ = nullptr;
+  float restHeight = 0.f;
+};
+
+TEST(CarRecovery, ACarDrivenOffThePlateIsBackWhereItLastDroveFacingTheWayItWent) {
+  struct Case {
+    const char* name;
+    float startYaw, throttle, heading;
+  };
+  for (const Case k : {Case{"forwards, heading 30 degrees", 30.f, 1.f, 30.f},
+                       Case{"reversing", 0.f, -1.f, 180.f}}) {
+    SCOPED_TRACE(k.name);
+    Yard yard(json::array(), json::object(), k.startYaw);
+    yard.controller->setDriverInput(k.throttle, 0.f, 0.f);
+    glm::vec3 edge{0.f};
+    ASSERT_TRUE(yard.until(10.f, [&] {
+      if (yard.pos().y > yard.restHeight - 0.3f) edge = yard.pos();
+      return yard.pos().y < -2.f;
+    })) << "it never left the plate";
+    yard.controller->setDriverInput(0.f, 0.f, 1.f);  // the player lets go as it falls
+    ASSERT_TRUE(yard.until(4.f, [&] { return yard.recovery().recoveries() > 0; }))
+        << "still falling at y " << yard.pos().y;
+    yard.frames(90);  // lands from its lift and settles
+
+    const glm::vec3 p = yard.pos();
+    EXPECT_EQ(yard.recovery().recoveries(), 1);
+    EXPECT_LT(std::max(std::abs(p.x), std::abs(p.z)), 15.f) << "on the plate";
+    // Within a sample's travel (a quarter second) and a car's length; the start is 15 m back.
+    EXPECT_LT(glm::length(glm::vec2(p.x - edge.x, p.z - edge.z)), 8.f) << "near where it left";
+    EXPECT_NEAR(p.y, yard.restHeight, 0.1f);
+    EXPECT_GT(yard.up().y, 0.99f);
+    EXPECT_LT(yard.controller->speedKmh(), 0.5f);
+    EXPECT_NEAR(wrap180(yard.yaw() - k.heading), 0.f, 3.f);
+  }
+}
+
+TEST(CarRecovery, ACarOnItsRoofComesBackAfterItsSecondsAndNotBefore) {
+  struct Case {
+    const char* name;
+    json fields;
+    float seconds;
+  };
+  for (const Case& k : {Case{"the default", json::object(), 3.f},
+                        Case{"from the car's data", {{"flippedSeconds", 1.5}}, 1.5f}}) {
+    SCOPED_TRACE(k.name);
+    Yard yard(json::array(), k.fields);
+    yard.controller->setDriverInput(1.f, 0.f, 0.f);
+    yard.frames(60);
+    yard.controller->setDriverInput(0.f, 0.f, 1.f);
+    yard.frames(90);
+    const glm::vec3 drove = yard.pos();
+    yard.rollOver();
+    // Upside down from here; the count starts only once it lies still, a moment later.
+    int frames = 0;
+    bool restedOnRoof = false;
+    ASSERT_TRUE(yard.until(k.seconds + 2.f, [&] {
+      ++frames;
+      restedOnRoof = restedOnRoof || yard.onItsRoofAtRest();
+      return yard.recovery().recoveries() > 0;
+    })) << "never came back";
+    EXPECT_TRUE(restedOnRoof);
+    EXPECT_GE(frames, static_cast<int>(k.seconds * 60.f)) << "too soon";
+    EXPECT_LE(frames, static_cast<int>((k.seconds + 1.f) * 60.f)) << "too late";
+    yard.frames(90);
+    EXPECT_GT(yard.up().y, 0.99f);
+    EXPECT_LT(yard.controller->speedKmh(), 0.5f);
+    EXPECT_LT(glm::length(yard.pos() - drove), 5.f) << "back near where it last drove";
+  }
+}
+
+TEST(CarRecovery, ACarOverARampOrDownADeepHillIsNeverMoved) {
+  struct Case {
+    const char* name;
+    json world, fields;
+    float kmh, seconds;
+    std::function<void(Yard&, int airborne)> check;  // that the drive went as planned
+  };
+  // Up a 15 degree ramp at the plate's far edge onto a field 1 m lower: it flies and lands.
+  const json ramp = {solid("Ramp", {0, 0.81f, 9.8f}, {8, 1, 10}, {-15, 0, 0}),
+                     solid("Field", {0, -1.5f, 65}, {60, 1, 100})};
+  // Down a 15 degree hill 5 m deep from the plate's far edge, with a fall depth of 2 m and no
+  // pose taken on slopes that steep.
+  const json hill = {solid("Hill", {0, -3.071f, 24.53f}, {30, 1, 20}, {15, 0, 0}),
+                     solid("Low", {0, -5.676f, 64.32f}, {30, 1, 60})};
+  const Case cases[] = {
+      {"over a ramp", ramp, json::object(), 45.f, 6.f,
+       [](Yard& y, int airborne) {
+         EXPECT_GT(airborne, 20) << "frames it flew";
+         EXPECT_NEAR(y.pos().y, y.restHeight - 1.f, 0.2f) << "on the field";
+       }},
+      {"down a hill",
+       hill,
+       {{"fallDepth", 2}, {"roadAngle", 10}},
+       30.f,
+       8.f,
+       [](Yard& y, int) { EXPECT_NEAR(y.pos().y, y.restHeight - 5.18f, 0.2f) << "at the bottom"; }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Yard yard(k.world, k.fields);
+    int airborne = 0;
+    yard.cruise(k.kmh, k.seconds, [&] { airborne += yard.groundedWheels() == 0 ? 1 : 0; });
+    EXPECT_EQ(yard.recovery().recoveries(), 0);
+    k.check(yard, airborne);
+    EXPECT_GT(yard.up().y, 0.95f) << "on its wheels";
+  }
+}
+
+TEST(CarRecovery, AKinematicCarOnItsRoofIsLeftAloneUntilReleased) {
+  Yard yard;
+  yard.rollOver();
+  ASSERT_TRUE(yard.until(3.f, [&] { return yard.onItsRoofAtRest(); }));
+  yard.controller->setKinematic(true);
+  const glm::vec3 at = yard.pos();
+  yard.frames(6 * 60);
+  EXPECT_EQ(yard.recovery().recoveries(), 0);
+  EXPECT_EQ(yard.pos(), at);
+  EXPECT_LT(yard.up().y, -0.9f);
+
+  yard.controller->setKinematic(false);
+  ASSERT_TRUE(yard.until(4.f, [&] { return yard.recovery().recoveries() > 0; }));
+  EXPECT_GT(yard.up().y, 0.99f);
+}
+
+TEST(CarRecovery, ATeleportedCarStartsAfreshWhereItWasPut) {
+  // A second plate 40 m below the first: far below its fall depth.
+  json low = json::array();
+  low.push_back(solid("Low", {0, -40.5f, 100}, {30, 1, 30}));
+  Yard yard(low);
+  yard.controller->setDriverInput(1.f, 0.f, 0.f);
+  yard.frames(60);
+  yard.controller->teleport({0, -40.f + yard.restHeight + 0.1f, 100}, 90.f);
+  yard.controller->setDriverInput(0.f, 0.f, 1.f);
+  yard.frames(5 * 60);
+  EXPECT_EQ(yard.recovery().recoveries(), 0) << "not dragged back up";
+  EXPECT_NEAR(yard.pos().z, 100.f, 1.f);
+
+  // Off the low plate's edge it comes back to the low plate, not the first one.
+  yard.controller->setDriverInput(1.f, 0.f, 0.f);
+  ASSERT_TRUE(yard.until(10.f, [&] { return yard.pos().y < -45.f; }));
+  yard.controller->setDriverInput(0.f, 0.f, 1.f);
+  ASSERT_TRUE(yard.until(4.f, [&] { return yard.recovery().recoveries() > 0; }));
+  yard.frames(90);
+  EXPECT_NEAR(yard.pos().y, -40.f + yard.restHeight, 0.1f);
+  EXPECT_LT(std::abs(yard.pos().z - 100.f), 15.f);
+  EXPECT_NEAR(wrap180(yard.yaw() - 90.f), 0.f, 3.f);
+}
+
+}  // namespace
