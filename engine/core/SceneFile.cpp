@@ -401,7 +401,7 @@ class Builder : public FieldContext {
     } else if (ref[0] == '#') {
       auto it = ids_.find(ref.substr(1));
       found = it == ids_.end() ? nullptr : it->second;
-    } else if (ref.rfind("./", 0) == 0 || ref.rfind("../", 0) == 0 || ref == ".") {
+    } else if (ref.rfind("./", 0) == 0 || ref.rfind("../", 0) == 0 || ref == "." || ref == "..") {
       found = self.find(ref);
     } else {
       const auto slash = ref.find('/');

@@ -13,7 +13,7 @@
 // }
 //
 // References are a path from the top ("Levels/Level1"), relative to the carrying object
-// ("./Body", "../Sibling") or an id ("#level2"). A reference to an object that does not exist is
+// ("./Body", "../Sibling", ".." its parent) or an id ("#level2"). A reference to an object that does not exist is
 // not a fault of the file: the field stays empty and the scripts' guards deal with it. An include
 // inserts the objects of another file (a file holding {"objects": [...]}) in its place; the
 // include entry may also set "name", "active" and "transform" of a single included object, and

@@ -375,7 +375,7 @@ TEST_F(SceneReferences, ResolveByPathRelativePathIdAndLongLivedObjects) {
     {"name": "A", "components": [{"type": "Rec", "fields": {"peer": "B/Deep", "buddy": "#later"}}],
      "children": [{"name": "Kid", "components": [{"type": "Rec",
                    "fields": {"peer": "../Twin", "buddy": "."}}]},
-                  {"name": "Twin"}]},
+                  {"name": "Twin", "components": [{"type": "Rec", "fields": {"peer": ".."}}]}]},
     {"name": "B", "children": [{"name": "Deep", "id": "later",
                                 "components": [{"type": "Rec", "fields": {"peer": "Keeper"}}]}]}
   ]})");
@@ -385,6 +385,7 @@ TEST_F(SceneReferences, ResolveByPathRelativePathIdAndLongLivedObjects) {
   EXPECT_EQ(&rec("A").buddy->object(), deep) << "ids resolve to objects later in the file";
   EXPECT_EQ(rec("A/Kid").peer.get(), engine.find("A/Twin"));
   EXPECT_EQ(&rec("A/Kid").buddy->object(), engine.find("A/Kid"));
+  EXPECT_EQ(rec("A/Twin").peer.get(), engine.find("A")) << "the parent";
   EXPECT_EQ(rec("B/Deep").peer.get(), engine.find("Keeper")) << "long-lived objects resolve too";
   EXPECT_TRUE(platform.lines.empty()) << platform.lines.front();
 }
