@@ -13,9 +13,9 @@
 // }
 //
 // References are a path from the top ("Levels/Level1"), relative to the carrying object
-// ("./Body", "../Sibling", ".." its parent) or an id ("#level2"). A reference to an object that does not exist is
-// not a fault of the file: the field stays empty and the scripts' guards deal with it. An include
-// inserts the objects of another file (a file holding {"objects": [...]}) in its place; the
+// ("./Body", "../Sibling", ".." its parent) or an id ("#level2"). A reference to an object that
+// does not exist is not a fault of the file: the field stays empty and the scripts' guards deal
+// with it. An include inserts the objects of another file (a file holding {"objects": [...]}) in its place; the
 // include entry may also set "name", "active" and "transform" of a single included object, and
 // "fields": {"Type": {"field": value}} over the fields of that object's first component of each
 // type (a prefab placed with its own references). Any file may carry "generated": a text saying
