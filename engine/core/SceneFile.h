@@ -15,14 +15,14 @@
 // References are a path from the top ("Levels/Level1"), relative to the carrying object
 // ("./Body", "../Sibling", ".." its parent) or an id ("#level2"). A reference to an object that
 // does not exist is not a fault of the file: the field stays empty and the scripts' guards deal
-// with it. An include inserts the objects of another file (a file holding {"objects": [...]}) in its place; the
-// include entry may also set "name", "active" and "transform" of a single included object, and
-// "fields": {"Type": {"field": value}} over the fields of that object's first component of each
-// type (a prefab placed with its own references). Any file may carry "generated": a text saying
-// which tool wrote it; the loader reads nothing from it.
-// Anything else that is wrong refuses the file with "path: place: reason": a number its field's
-// type cannot hold among others. Children nest at most 64 levels (counted across includes),
-// includes 16 levels and JSON values 512 levels.
+// with it. An include inserts the objects of another file (a file holding {"objects": [...]}) in
+// its place; the include entry may also set "name", "active" and "transform" of a single included
+// object, and "fields": {"Type": {"field": value}} over the fields of that object's first
+// component of each type (a prefab placed with its own references). Any file may carry
+// "generated": a text saying which tool wrote it; the loader reads nothing from it. Anything else
+// that is wrong refuses the file with "path: place: reason": a number its field's type cannot
+// hold among others. Children nest at most 64 levels (counted across includes), includes 16
+// levels and JSON values 512 levels.
 #pragma once
 
 #include <filesystem>
