@@ -8,6 +8,7 @@
 //   music.ogg        32 bars of light driving music that loop without a seam
 //   level_complete.wav  a bright rising arpeggio for a completed level
 //   level_fail.wav      three falling steps and a drooping low note for a failed one
+//   reward.wav          a short bright chime for a daily reward
 #include <vorbis/vorbisenc.h>
 
 #include <algorithm>
@@ -382,6 +383,18 @@ std::vector<double> levelFail() {
   return s;
 }
 
+// Two quick bell strikes a fifth apart and the octave ringing over them: a coin-bright chime,
+// short enough to sit under the menu's clicks when a daily reward is claimed.
+std::vector<double> rewardChime() {
+  std::vector<double> s(std::size_t(0.75 * kRate), 0.0);
+  const std::vector<double> bell{1.0, 0.3, 0.18, 0.08};
+  addVoice(s, 0.0, 0.3, midi(88), 0.45, 9, bell);
+  addVoice(s, 0.07, 0.68, midi(95), 0.4, 5, bell);
+  addVoice(s, 0.07, 0.68, midi(100), 0.22, 6, bell);
+  normalise(s, 0.7);
+  return s;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -398,13 +411,14 @@ int main(int argc, char** argv) {
   ok = writeOgg(dir / "music.ogg", m.left, m.right, 0.25f) && ok;
   ok = writeWav(dir / "level_complete.wav", levelComplete()) && ok;
   ok = writeWav(dir / "level_fail.wav", levelFail()) && ok;
+  ok = writeWav(dir / "reward.wav", rewardChime()) && ok;
   if (!ok) {
     std::fprintf(stderr, "make_sounds: could not write every file in %s\n", dir.string().c_str());
     return 1;
   }
   std::printf(
       "wrote click.wav, male_call.wav, female_call.wav, music.ogg, level_complete.wav, "
-      "level_fail.wav in %s\n",
+      "level_fail.wav, reward.wav in %s\n",
       dir.string().c_str());
   return 0;
 }
