@@ -1,0 +1,348 @@
+#!/usr/bin/env python3
+"""Generates the level scene's interface: scenes/ui/level_panels.json, which the level scene
+includes. It holds the level controller GameManager (every scene reference it uses, by path), the
+cross-promotion buttons' script, the on-screen driving controls and one canvas with the HUD and
+every panel of the level. The countdown is each level's own (its start value differs): it shows
+its seconds in GameManager's timerTxt. The file is generated: change this tool, not it.
+
+    python3 tools/make_level_ui.py
+
+Layout and look are the menu's (tools/ui_kit.py): reference pixels of a 1280x720 canvas that keeps
+its height, so a wide phone only adds width. While driving, only the HUD shows: the clock and the
+hits left top left, settings and pause top right, out of the way of the driving controls at the
+bottom corners and of the road in the middle. Every other panel is stored switched off and
+covers what is under it with a backdrop that takes the pointer, so a finger on a popup never
+reaches a pedal or a HUD button beneath it.
+
+The promoted games' names follow config/game_settings.json ("promotedGames"), in its order: one
+button each for inHouseAds' first, second and third link.
+"""
+import json
+import sys
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from ui_kit import (B, C, CARD, DIM, GREEN, INK, KEY, L, MUTED, RED, SLATE, T, TL,  # noqa: E402
+                    TOUCH, TR, TRACK, WHITE, YELLOW, Controller, blocker, box, canvas,
+                    checker_band, icon, image, label, loading_bar, node, popup_card,
+                    settings_fields, settings_panel, stretch, text, tween, write)
+
+ROOT = Path(__file__).resolve().parent.parent
+OUT = ROOT / "scenes" / "ui" / "level_panels.json"
+
+# The level's canvas draws over the driving controls (order 5) and under nothing of the scene.
+ORDER = 10
+UI = "LevelUI"
+GM = Controller("GameManager")
+PROMO = Controller("InHouseAds", "inHouseAds")
+
+# The camera rig the driving scenes share (tools/make_scenes.py, world_objects()): the rig object
+# follows the car and carries the camera itself.
+FOLLOW_CAM = "CameraRig"
+FOLLOW_CAM_INNER = "CameraRig"
+
+# A star the result does not light keeps this; the controller paints the lit ones yellow.
+STAR_UNLIT = "#16202aff"
+HUD_BACK = "#0b1118b0"
+
+# What the promotion cards call each promoted game of the build settings.
+PROMOTED_NAMES = {
+    "com.example.citybus": "CITY BUS",
+    "com.example.parkingmaster": "PARKING MASTER",
+    "com.example.cargotruck": "CARGO TRUCK",
+}
+PROMO_LINKS = ["firstPromoLink", "secondPromoLink", "thirdPromoLink"]
+
+
+def promoted_games():
+    settings = json.loads((ROOT / "config" / "game_settings.json").read_text())
+    games = settings["promotedGames"]
+    if len(games) != len(PROMO_LINKS):
+        raise SystemExit(f"config/game_settings.json promotes {len(games)} games, the panel has "
+                         f"{len(PROMO_LINKS)} buttons")
+    missing = [g for g in games if g not in PROMOTED_NAMES]
+    if missing:
+        raise SystemExit(f"give the promoted games {missing} a name in PROMOTED_NAMES")
+    return [PROMOTED_NAMES[g] for g in games]
+
+
+# ---------------------------------------------------------------- pieces
+def action(name, x, width, colour, call, caption, ink=WHITE):
+    """A button of a result panel's bottom row; x from the card's middle."""
+    return GM.button(name, box(B, x, -134, width, 110), colour, call,
+                     children=[text("Label", stretch(), caption, 40, ink)])
+
+
+def video_button(name, rect, call, caption, reward):
+    """A rewarded video: the video icon, what it is for and, under it, what it pays."""
+    if reward.startswith("+"):
+        pays = [icon("Coin", box(TL, 100, 60, 36, 36), "coin"),
+                text("Amount", box(TL, 144, 56, 140, 44), reward, 30, WHITE, "left")]
+    else:
+        pays = [text("Amount", box(TL, 100, 58, 260, 40), reward, 24, WHITE, "left")]
+    return GM.button(name, rect, GREEN, call, children=[
+        icon("Video", box(L, 20, -32, 64, 64), "video"),
+        text("Label", box(TL, 100, 12, 260, 44), caption, 30, WHITE, "left"),
+        *pays,
+    ])
+
+
+def coin_total(y):
+    """The balance on a panel; the controller writes the saved coins into Total."""
+    return node("Coins", box(T, -150, y, 300, 64), image(HUD_BACK), children=[
+        icon("Coin", box(L, 14, -24, 48, 48), "coin"),
+        text("Total", stretch(76, 0, 16, 0), "0", 36, WHITE, "left"),
+    ])
+
+
+def result_card(title, colour, children):
+    return popup_card(box(C, -420, -290, 840, 580), [
+        text("Title", box(T, -400, 24, 800, 70), title, 52, colour),
+        *children,
+    ])
+
+
+def pop_in(seconds=0.45):
+    """A popup's arrival: down from above into its place, each time it is switched on."""
+    return tween(property="slide", **{"from": [0, -200, 0]}, to=[0, 0, 0], duration=seconds,
+                 ease="outBack", playOnEnable=True)
+
+
+# ---------------------------------------------------------------- while driving
+def stat(name, x, caption, value, colour):
+    return node(name, box(TL, x, 16, 200, TOUCH), image(HUD_BACK), children=[
+        text("Caption", box(TL, 0, 6, 200, 30), caption, 22, MUTED),
+        text("Value", box(TL, 0, 34, 200, 56), value, 44, colour),
+    ])
+
+
+def hud():
+    pause_bars = [node("Left", box(C, -20, -26, 14, 52), image(WHITE)),
+                  node("Right", box(C, 6, -26, 14, 52), image(WHITE))]
+    return node("Hud", stretch(), children=[
+        # Each level's countdown sets its own start value and writes it at its first tick,
+        # 0.2 s in: no number until then rather than a wrong one.
+        stat("Time", 16, "TIME", "", YELLOW),
+        stat("Health", 232, "HEALTH", "5", WHITE),
+        GM.icon_button("Settings", box(TR, -224, 16, TOUCH, TOUCH), KEY, "gear",
+                       "openSettingPanel"),
+        GM.button("Pause", box(TR, -112, 16, TOUCH, TOUCH), KEY, "pauseGame",
+                  children=pause_bars),
+    ])
+
+
+def fade_panel():
+    """The picked-up and dropped-off message. The controller switches it on, writes the text and
+    restarts both animations: the banner drops in and the words fade up on it."""
+    message = node("Message", stretch(24, 0, 24, 6), label("PASSENEGER PICKED!!", 44, YELLOW),
+                   tween(property="alpha", fromAlpha=0, toAlpha=1, duration=0.4, delay=0.15))
+    return node("FadePanel", box(T, -380, 132, 760, 100), image("#0b1118d9"),
+                tween(property="slide", **{"from": [0, -260, 0]}, to=[0, 0, 0], duration=0.4,
+                      ease="outBack"),
+                active=False, children=[node("Stripe", box(B, -380, -6, 760, 6), image(YELLOW)),
+                                        message])
+
+
+# ---------------------------------------------------------------- the end of a level
+def checker_row(name, anchor, y, tiles):
+    """The taxi checker band in tiles of its picture's own shape (8:1), side by side."""
+    return node(name, box(anchor, -240 * tiles, y, 480 * tiles, 60), children=[
+        checker_band(box(TL, 480 * k, 0, 480, 60)) for k in range(tiles)])
+
+
+def congrats_panel():
+    return node("CongratsPanel", stretch(), active=False, children=[
+        blocker("#0b111866"),
+        node("Banner", box(C, -480, -150, 960, 300), image(YELLOW), pop_in(0.6), children=[
+            checker_row("Top", T, 0, 2),
+            text("Title", box(T, -460, 70, 920, 110), "CONGRATULATIONS!", 80, INK),
+            text("Subtitle", box(T, -460, 180, 920, 50), "LEVEL COMPLETE", 36, INK),
+            checker_row("Bottom", B, -60, 2),
+        ]),
+    ])
+
+
+def fail_picture():
+    return node("FailImg", stretch(), active=False, children=[
+        blocker("#2a0b0b80"),
+        node("Banner", box(C, -460, -130, 920, 260), image(RED), pop_in(0.5), children=[
+            text("Title", box(T, -440, 50, 880, 110), "MISSION FAILED", 80, WHITE),
+            text("Subtitle", box(T, -440, 164, 880, 50), "Better luck on the next ride.", 32,
+                 WHITE),
+        ]),
+    ])
+
+
+def pause_panel():
+    return node("PausePanel", stretch(), active=False, children=[
+        blocker(DIM),
+        result_card("PAUSED", YELLOW, [
+            coin_total(116),
+            video_button("FreeCoins", box(T, -260, 262, 520, 110), "get500CoinsByAds",
+                         "FREE COINS", "+500"),
+            action("Home", -390, 220, KEY, "mainMenu", "HOME"),
+            action("Restart", -150, 220, KEY, "restart", "RESTART"),
+            action("Resume", 90, 300, YELLOW, "ResumeGame", "RESUME", INK),
+        ]),
+    ])
+
+
+def complete_panel():
+    stars = node("Stars", box(T, -190, 98, 380, 110), children=[
+        node(f"Star{k}", box(TL, (k - 1) * 135, 0, 110, 110), image(STAR_UNLIT, "star"))
+        for k in (1, 2, 3)])
+    return node("CompletePanel", stretch(), active=False, children=[
+        blocker(DIM),
+        result_card("LEVEL COMPLETE!", YELLOW, [
+            stars,
+            coin_total(222),
+            video_button("BonusCoins", box(T, -260, 304, 520, 110), "get2xCoinsByAds",
+                         "BONUS COINS", "+200"),
+            action("Home", -390, 220, KEY, "mainMenu", "HOME"),
+            action("Restart", -150, 220, KEY, "restart", "RESTART"),
+            action("Next", 90, 300, YELLOW, "nextLevel", "NEXT", INK),
+        ]),
+    ])
+
+
+def fail_panel():
+    return node("FailPanel", stretch(), active=False, children=[
+        blocker(DIM),
+        result_card("LEVEL FAILED", RED, [
+            coin_total(116),
+            video_button("FreeCoins", box(T, -390, 262, 380, 110), "get500CoinsByAds",
+                         "FREE COINS", "+500"),
+            video_button("Skip", box(T, 10, 262, 380, 110), "skipLevelClick", "SKIP LEVEL",
+                         "watch a video"),
+            action("Home", -390, 300, KEY, "mainMenu", "HOME"),
+            action("Restart", -70, 460, YELLOW, "restart", "RESTART", INK),
+        ]),
+    ])
+
+
+# ---------------------------------------------------------------- leaving
+def loading_panel():
+    # Restart and Next load after 5 s, Home after 7: the bar runs 7 s and eases out, so it is all
+    # but full when the shorter waits end and never sits full for long.
+    return node("LoadingPanel", stretch(), active=False, children=[
+        blocker(SLATE),
+        checker_band(box(C, -240, -170, 480, 60)),
+        text("Title", box(C, -300, -90, 600, 90), "Loading...", 56),
+        loading_bar(7, YELLOW, TRACK, ease="outSine"),
+        text("Tip", box(C, -420, 110, 840, 80),
+             "Tip: fewer bumps and a quicker ride earn more stars.", 26, MUTED, wrap=True),
+    ])
+
+
+def promo_card(k, name, call):
+    return PROMO.button(f"Game{k}", box(C, -570 + (k - 1) * 390, -140, 360, 320), CARD, call,
+                        children=[
+                            icon("Icon", box(T, -52, 20, 104, 104), "games"),
+                            text("Name", box(T, -170, 136, 340, 50), name, 34, WHITE),
+                            text("Caption", box(T, -170, 186, 340, 30), "free on the store", 22,
+                                 MUTED),
+                            node("Get", box(B, -110, -76, 220, 56), image(GREEN), children=[
+                                text("Label", stretch(), "GET IT", 28, WHITE)]),
+                        ])
+
+
+def promo_panel():
+    """Shown over the loading screen when Next is pressed on the last level: the other games,
+    and the ways on from here."""
+    cards = [promo_card(k, name, call)
+             for k, (name, call) in enumerate(zip(promoted_games(), PROMO_LINKS), 1)]
+    return node("PromoFullPanel", stretch(), active=False, children=[
+        blocker(SLATE),
+        checker_band(box(T, -240, 24, 480, 48)),
+        text("Title", box(T, -560, 84, 1120, 80), "YOU DROVE EVERY LEVEL!", 56, YELLOW),
+        text("Subtitle", box(T, -560, 166, 1120, 44), "Until the next ones, try our other games",
+             28, MUTED),
+        *cards,
+        GM.button("Home", box(B, -320, -136, 300, 110), KEY, "mainMenu",
+                  children=[text("Label", stretch(), "HOME", 40)]),
+        GM.button("MoreLevels", box(B, 20, -136, 300, 110), YELLOW, "comingSoonShow",
+                  children=[text("Label", stretch(), "MORE LEVELS", 34, INK)]),
+    ])
+
+
+def coming_soon():
+    return node("ComingSoonImg", stretch(), active=False, children=[
+        blocker(DIM),
+        node("Card", box(C, -320, -140, 640, 280), image(CARD), pop_in(), children=[
+            icon("Star", box(T, -40, 24, 80, 80), "star", YELLOW),
+            text("Title", box(T, -300, 110, 600, 80), "COMING SOON", 56, YELLOW),
+            text("Hint", box(T, -300, 196, 600, 50), "New levels are on their way.", 28),
+        ]),
+    ])
+
+
+# ---------------------------------------------------------------- the scene's objects
+def controller_fields():
+    ui = UI + "/"
+    complete = ui + "CompletePanel/Card/"
+    pause, fail = ui + "PausePanel/Card/", ui + "FailPanel/Card/"
+    # player and pickdrop are left out: the level loader and the points set them as the level runs.
+    return {
+        "followCam": FOLLOW_CAM,
+        "followCamInner": FOLLOW_CAM_INNER,
+        # The cities have no decoration of their own yet that a small device could do without.
+        "objectsToDisableInLownEndDevices": [],
+        "loadingPanel": ui + "LoadingPanel",
+        "pausePanel": ui + "PausePanel",
+        "completePanel": ui + "CompletePanel",
+        "failPanel": ui + "FailPanel",
+        "controlPanel": "DrivingControls",
+        "fadePanel": ui + "FadePanel",
+        "fadeText": ui + "FadePanel/Message",
+        "congratsPanel": ui + "CongratsPanel",
+        "failimg": ui + "FailImg",
+        "isComplete": False,
+        "isPause": False,
+        "timerTxt": ui + "Hud/Time/Value",
+        "healthTxt": ui + "Hud/Health/Value",
+        "star1": complete + "Stars/Star1",
+        "star2": complete + "Stars/Star2",
+        "star3": complete + "Stars/Star3",
+        "levelcompleteaudio": "GameManager/LevelCompleteAudio",
+        "levelfailaudio": "GameManager/LevelFailAudio",
+        "currentlyPlayedLevel": 0,
+        "comingsoonimg": ui + "ComingSoonImg",
+        "totaltxtP": pause + "Coins/Total",
+        "totaltxtF": fail + "Coins/Total",
+        "totaltxtC": complete + "Coins/Total",
+        "promoFullPanel": ui + "PromoFullPanel",
+        "settingPanel": ui + "SettingPanel",
+        **settings_fields(ui + "SettingPanel"),
+    }
+
+
+def sound(name, clip):
+    return node(name, {"type": "AudioSource", "fields": {"clip": f"sounds/{clip}",
+                                                         "volume": 1.0}})
+
+
+def level_panels():
+    # Drawing order is tree order: the HUD, the message over it, the end of the level, the
+    # popups, the loading screen, and over that the promotion (which comes up on the loading
+    # screen) and its coming-soon notice.
+    ui = canvas(UI, [
+        hud(), fade_panel(), congrats_panel(), fail_picture(), pause_panel(), complete_panel(),
+        fail_panel(), settings_panel(GM), loading_panel(), promo_panel(), coming_soon(),
+    ], order=ORDER)
+    return {"objects": [
+        node("GameManager", {"type": "GameManager", "fields": controller_fields()}, children=[
+            sound("LevelCompleteAudio", "level_complete.wav"),
+            sound("LevelFailAudio", "level_fail.wav"),
+        ]),
+        node("InHouseAds", {"type": "inHouseAds"}),
+        {"include": "driving_controls.json"},
+        ui,
+    ]}
+
+
+def main():
+    write(OUT, level_panels())
+
+
+if __name__ == "__main__":
+    main()
