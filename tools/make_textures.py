@@ -2,8 +2,9 @@
 """Draws the UI textures the scenes name into assets/textures/ (PNG, straight from zlib):
 the on-screen steering wheel and the two pedals, the menu's icons (coin, lock, star, video,
 gear, arrows, power, games, shield, speaker, check, car), the pictures of the three steering
-choices and the taxi checker band. Icons are white on transparent, so an Image's colour tints
-them; the coin and the checker band carry their own colours.
+choices, the taxi checker band and the tile of the guidance arrows laid on the road. Icons are
+white on transparent, so an Image's colour tints them; the coin, the checker band and the road
+arrow carry their own colours.
 
     python3 tools/make_textures.py
 """
@@ -273,6 +274,21 @@ def ctrl_tilt(x, y, s=160):
     return min(outline, button, arc, heads)
 
 
+def road_arrow(x, y, s=128):
+    """One tile of the guidance arrows on the road: a yellow chevron pointing right (the way the
+    arrow runs once laid along a lane), outlined dark so it reads on asphalt and in the sun.
+    Nothing crosses the tile's left and right edges, so the tiles repeat along the strip."""
+    px, py = x + 0.5, y + 0.5
+    d = min(d_segment(px, py, s * 0.34, s * 0.16, s * 0.68, s * 0.5, s * 0.085),
+            d_segment(px, py, s * 0.68, s * 0.5, s * 0.34, s * 0.84, s * 0.085))
+    fill = inside(d)
+    edge = inside(d - s * 0.035)
+    if fill > 0:
+        c = fill
+        return (int(255 * c + 40 * (1 - c)), int(206 * c + 30 * (1 - c)), int(28 * c), 255)
+    return (40, 30, 0, int(200 * edge))
+
+
 def checker(x, y, square=32):
     dark = ((x // square) + (y // square)) % 2 == 0
     return (30, 30, 32, 255) if dark else (245, 197, 24, 255)
@@ -297,6 +313,7 @@ def main():
     for name, shape in CHOICES.items():
         png(OUT / f"{name}.png", 160, 160, white(shape))
     png(OUT / "checker.png", 512, 64, checker)
+    png(OUT / "arrow.png", 128, 128, road_arrow)
 
 
 if __name__ == "__main__":
