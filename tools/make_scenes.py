@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Generates the car prefabs, the on-screen driving controls and the scenes that hold them:
 scenes/cars/carN.json, scenes/ui/driving_controls.json, scenes/gameplay.json and
-scenes/playground.json. Level cities come from tools/make_levels.py.
+scenes/playground.json. The levels are written by hand in scenes/levels/ (scenes/README.md); their
+scenery and the prefabs they place come from tools/make_levels.py.
 
     python3 tools/make_scenes.py
 
@@ -10,6 +11,7 @@ Tuning lives here, one entry per garage car, so the six cars drive differently. 
 the same tuning, so run that tool too after changing a car.
 """
 import json
+import math
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
@@ -78,6 +80,48 @@ def wheel_positions(c):
     return [(-wx, 0.0, wz), (wx, 0.0, wz), (-wx, 0.0, -wz), (wx, 0.0, -wz)]
 
 
+def look_at(eye, target):
+    """Euler angles (pitch, yaw, 0) that turn an object at `eye` to face `target` (+Z forward)."""
+    dx, dy, dz = (t - e for t, e in zip(target, eye))
+    yaw = math.degrees(math.atan2(dx, dz))
+    pitch = math.degrees(math.atan2(-dy, math.hypot(dx, dz)))
+    return [round(pitch, 2), round(yaw, 2), 0]
+
+
+# The pick-up and drop-off shot, in the car's frame (+Z ahead, +X the kerb side where passengers
+# board): from behind the car, where the driving view was, round to the front on the far side
+# and up, looking across the car at the pavement beside its door, then drifting a little while
+# the passengers walk. PlayerCollision plays it as "playerPickupCam".
+SHOT_FROM = (0, 3.2, -7.5)
+SHOT_TO = (-5.5, 5.8, 6.5)
+SHOT_DRIFT = (-6.8, 6.3, 3.0)
+SHOT_LOOK = (2.8, 0.4, -1.0)
+
+
+def pickup_camera():
+    keys = [{"t": 0, "position": list(SHOT_FROM), "rotation": look_at(SHOT_FROM, (0, 1, 3))},
+            {"t": 2.2, "position": list(SHOT_TO), "rotation": look_at(SHOT_TO, SHOT_LOOK)},
+            {"t": 7.0, "position": list(SHOT_DRIFT), "rotation": look_at(SHOT_DRIFT, SHOT_LOOK)}]
+    return {"name": "PickupCam", "active": False,
+            "transform": {"position": list(SHOT_FROM)},
+            "components": [
+                {"type": "Camera", "fields": {"fieldOfView": 58, "nearClip": 0.2,
+                                              "farClip": 600, "backgroundColor": "#9fd3f0ff"}},
+                {"type": "Animator", "enabled": False, "fields": {
+                    "entry": "playerPickupCam",
+                    "states": [{"name": "playerPickupCam", "tracks": [
+                        {"target": "", "ease": "inOutSine", "keys": keys}]}]}}]}
+
+
+def taxi_point(c):
+    """Where boarding passengers walk to and where passengers get out: by the car's right-hand
+    side, on the road (the car's origin is the wheel centres' plane), facing the kerb."""
+    w, _, _ = c["size"]
+    return {"name": "TaxiPoint", "transform": {"position": [round(w / 2 + 0.7, 2),
+                                                            -WHEEL_RADIUS + 0.04, 0],
+                                               "rotation": [0, 90, 0]}}
+
+
 def car(c):
     w, h, l = c["size"]
     ride = RIDE
@@ -94,8 +138,11 @@ def car(c):
                 "wheelPositions": [list(p) for p in wheel_positions(c)],
                 "wheelObjects": [f"./Wheels/Wheel{i}" for i in range(4)],
                 "wheelRadius": WHEEL_RADIUS}},
+            {"type": "PlayerCollision", "fields": {"taxiPoint": "./TaxiPoint",
+                                                   "camanim": "./PickupCam",
+                                                   "maincamera": "CameraRig"}},
         ],
-        "children": car_body(c),
+        "children": car_body(c) + [taxi_point(c), pickup_camera()],
     }]}
 
 
@@ -175,31 +222,27 @@ def world_objects():
     ]
 
 
-# Start markers per level: a road crossing at the city's corner, facing into the city.
-def start_marker(i, grid):
-    half = grid * 48.0 / 2
-    return {"name": f"Start{i}", "transform": {"position": [-half, 0.6, -half + 10],
-                                               "rotation": [0, 0, 0]}}
-
-
-LEVEL_GRIDS = [4, 5, 6]
+def level_count():
+    """One level per hand-written file scenes/levels/levelN.json, numbered from 1 without gaps."""
+    n = 0
+    while (SCENES / "levels" / f"level{n + 1}.json").exists():
+        n += 1
+    return n
 
 
 def gameplay():
     cars = [c["name"] for c in CARS]
-    n = len(LEVEL_GRIDS)
+    n = level_count()
     return {"scene": "GamePlay", "objects": [
         {"name": "GameManager", "components": [{"type": "GameManager"}]},
         {"name": "Levelloading", "components": [{"type": "Levelloading", "fields": {
             "Levels": [f"Levels/Level{i}" for i in range(1, n + 1)],
             "Players": [f"Players/{c}" for c in cars],
-            "startCubes": [f"StartCubes/Start{i}" for i in range(1, n + 1)]}}]},
+            "startCubes": [f"Levels/Level{i}/Start" for i in range(1, n + 1)]}}]},
         {"name": "Levels", "children": [{"include": f"levels/level{i}.json", "active": False}
                                         for i in range(1, n + 1)]},
         {"name": "Players", "children": [{"include": f"cars/{c}.json", "active": False}
                                          for c in cars]},
-        {"name": "StartCubes", "children": [start_marker(i, g)
-                                            for i, g in enumerate(LEVEL_GRIDS, 1)]},
         *world_objects(),
         {"include": "ui/driving_controls.json"},
     ]}

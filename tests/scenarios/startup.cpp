@@ -51,7 +51,7 @@ TEST(Launch, ALevelSceneStartedWithoutLevelAndPlayerUsesLevelOneAndCarOne) {
   for (std::string other : {"car0", "car2", "car3", "car4", "car5"})
     EXPECT_FALSE(taxi.ok("object Players/" + other)["active"]) << other;
   EXPECT_EQ(taxi.ok("object Players/car1")["position"],
-            taxi.ok("object StartCubes/Start1")["position"]);
+            taxi.ok("object Levels/Level1/Start")["position"]);
   EXPECT_EQ(taxi.ok("field Levelloading currentlevel")["value"], 0);
   const json found = taxi.ok("locate Levelloading")["objects"];
   ASSERT_EQ(found.size(), 1u);
