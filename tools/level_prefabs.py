@@ -193,8 +193,10 @@ def point(tag):
                      "color": hue + "f0"}}]},
                 mesh("Floor", "cylinder", (0, 0.05, 0), (2 * RING_INNER, 0.01, 2 * RING_INNER),
                      hue + "40"),
-                mesh("Column", "cylinder", (0, 15, 0), (2.4, 15, 2.4), hue + "48"),
-                mesh("Core", "cylinder", (0, 15, 0), (0.9, 15, 0.9), hue + "70"),
+                # The wide glow starts above the car's roof, so that it does not fog the view
+                # of the passengers in the camera shot; the core comes down to the ring.
+                mesh("Column", "cylinder", (0, 18, 0), (2.6, 15, 2.6), hue + "48"),
+                mesh("Core", "cylinder", (0, 16.5, 0), (0.7, 16.5, 0.7), hue + "80"),
             ]}
 
 
