@@ -12,7 +12,8 @@ of scenes/gameplay.json, so run tools/make_scenes.py first when the levels chang
 Layout: reference pixels of a 1280x720 canvas that keeps its height (matchHeight 1), so a wider
 screen (2400x1080) only adds width. Everything is anchored to the edge or corner it belongs to,
 and the middle of the screen stays for the car and the big buttons. The widgets, colours and the
-settings panel are tools/ui_kit.py's, shared with the level scene's panels.
+settings panel are tools/ui_kit.py's, shared with the level scene's panels; the two daily
+reward screens are tools/menu_daily.py's.
 """
 import json
 import math
@@ -20,6 +21,7 @@ import sys
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
+import menu_daily  # noqa: E402
 from make_scenes import CARS, WHEEL_RADIUS, car_body, mesh  # noqa: E402
 from ui_kit import (B, C, CARD, DIM, GREEN, INK, KEY, L, MUTED, RED, SLATE, T, TL,  # noqa: E402
                     TOUCH, TR, TRACK, WHITE, YELLOW, Controller, band, blocker, box, canvas,
@@ -87,7 +89,7 @@ def spec_card(i, c):
 
 # ---------------------------------------------------------------- panels
 def main_panel():
-    # The left column (x 16..300, y 150..386) is kept free for the daily reward button.
+    # The left column (x 16..300, y 150..386) opens the daily rewards, the right one has videos.
     bottom = node("BottomBar", band(1, -128, 128), image("#141c25ff"),
                   {"type": "Tween", "fields": {"property": "slide", "from": [0, 140, 0],
                                                "to": [0, 0, 0], "duration": 0.6,
@@ -124,6 +126,7 @@ def main_panel():
                children=[icon("Coin", box(L, 60, -28, 56, 56), "coin"),
                          text("Label", stretch(130, 0, 20, 0), "STORE", 36, WHITE, "left")]),
         *video_row,
+        *menu_daily.openers(),
         bottom,
     ])
 
@@ -391,15 +394,19 @@ def main_menu():
     }
     assert len(PRICES) == len(CARS)
     # Drawing order is tree order: the five main panels, the coin display over them, then the
-    # popups, and the loading screen over everything.
+    # popups (the daily rewards first, so settings or quit opened over them come on top), and the
+    # loading screen over everything.
+    cars = [(CAR_NAMES[i], c["colour"]) for i, c in enumerate(CARS)]
     ui = canvas("Canvas", [
         main_panel(), garage_panel(), mode_panel(), level_panel(pages), store_panel(),
-        coin_bar(), settings_panel(MENU), quit_panel(), coins_warning(), loading_panel(),
+        coin_bar(), menu_daily.calendar_panel(cars), menu_daily.popup_panel(cars),
+        settings_panel(MENU), quit_panel(), coins_warning(), loading_panel(),
     ])
     return {"scene": "MainMenu", "objects": [
         {"include": "services/sound_manager.json"},
         {"include": "services/analytics_manager.json"},
         {"name": "MainMenu", "components": [{"type": "MainMenu", "fields": fields}]},
+        *menu_daily.script_objects("Canvas"),
         garage_world(),
         ui,
     ]}

@@ -123,6 +123,36 @@ def popup_card(rect, children):
     return node("Card", rect, image(CARD), children=children)
 
 
+def outline(name, colour, width=4, active=True):
+    """A frame of `width` reference pixels just inside the parent's edges: a highlight that
+    leaves what it frames readable."""
+    def side(anchor_min, anchor_max, offset_min, offset_max):
+        return {"type": "UIRect", "fields": {"anchorMin": anchor_min, "anchorMax": anchor_max,
+                                             "offsetMin": offset_min, "offsetMax": offset_max}}
+    return node(name, stretch(), active=active, children=[
+        node("Top", band(0, 0, width), image(colour)),
+        node("Bottom", band(1, -width, width), image(colour)),
+        node("Left", side([0, 0], [0, 1], [0, width], [width, -width]), image(colour)),
+        node("Right", side([1, 0], [1, 1], [-width, width], [0, -width]), image(colour)),
+    ])
+
+
+def close_button(ctl, call):
+    """A popup card's close control in its top right corner, the settings panel's look."""
+    return ctl.button("Close", box(TR, -112, 16, TOUCH, TOUCH), KEY, call,
+                      children=[text("X", stretch(0, 0, 0, 6), "\u00d7", 64)])
+
+
+def video_button(ctl, name, rect, call, words, hint, active=True):
+    """A button that asks for a rewarded video: the video icon, what it gives, and a hint
+    under it (texts up to 300 reference pixels: a button at least 400 wide)."""
+    return ctl.button(name, rect, GREEN, call, active=active, children=[
+        icon("Video", box(L, 18, -30, 60, 60), "video"),
+        text("Label", box(TL, 92, 10, 300, 44), words, 30, WHITE, "left"),
+        text("Hint", box(TL, 92, 54, 300, 32), hint, 20, WHITE, "left"),
+    ])
+
+
 def canvas(name, children, order=0):
     return node(name, {"type": "Canvas", "fields": {"referenceResolution": [1280, 720],
                                                     "matchHeight": 1, "order": order}},

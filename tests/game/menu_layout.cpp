@@ -4,6 +4,7 @@
 // every widget stays on the screen, the buttons that show together do not overlap, each can be
 // reached by a finger (nothing covers it) and is big enough to hit, and a popup covers the panel
 // under it.
+#include "game/rewards/DailyScreens.h"
 #include "tests/game/layout_check.h"
 
 namespace {
@@ -16,6 +17,10 @@ using layouttest::Problems;
 
 class MenuLayout : public ::testing::Test {
  protected:
+  ~MenuLayout() override {
+    game::dailyscreens::setCalendarPanelQuery(nullptr);
+    game::dailyscreens::setPopupPanelQuery(nullptr);
+  }
   void load(const std::string& file) {
     w.engine->replaceScene(
         engine::loadSceneFile(gametest::fs::path(TAXI_SOURCE_DIR) / "scenes" / file));
@@ -54,12 +59,15 @@ TEST_F(MenuLayout, EveryMenuPanelFitsEveryScreen) {
     setText("Canvas/StorePanel/CoinsPanel/Offer" + std::to_string(k) + "/Progress/Count", "2");
 
   const std::string garage = "Canvas/GaragePanel/", settings = "Canvas/SettingPanel/Card/";
+  const std::string calendar = "Canvas/CalendarPanel/Card/", popup = "Canvas/DayRewardPanel/Card/";
+  auto calendarDay = [&](int k) { return calendar + "Days/Day" + std::to_string(k) + "/"; };
+  auto popupDay = [&](int k) { return popup + "Days/Day" + std::to_string(k) + "/"; };
   std::vector<std::pair<std::string, bool>> allLevelsOpen;
   w.engine->forEachObject([&](engine::SceneObject& o) {
     if (o.name == "Open") allLevelsOpen.push_back({o.path(), true});
     if (o.name == "Locked") allLevelsOpen.push_back({o.path(), false});
   });
-  const std::vector<Look> looks = {
+  std::vector<Look> looks = {
       {"main", {"MainPanel"}, {}},
       {"garage, car 0", {"GaragePanel"}, {}},
       {"garage, a locked car in the middle",
@@ -88,7 +96,44 @@ TEST_F(MenuLayout, EveryMenuPanelFitsEveryScreen) {
       {"quit", {"MainPanel", "QuitPanel"}, {}},
       {"coins warning", {"MainPanel", "CoinsWarning"}, {}},
       {"loading", {"LevelSelectionPanel", "LoadingPanel"}, {}},
+      // The calendar over the main panel: every day claimed (as stored), then the looks its
+      // script gives: after a claim the next day offered for a video, with its mark (or
+      // without, on day 4) and the next-day button.
+      {"calendar, every day claimed", {"MainPanel", "CalendarPanel"}, {}},
+      {"calendar, day 2 claimed and day 3 offered by video",
+       {"MainPanel", "CalendarPanel"},
+       {{calendarDay(3) + "Claim", true},
+        {calendarDay(3) + "Claim/Badge", false},
+        {calendarDay(3) + "Off", false},
+        {calendarDay(3) + "Tag", true},
+        {calendar + "NextDay", true}}},
+      {"calendar, day 4 offered by video without a mark",
+       {"MainPanel", "CalendarPanel"},
+       {{calendarDay(4) + "Claim", true},
+        {calendarDay(4) + "Claim/Badge", false},
+        {calendarDay(4) + "Off", false},
+        {calendar + "NextDay", true}}},
+      {"calendar, watch control closed",
+       {"MainPanel", "CalendarPanel"},
+       {{calendar + "Watch", false}}},
+      // The popup in place of the main panel: a day to claim, then after a claim the next day
+      // on offer behind a video.
+      {"day reward popup, day 1 to claim",
+       {"DayRewardPanel"},
+       {{popupDay(1) + "Offer", true}, {popupDay(1) + "Lock", false}}},
+      {"day reward popup, day 7 to watch for",
+       {"DayRewardPanel"},
+       {{popupDay(7) + "Offer", true},
+        {popupDay(7) + "Offer/Bonus", true},
+        {popupDay(7) + "Lock", false},
+        {popup + "Claim", false},
+        {popup + "Watch", true}}},
   };
+  // Each calendar day due in turn: its claimable look over its card.
+  for (int k = 1; k <= 7; ++k)
+    looks.push_back({"calendar, day " + std::to_string(k) + " due",
+                     {"MainPanel", "CalendarPanel"},
+                     {{calendarDay(k) + "Claim", true}, {calendarDay(k) + "Off", false}}});
   std::vector<engine::SceneObject*> panels;
   for (auto& ch : canvas.children())
     if (ch->name != "CoinBar") panels.push_back(ch.get());

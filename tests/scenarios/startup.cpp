@@ -26,12 +26,17 @@ TEST(Launch, TheMenuShowsThreeSecondsAfterLaunchAndNotBefore) {
   // The services came along, once each, and the menu's own copies removed themselves.
   EXPECT_EQ(taxi.ok("field soundManager instance")["value"]["path"], "SoundManager");
   EXPECT_EQ(taxi.ok("field AnalyticsManager Instance")["value"]["path"], "AnalyticsManager");
+  // Four sources of the sound service (a copy left behind would add four more under the same
+  // name); the menu's own sources, such as the daily rewards' chime, are not the service's.
   const json sources = taxi.ok("audio")["sources"];
-  EXPECT_EQ(sources.size(), 4u) << sources;
-  for (auto& s : sources)
+  std::size_t service = 0;
+  for (auto& s : sources) {
+    if (s["path"].get<std::string>().starts_with("SoundManager/")) ++service;
     if (s["path"] == "SoundManager/bgSound") {
       EXPECT_EQ(s["plays"], 1) << "the music started once";
     }
+  }
+  EXPECT_EQ(service, 4u) << sources;
   EXPECT_EQ(taxi.finish(), 0);
 }
 
