@@ -162,6 +162,26 @@ TEST(DropOff, ThatLeadsOnReleasesTheCarAndKeepsTheNextStageUntilTheTaxiGetsThere
   EXPECT_TRUE(m.stageOn("Stage4"));
 }
 
+// Driving in again just before the passengers get out opens a second message, 3 s later, after
+// the chain has already left the drop-off: its two requests are not Stage3's either.
+TEST(DropOff, EnteredTwiceStillLeavesTheNextStageInPlace) {
+  MissionWorld m({.finalDrop = false, .startAtDrop = true});
+  m.started();
+  m.enter("Stage2/Point");
+  m.mark();
+  m.to(2.9);
+  m.enter("Stage2/Point");
+  m.to(5.5);
+  EXPECT_TRUE(m.stageOn("Stage3"));
+  m.to(5.9);
+  EXPECT_EQ(m.message(), "PASSENEGER DROPPED!!") << "the second message";
+  m.to(12);
+  EXPECT_TRUE(m.stageOn("Stage3"));
+  EXPECT_FALSE(m.stageOn("Stage4"));
+  m.gm().callNextPointDrop();
+  EXPECT_TRUE(m.stageOn("Stage4")) << "and Stage3's own request moves it on";
+}
+
 TEST(PickUp, TwoWaitingPassengersEachArriveUnlessTheirStageGoesFirst) {
   struct Case {
     bool inStage;
