@@ -354,7 +354,9 @@ TEST_F(ShippedScenes, TheGarageModelsAreThePrefabBodiesOnATurntable) {
     noPhysics(model);
     const json prefab =
         readJson(sourceDir() / ("scenes/cars/car" + std::to_string(i) + ".json"))["objects"][0];
-    ASSERT_EQ(model.children().size(), prefab["children"].size());
+    // The driving prefab is the body and, after it, what only driving needs (the boarding point
+    // and the pick-up camera shot).
+    ASSERT_LE(model.children().size(), prefab["children"].size());
     for (std::size_t k = 0; k < model.children().size(); ++k)
       EXPECT_EQ(model.children()[k]->name, prefab["children"][k]["name"]);
   }
