@@ -1,6 +1,7 @@
-"""The widget kit the scene generators share (tools/make_menu.py and the level's panels): the
-game's colours, rectangles, images, texts, buttons bound to a script, popups, the loading bar, the
-sound and steering settings panel both scenes carry, and the JSON writer of generated scenes.
+"""The widget kit the scene generators share (tools/make_menu.py, tools/menu_daily.py and
+tools/make_level_ui.py): the game's colours, rectangles, images, texts, buttons bound to a script,
+popups, the loading bar, the sound and steering settings panel both scenes carry, and the JSON
+writer of generated scenes.
 
 Layout: reference pixels of a 1280x720 canvas that keeps its height (matchHeight 1), so a wider
 screen (2400x1080) only adds width. A widget is anchored to the edge or corner it belongs to.
