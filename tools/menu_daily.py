@@ -28,7 +28,7 @@ CALENDAR_DAYS = [500, 1000, ("car", 2), 3000, 5000, 10000, ("car", 5)]
 POPUP_DAYS = [500, 1000, ("car", 2), 2000, 3000, 4000, ("car", 5)]
 
 DAY_W, DAY_H, DAY_GAP, DAYS_TOP = 150, 290, 14, 134
-GLOW = "#f5c5182e"   # the warm tint over the day that can be taken
+GLOW = "#4f6a86ff"   # the day that can be taken stands out lighter than the others
 VEIL = "#141c25b3"   # over a day that cannot
 PLATE = "#dfe6eeff"  # behind a car's picture, so dark cars read too
 
@@ -69,10 +69,12 @@ def calendar_day(k, reward, cars):
         sparkle("Star", -40, 30),
         badge("Badge", YELLOW, "CLAIM", INK),  # child 3: gives way to the video mark
     ])
+    # The claimable look lies under what the day gives, its glow a background the picture and
+    # the amount stay clear over; the video mark and the veil come on top.
     return node(f"Day{k}", day_rect(k), image(KEY), children=[
+        claim,
         text("Day", box(T, -70, 10, 140, 36), f"DAY {k}", 24, MUTED),
         *gift(reward, cars),
-        claim,
         badge("Tag", GREEN, "VIDEO", WHITE, video=True, active=False),
         node("Off", stretch(), image(VEIL)),
     ])
@@ -85,9 +87,9 @@ def popup_day(k, reward, cars):
         sparkle("Star", -40, 30),
     ])
     return node(f"Day{k}", day_rect(k), image(KEY), children=[
+        offer,  # under what the day gives, as in the calendar
         text("Day", box(T, -70, 10, 140, 36), f"DAY {k}", 24, MUTED),
         *gift(reward, cars),
-        offer,
         node("Lock", stretch(), image(VEIL), children=[
             icon("Icon", box(T, -26, 66, 52, 52), "lock")]),
     ])
