@@ -141,6 +141,7 @@ def car(c):
             {"type": "PlayerCollision", "fields": {"taxiPoint": "./TaxiPoint",
                                                    "camanim": "./PickupCam",
                                                    "maincamera": "CameraRig"}},
+            {"type": "CarRecovery"},
         ],
         "children": car_body(c) + [taxi_point(c), pickup_camera()],
     }]}
@@ -234,7 +235,7 @@ def gameplay():
     cars = [c["name"] for c in CARS]
     n = level_count()
     return {"scene": "GamePlay", "objects": [
-        {"name": "GameManager", "components": [{"type": "GameManager"}]},
+        {"include": "ui/level_panels.json"},
         {"name": "Levelloading", "components": [{"type": "Levelloading", "fields": {
             "Levels": [f"Levels/Level{i}" for i in range(1, n + 1)],
             "Players": [f"Players/{c}" for c in cars],
@@ -244,7 +245,6 @@ def gameplay():
         {"name": "Players", "children": [{"include": f"cars/{c}.json", "active": False}
                                          for c in cars]},
         *world_objects(),
-        {"include": "ui/driving_controls.json"},
     ]}
 
 
