@@ -5,8 +5,9 @@
 #     tools/screenshots.sh [OUT_DIR]
 #
 # Each shot walks the game there through the automation driver from a fresh save, as a player
-# would, so a shot shows what the buttons really lead to. Needs build/taxi (./dev build) and
-# xvfb-run.
+# would, so a shot shows what the buttons really lead to. A fresh save has a daily reward due, so
+# the calendar comes up with the menu: the shots of the other screens close it first, as a player
+# would. Needs build/taxi (./dev build) and xvfb-run.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -41,14 +42,29 @@ shot() {
   echo "$OUT/$name-$size.png"
 }
 
+# The calendar closed by its back button.
+closed="press DailyReward.backRewardBtn"
+# A stored date long past (00:00 UTC on 1 January 2024): the run sees a new date.
+long_ago="set-text PlayDate -8584975396854775808"
+
 for size in 1280x720 2400x1080; do
   shot splash "$size" "wait 1.5"
   # A player a few levels in: coins to spend and the first levels open.
-  shot menu "$size" "set-int coins 1500" "set-int Levels 1" "wait 4.5"
-  shot garage "$size" "set-int coins 1500" "wait 3.5" "press openGaragePanel" "press NextCar" \
-    "wait 1"
-  shot levels "$size" "set-int Levels 1" "wait 3.5" "press openGaragePanel" "press selectCar" \
-    "press openLevelSelectionPanel" "wait 0.5"
-  shot store "$size" "wait 3.5" "press openStorePanel" "wait 0.5"
-  shot settings "$size" "wait 3.5" "press openSettingPanel" "wait 0.5"
+  shot menu "$size" "set-int coins 1500" "set-int Levels 1" "wait 3.5" "$closed" "wait 1"
+  shot garage "$size" "set-int coins 1500" "wait 3.5" "$closed" "press openGaragePanel" \
+    "press NextCar" "wait 1"
+  shot levels "$size" "set-int Levels 1" "wait 3.5" "$closed" "press openGaragePanel" \
+    "press selectCar" "press openLevelSelectionPanel" "wait 0.5"
+  shot store "$size" "wait 3.5" "$closed" "press openStorePanel" "wait 0.5"
+  shot settings "$size" "wait 3.5" "$closed" "press openSettingPanel" "wait 0.5"
+  # The calendar of a first run (day 1 due), right after that claim (day 2 offered for a video),
+  # and on a return at the end of the week (day 7, a car, due).
+  shot calendar-day1 "$size" "wait 3.5"
+  shot calendar-offer "$size" "wait 3.5" "press claimReward 1" "wait 0.5"
+  shot calendar-day7 "$size" "$long_ago" "set-int LastTaken1 7" "set-int coins 20500" \
+    "wait 3.5"
+  # The day reward popup opened from the main panel: day 1 to claim, then day 2 behind a video.
+  shot dayreward-claim "$size" "wait 3.5" "$closed" "press showPanel" "wait 0.5"
+  shot dayreward-watch "$size" "wait 3.5" "$closed" "press showPanel" \
+    "press giveSecondDayreward" "wait 0.5"
 done
