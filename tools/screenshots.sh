@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Takes the menu's screenshots in a real window under a virtual display, at the phone and desktop
+# Takes the menu's and the first level's screenshots in a real window under a virtual display, at the phone and desktop
 # sizes we check, into docs/screenshots/ (or the folder given):
 #
-#     tools/screenshots.sh [OUT_DIR]
+#     tools/screenshots.sh [OUT_DIR]          (SHOTS=level- for only the level's shots)
 #
 # Each shot walks the game there through the automation driver from a fresh save, as a player
 # would, so a shot shows what the buttons really lead to. A fresh save has a daily reward due, so
@@ -19,6 +19,8 @@ mkdir -p "$OUT"
 shot() {
   local name="$1" size="$2"
   shift 2
+  # SHOTS=level- takes only the shots whose names start so.
+  [[ -z "${SHOTS:-}" || "$name" == "$SHOTS"* ]] || return 0
   local data
   data="$(mktemp -d)"
   {
@@ -68,3 +70,17 @@ for size in 1280x720 2400x1080; do
   shot dayreward-watch "$size" "wait 3.5" "$closed" "press showPanel" \
     "press giveSecondDayreward" "wait 0.5"
 done
+
+# The level: reached from the menu's level button like a player, car 0, level 1.
+level=("wait 3.2" "press openGaragePanel" "press selectCar" "press openLevelSelectionPanel"
+  "press levelOpen 1" "wait 5.6")
+for size in 1280x720 2400x1080; do
+  shot level-driving "$size" "${level[@]}" "drive 1 0 0" "wait 2.5"
+  # Into the first pick-up: the camera shot plays and, 2.7 s later, the passenger walks over.
+  shot level-pickup "$size" "${level[@]}" "teleport 3 0.6 72" "wait 3.6"
+  shot level-picked "$size" "${level[@]}" "teleport 3 0.6 72" "wait ${PICKED_AT:-7.5}"
+  shot level-complete "$size" "${level[@]}" "teleport 3 0.6 72" "wait 12" \
+    "teleport 93 0.6 72 180" "wait 12"
+  shot level-fail "$size" "${level[@]}" "wait 64"
+done
+
