@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Takes the menu's and the first level's screenshots in a real window under a virtual display, at the phone and desktop
-# sizes we check, into docs/screenshots/ (or the folder given):
+# Takes the menu's and the first level's screenshots in a real window under a virtual display,
+# at the phone and desktop sizes we check, into docs/screenshots/ (or the folder given):
 #
 #     tools/screenshots.sh [OUT_DIR]          (SHOTS=level- for only the level's shots)
 #
