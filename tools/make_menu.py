@@ -6,7 +6,7 @@ MainMenu object that names them). Both files are generated: change this tool, no
     python3 tools/make_menu.py
 
 The garage's models come from the same body code as the driving prefabs (tools/make_scenes.py),
-and their specification cards from the same tuning. The level buttons follow the number of levels
+and their stats cards from the same tuning. The level buttons follow the number of levels
 of scenes/gameplay.json, so run tools/make_scenes.py first when the levels change.
 
 Layout: reference pixels of a 1280x720 canvas that keeps its height (matchHeight 1), so a wider
@@ -58,7 +58,7 @@ def title(words, colour=WHITE):
     return text("Title", box(T, -260, 24, 520, 80), words, 48, colour)
 
 
-# ---------------------------------------------------------------- car specifications
+# ---------------------------------------------------------------- car stats
 def specs(c):
     """What the garage card says of a car, from the tuning it drives with: its top speed, how
     fast it gets to 100 km/h on its engine alone, and a handling mark out of 10 from its grip

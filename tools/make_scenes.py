@@ -7,7 +7,7 @@ scenery and the prefabs they place come from tools/make_levels.py.
     python3 tools/make_scenes.py
 
 Tuning lives here, one entry per garage car, so the six cars drive differently. The garage
-(tools/make_menu.py) builds its display models with car_body() and its specification cards from
+(tools/make_menu.py) builds its display models with car_body() and its stats cards from
 the same tuning, so run that tool too after changing a car.
 """
 import json
