@@ -4,6 +4,8 @@
 
 namespace engine {
 
+bool hasConnection(Platform& platform) { return platform.reachability() != Reachability::none; }
+
 namespace {
 // The words of the --network flag and the driver's `network` command.
 constexpr auto kReachabilityNames = makeEnumTable<Reachability>({

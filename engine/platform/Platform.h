@@ -15,6 +15,11 @@ enum class Reachability { none, mobile, wifi };  // mobile = carrier data, wifi 
 const char* reachabilityName(Reachability r);  // "none", "mobile", "wifi"
 bool parseReachability(const std::string& text, Reachability& out);
 
+class Platform;
+
+// The device reports a network connection: carrier data and a local network both count.
+bool hasConnection(Platform& platform);
+
 class Platform {
  public:
   using SysTime = std::chrono::system_clock::time_point;

@@ -97,16 +97,6 @@ TAXI_DESCRIBE(MainMenu) {
   d.op("rewardedAdvideo", &MainMenu::rewardedAdvideo);
   d.op("unlockingCarsByAds", &MainMenu::unlockingCarsByAds);
   d.op("unlockallcardrewarded", &MainMenu::unlockallcardrewarded);
-
-  d.op("initializeSettings", &MainMenu::initializeSettings);
-  d.op("openSettingPanel", &MainMenu::openSettingPanel);
-  d.op("closeSettingPanel", &MainMenu::closeSettingPanel);
-  d.op("soundOn", &MainMenu::soundOn);
-  d.op("soundOff", &MainMenu::soundOff);
-  d.op("buttonControl", &MainMenu::buttonControl);
-  d.op("steerinControl", &MainMenu::steerinControl);
-  d.op("tiltControl", &MainMenu::tiltControl);
-  // setControl takes four arguments: no button can call it, so it is not listed.
 }
 
 void MainMenu::onCreate() {
@@ -120,9 +110,7 @@ engine::SavedState& MainMenu::state() const { return object().engine().savedStat
 
 void MainMenu::click() { soundManager::instance->onClickButton(); }
 
-bool MainMenu::online() const {
-  return object().engine().platform().reachability() != engine::Reachability::none;
-}
+bool MainMenu::online() const { return engine::hasConnection(object().engine().platform()); }
 
 void MainMenu::requestVideo(VideoCondition condition) {
   auto& ads = *Ads_Manager::Instance;

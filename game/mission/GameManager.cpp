@@ -90,16 +90,6 @@ TAXI_DESCRIBE(GameManager) {
   d.op("give2xcoinsreward", &GameManager::give2xcoinsreward);
   d.op("skipLevel", &GameManager::skipLevel);
   d.op("doubleCoins", &GameManager::doubleCoins);
-
-  d.op("initializeSettings", &GameManager::initializeSettings);
-  d.op("openSettingPanel", &GameManager::openSettingPanel);
-  d.op("closeSettingPanel", &GameManager::closeSettingPanel);
-  d.op("soundOn", &GameManager::soundOn);
-  d.op("soundOff", &GameManager::soundOff);
-  d.op("buttonControl", &GameManager::buttonControl);
-  d.op("steerinControl", &GameManager::steerinControl);
-  d.op("tiltControl", &GameManager::tiltControl);
-  // setControl takes four arguments: no button can call it, so it is not listed.
 }
 
 void GameManager::onCreate() {
@@ -117,9 +107,7 @@ void GameManager::click() {
   if (soundManager::instance) soundManager::instance->onClickButton();
 }
 
-bool GameManager::online() const {
-  return object().engine().platform().reachability() != engine::Reachability::none;
-}
+bool GameManager::online() const { return engine::hasConnection(object().engine().platform()); }
 
 void GameManager::requestVideo(VideoCondition condition) {
   auto& ads = *Ads_Manager::Instance;

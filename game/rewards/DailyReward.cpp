@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/core/Engine.h"
+#include "engine/platform/Platform.h"
 #include "engine/store/SavedState.h"
 #include "game/core/SavedKeys.h"
 #include "game/rewards/DailyScreens.h"
@@ -161,7 +162,7 @@ void DailyReward::claimReward(int day) {
 
   if (day != 7 && isfirsttime) {
     saved::nextDayreward.set(s, 1);
-    if (daily::online(object().engine())) {
+    if (engine::hasConnection(object().engine().platform())) {
       watchadnext->setActive(true);
       showNextDayOffer(day + 1);
     } else {
@@ -188,7 +189,7 @@ void DailyReward::delay() { rewardsound->play(); }
 // ---------------------------------------------------------------- videos
 
 void DailyReward::watchadbtnNextclick() {
-  if (!daily::online(object().engine())) {
+  if (!engine::hasConnection(object().engine().platform())) {
     daily::disableButton(rewardswatchAD);
     return;
   }
@@ -207,7 +208,7 @@ void DailyReward::giveSecondDayreward() {
 
 // This video's reward is routed to the day reward popup, which grants for it.
 void DailyReward::watchadbtnclick() {
-  if (!daily::online(object().engine())) {
+  if (!engine::hasConnection(object().engine().platform())) {
     daily::disableButton(rewardswatchAD);
     return;
   }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/core/Engine.h"
+#include "engine/platform/Platform.h"
 #include "engine/store/SavedState.h"
 #include "game/core/SavedKeys.h"
 #include "game/menu/MainMenu.h"
@@ -184,7 +185,7 @@ void DailyRewardReward::claimReward(int day) {
           break;  // no day of the week: nothing to pay
       }
 
-      if (daily::online(object().engine())) {
+      if (engine::hasConnection(object().engine().platform())) {
         giveGift(day + 1);
         for (auto& r : rewards) daily::childAt(*r, 0).setActive(true);
         rewardswatchAD->setActive(true);
@@ -204,7 +205,7 @@ void DailyRewardReward::giveSecondDayreward() { claimReward(dayy); }
 
 void DailyRewardReward::watchadbtnclick() {
   guard([&] {
-    if (daily::online(object().engine()))
+    if (engine::hasConnection(object().engine().platform()))
       daily::requestVideo(VideoCondition::dailyrewarAd);
     else
       daily::disableButton(rewardswatchAD);

@@ -26,8 +26,6 @@ bool sameLocalDate(engine::Engine& e, int64_t utcTicksA, int64_t utcTicksB) {
          engine::StoredDate::localDate(utcTicksB, offset);
 }
 
-bool online(engine::Engine& e) { return e.platform().reachability() != engine::Reachability::none; }
-
 void requestVideo(VideoCondition condition) {
   auto& ads = *Ads_Manager::Instance;
   ads.videoCondition = condition;

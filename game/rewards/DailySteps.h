@@ -26,9 +26,6 @@ int64_t presentTicks(engine::Engine& e);
 // force. Any difference counts as a new date, forwards or backwards, however many days apart.
 bool sameLocalDate(engine::Engine& e, int64_t utcTicksA, int64_t utcTicksB);
 
-// The device reports a network: anything but not-reachable (mobile data counts).
-bool online(engine::Engine& e);
-
 // Writes the reward wanted into the ad service's pending reward and asks it for a video. No
 // answer comes back: the reward arrives later through the ad service's routes, or not at all.
 void requestVideo(VideoCondition condition);

@@ -57,6 +57,16 @@ void describeSettingsPanel(engine::Describer<C>& d) {
   d.template field<Picture>("tiltimg", &C::tiltimg);
   d.template field<engine::Color>("selectedclr", &C::selectedclr);
   d.template field<engine::Color>("disselectedclr", &C::disselectedclr);
+  // The operations are each controller's own (the click order differs), under the same names.
+  d.op("initializeSettings", &C::initializeSettings);
+  d.op("openSettingPanel", &C::openSettingPanel);
+  d.op("closeSettingPanel", &C::closeSettingPanel);
+  d.op("soundOn", &C::soundOn);
+  d.op("soundOff", &C::soundOff);
+  d.op("buttonControl", &C::buttonControl);
+  d.op("steerinControl", &C::steerinControl);
+  d.op("tiltControl", &C::tiltControl);
+  // setControl takes four arguments: no button can call it, so it is not listed.
 }
 
 // One steering choice: the saved "control", the marks setControl shows, and the driving
