@@ -34,7 +34,7 @@ struct World {
     if (withPhysics) engine.addModule(&physics);
     engine.openScene("Bench");
     auto& ground = engine.createObject("Ground");
-    ground.transform().localPosition = {0.f, -0.5f, 0.f};
+    ground.transform().setLocalPosition({0.f, -0.5f, 0.f});
     ground.addComponent<engine::Collider>().size = {1000.f, 1.f, 1000.f};
     // A block of houses: 25 x 20 boxes on an 8 m grid, with a clearing in the middle for the car.
     int placed = 0;
@@ -42,11 +42,11 @@ struct World {
       const int gx = i % 30 - 15, gz = i / 30 - 15;
       if (std::abs(gx) < 4 && std::abs(gz) < 4) continue;
       auto& box = engine.createObject("Box" + std::to_string(placed++));
-      box.transform().localPosition = {gx * 8.f, 1.5f, gz * 8.f};
+      box.transform().setLocalPosition({gx * 8.f, 1.5f, gz * 8.f});
       box.addComponent<engine::Collider>().size = {4.f, 3.f, 4.f};
     }
     auto& car = engine.createObject("Car");
-    car.transform().localPosition = {-14.f, 0.3f, 0.f};
+    car.transform().setLocalPosition({-14.f, 0.3f, 0.f});
     auto& body = car.addComponent<engine::RigidBody>();
     body.mass = 1200.f;
     body.centerOfMass = {0.f, 0.3f, 0.f};

@@ -80,8 +80,8 @@ void buildCity(World& w, const fs::path& assets) {
   auto& e = w.engine;
   e.openScene("City");
   auto& cam = e.createObject("Camera");
-  cam.transform().localPosition = {-10, 12, -20};
-  cam.transform().localRotation = engine::Transform::fromEuler({18, 35, 0});
+  cam.transform().setLocalPosition({-10, 12, -20});
+  cam.transform().setLocalRotation(engine::Transform::fromEuler({18, 35, 0}));
   cam.addComponent<engine::Camera>().farClip = 600.f;
   auto& sun = e.createObject("Sun");
   sun.addComponent<engine::DirectionalLight>();
@@ -90,7 +90,7 @@ void buildCity(World& w, const fs::path& assets) {
   env.fogStart = 120.f;
   env.fogEnd = 450.f;
   auto& ground = e.createObject("Ground");
-  ground.transform().localScale = {60, 1, 60};
+  ground.transform().setLocalScale({60, 1, 60});
   auto& g = ground.addComponent<engine::MeshRenderer>();
   g.mesh = engine::MeshKind::plane;
   g.isStatic = true;
@@ -106,18 +106,18 @@ void buildCity(World& w, const fs::path& assets) {
     if (i % 5 == 4) {  // a lamp post
       r.mesh = engine::MeshKind::cylinder;
       r.color = {0.2f, 0.2f, 0.22f, 1.f};
-      o.transform().localPosition = plot + glm::vec3(5, 2, 5);
-      o.transform().localScale = {0.3f, 2.f, 0.3f};
+      o.transform().setLocalPosition(plot + glm::vec3(5, 2, 5));
+      o.transform().setLocalScale({0.3f, 2.f, 0.3f});
     } else if (i % 5 == 3) {  // a kerb
       r.color = {0.6f, 0.6f, 0.58f, 1.f};
-      o.transform().localPosition = plot + glm::vec3(0, 0.1f, 5.5f);
-      o.transform().localScale = {10.f, 0.2f, 0.6f};
+      o.transform().setLocalPosition(plot + glm::vec3(0, 0.1f, 5.5f));
+      o.transform().setLocalScale({10.f, 0.2f, 0.6f});
     } else {
       const float h = 4.f + float((i * 7919) % 23);
       r.texture = facades[i % 4];
       r.textureScale = {2.f, h / 4.f};
-      o.transform().localPosition = plot + glm::vec3(0, h / 2, 0);
-      o.transform().localScale = {8.f, h, 8.f};
+      o.transform().setLocalPosition(plot + glm::vec3(0, h / 2, 0));
+      o.transform().setLocalScale({8.f, h, 8.f});
     }
     w.statics.push_back(&r);
     w.lastBlock = &r;

@@ -220,8 +220,8 @@ void Engine::keepAcrossScenes(SceneObject& o) {
     const glm::quat rot = o.transform().rotation();
     take(o.parent_->children_);
     o.parent_ = nullptr;
-    o.transform().localPosition = pos;
-    o.transform().localRotation = rot;
+    o.transform().setLocalPosition(pos);
+    o.transform().setLocalRotation(rot);
   } else {
     take(sceneRoots_);
   }

@@ -95,7 +95,8 @@ bool ColliderRec::moved() const {
   for (const Link& l : chain) {
     if (o != l.object) return true;
     const Transform& t = *l.transform;
-    if (t.localPosition != l.position || t.localRotation != l.rotation || t.localScale != l.scale)
+    if (t.localPosition() != l.position || t.localRotation() != l.rotation ||
+        t.localScale() != l.scale)
       return true;
     o = o->parent();
   }
@@ -106,7 +107,7 @@ void ColliderRec::remember() {
   chain.clear();
   for (const SceneObject* o = &comp->object(); o; o = o->parent()) {
     const Transform& t = o->transform();
-    chain.push_back({o, &t, t.localPosition, t.localRotation, t.localScale});
+    chain.push_back({o, &t, t.localPosition(), t.localRotation(), t.localScale()});
   }
 }
 

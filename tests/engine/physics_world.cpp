@@ -37,7 +37,8 @@ TEST_F(PhysicsTest, KinematicStopsABodyWhereItIsAndReleasingItLetsItFallAgain) {
   EXPECT_FLOAT_EQ(ball.transform().position().y, y) << "physics no longer moves it";
 
   // Its transform still moves it: a ray finds it at the new place.
-  ball.transform().localPosition.x = 5.f;
+  ball.transform().setLocalPosition(ball.transform().localPosition() * glm::vec3(0, 1, 1) +
+                                    glm::vec3(5, 0, 0));
   frames(1);
   auto hit = world.raycast({5.f, 20.f, 0.f}, {5.f, -20.f, 0.f});
   ASSERT_TRUE(hit);
@@ -60,7 +61,7 @@ TEST_F(PhysicsTest, MovingADynamicBodysTransformMovesTheBody) {
   engine.playScene();
   frames(1);
   ball.getComponent<RigidBody>()->setVelocity({1.f, 0.f, 0.f});
-  ball.transform().localPosition = {0.f, 0.f, 10.f};
+  ball.transform().setLocalPosition({0.f, 0.f, 10.f});
   frames(60);
   EXPECT_NEAR(ball.transform().position().z, 10.f, 1e-3f);
   EXPECT_NEAR(ball.transform().position().x, 1.f, 0.02f) << "keeping its velocity";
@@ -101,12 +102,12 @@ TEST_F(PhysicsTest, ATriggerCarriedByABodyNoticesTheStaticsItPasses) {
   auto& post = box("Post", {5.f, 0.f, 0.f}, {0.5f, 2.f, 0.5f}, "Fail");
   auto& car = box("Car", {0.f, 0.f, 0.f}, {1.f, 1.f, 1.f}, "Player", 1.f);
   auto& sensor = engine.createObject("Sensor", &car);
-  sensor.transform().localPosition = {0.f, 0.f, 2.f};  // beside the car: it never hits the post
+  sensor.transform().setLocalPosition({0.f, 0.f, 2.f});  // beside the car: it never hits the post
   sensor.addComponent<Collider>().trigger = true;
   post.addComponent<Touches>();
   car.addComponent<Touches>();
   car.getComponent<RigidBody>()->useGravity = false;
-  post.transform().localPosition.z = 2.f;
+  post.transform().setLocalPosition({5.f, 0.f, 2.f});
   engine.playScene();
   frames(1);
   car.getComponent<RigidBody>()->setVelocity({6.f, 0.f, 0.f});
@@ -121,7 +122,7 @@ TEST_F(PhysicsTest, ANewContactReachesBothObjectsOnceAsTheObjectHit) {
   // The car's handler and body on the car, its collider on a child, as the car files have it.
   auto& car = engine.createObject("Car");
   car.tag = "Player";
-  car.transform().localPosition = {-2.f, 0.f, 0.f};
+  car.transform().setLocalPosition({-2.f, 0.f, 0.f});
   auto& body = car.addComponent<RigidBody>();
   body.useGravity = false;
   auto& carTouches = car.addComponent<Touches>();

@@ -218,7 +218,7 @@ TEST_F(WindowTest, StaticObjectsDrawInAFewBatchesAndOthersOneByOne) {
   auto& city = engine.createObject("City");
   for (int i = 0; i < 2000; ++i) {
     auto& o = engine.createObject("B" + std::to_string(i), &city);
-    o.transform().localPosition = {float(i % 40) * 4.f - 80.f, 0.5f, 30.f + float(i / 40) * 4.f};
+    o.transform().setLocalPosition({float(i % 40) * 4.f - 80.f, 0.5f, 30.f + float(i / 40) * 4.f});
     auto& r = o.addComponent<engine::MeshRenderer>();
     r.isStatic = true;
     r.color = {0.3f + 0.1f * float(i % 5), 0.4f, 0.5f, 1.f};
@@ -236,7 +236,7 @@ TEST_F(WindowTest, StaticObjectsDrawInAFewBatchesAndOthersOneByOne) {
   EXPECT_EQ(missing, 1);
 
   // A dynamic object behind the camera is not drawn.
-  engine.find("Taxi")->transform().localPosition = {0, 1, -40};
+  engine.find("Taxi")->transform().setLocalPosition({0, 1, -40});
   frame();
   EXPECT_EQ(s.culled, 1);
   EXPECT_EQ(s.sceneDrawCalls, 3 + 2 + 1);
