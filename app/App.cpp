@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <system_error>
 
+#include "app/MemoryReport.h"
 #include "app/VideoOverlay.h"
 #include "engine/audio/MixerBackend.h"
 #include "engine/core/SceneFile.h"
@@ -19,6 +21,8 @@ namespace fs = std::filesystem;
 App::App(Options options) : options_(std::move(options)) {}
 
 App::~App() {
+  if (options_.reportMemory && engine_)
+    std::fprintf(stderr, "%s\n", memoryReport(*engine_, renderer_.get()).c_str());
   // The scene goes first (its scripts may still log or play sounds), then the modules, the audio
   // and the window with its GL context.
   // The ad stand-ins' threads stop before anything they could call into goes.

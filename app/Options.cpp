@@ -30,6 +30,8 @@ ParseResult parseOptions(const std::vector<std::string>& args, Options& out) {
                  "the window's size, e.g. 2400x1080 (headless: the screen the UI lays out on)");
   cli.add_option("--log-level", logLevel,
                  "debug, info, warn or error; debug also names every failure a script drops");
+  cli.add_flag("--report-memory", out.reportMemory,
+               "print one line at exit: objects, components and what the renderer holds");
 
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {

@@ -30,6 +30,7 @@ struct Options {
   int windowWidth = 1280;           // the window's size; headless, the screen the UI lays out on
   int windowHeight = 720;
   engine::LogLevel logLevel = engine::LogLevel::info;  // debug: also every failure a guard drops
+  bool reportMemory = false;  // one line at exit: where the memory went (see MemoryReport.h)
 };
 
 struct ParseResult {
