@@ -165,6 +165,7 @@ class LevelRun {
 
   float speedKmh() const { return car_->speedKmh(); }
   int wraps() const { return wraps_; }
+  uint64_t scriptListBuilds() const { return game_->engine().scriptListBuilds(); }
   int substeps() const { return substeps_; }
   int objects() const { return bullet_->getNumCollisionObjects(); }
 
@@ -228,6 +229,7 @@ int main(int argc, char** argv) {
   const int calls = 300;  // 5 s of play a batch
   for (const Level& level : {Level{1, 177.f}, Level{3, 273.f}}) {
     LevelRun run(level);
+    const uint64_t builds = run.scriptListBuilds();
     if (bench::hasFlag(argc, argv, "--check")) run.check();
     auto c = bench::compare(
         "level " + std::to_string(level.number) + " frame, car driving", [&] { run.frameA(); },
@@ -237,6 +239,8 @@ int main(int argc, char** argv) {
         "  car at %.1f km/h after the runs; %d sub-steps a frame; %d Bullet objects; %d "
         "lane wraps\n",
         run.speedKmh(), run.substeps(), run.objects(), run.wraps());
+    std::printf("  the engine's list of live scripts rebuilt %llu times in those frames\n",
+                static_cast<unsigned long long>(run.scriptListBuilds() - builds));
   }
   return 0;
 }
