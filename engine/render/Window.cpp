@@ -32,6 +32,14 @@ SDL_Window* createWindow(const WindowOptions& o, int samples) {
 
 }  // namespace
 
+int platformDefaultSamples() {
+#if defined(__ANDROID__) || defined(__IPHONEOS__)  // SDL_platform.h names the phones
+  return 4;
+#else
+  return 0;
+#endif
+}
+
 Window::Window(Input& input, const WindowOptions& options)
     : input_(input),
       translator_(std::make_unique<SdlInput>(input)),

@@ -28,13 +28,20 @@ struct WindowError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The multisampling a window gets unless told otherwise. Phones take 4: their tiled GPUs resolve
+// the samples on chip, so it costs them next to nothing. The desktop build takes none: it is the
+// build we develop and test with, often on a software GL driver, which builds its multisample
+// paths before the first frame (three times the start of a plain window) and keeps four samples
+// a pixel whatever is asked (about 30 MiB more in a level). --msaa 2 or 4 smooths the roofs' edges.
+int platformDefaultSamples();
+
 struct WindowOptions {
   std::string title = "Taxi";
   int width = 1280;  // screen coordinates; the drawable may be larger on a high-density screen
   int height = 720;
   bool fullscreen = false;
   bool vsync = true;
-  int samples = 4;  // multisampling; falls back to none when the driver refuses it
+  int samples = platformDefaultSamples();  // 0, 2 or 4; falls back to none when refused
 };
 
 class Window {
