@@ -33,5 +33,6 @@ shot() {
 }
 
 shot level-gl
-shot level-gles --gles
+# Mesa would give a newer ES than asked for; held to 3.0, the level needs nothing more.
+MESA_GLES_VERSION_OVERRIDE=3.0 shot level-gles --gles
 python3 "$ROOT/tools/compare_screenshots.py" "$OUT/level-gl.png" "$OUT/level-gles.png"
