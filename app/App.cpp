@@ -91,6 +91,7 @@ int App::open(std::string& message) {
       windowOptions.width = options_.windowWidth;
       windowOptions.height = options_.windowHeight;
       if (options_.msaa) windowOptions.samples = *options_.msaa;
+      windowOptions.gles = options_.gles;
       window_ = std::make_unique<engine::Window>(input_, windowOptions);
     } catch (const engine::WindowError& e) {
       message = std::string("taxi: cannot open the game window (") + e.what() +

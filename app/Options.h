@@ -16,6 +16,8 @@ namespace app {
 struct Options {
   bool headless = false;
   bool driver = false;
+  // Window: an OpenGL ES 3.0 context (the phones' API) instead of 3.3 core.
+  bool gles = false;
   std::string dataDir;                          // empty: the platform's preference folder
   std::optional<engine::Reachability> network;  // unset: the device's own answer
   std::optional<int> memoryMB;
