@@ -13,11 +13,14 @@
 #pragma once
 
 #include <cstdint>
+#include <glm/glm.hpp>
 #include <vector>
 
 #include "engine/physics/PhysicsWorld.h"
 
 namespace engine {
+
+struct ColliderRec;
 
 class ContactTracker {
  public:
@@ -28,13 +31,37 @@ class ContactTracker {
     bool operator==(const Pair& o) const { return a == o.a && b == o.b; }
   };
 
+  // A pair of colliders touching after this step.
+  struct Found {
+    Pair key;
+    ColliderRec* a;  // the collider with serial key.a
+    ColliderRec* b;
+    bool trigger = false;
+    // Contact data from a's side: the deepest point, the normal from b towards a.
+    glm::vec3 point{0.f}, normal{0.f};
+    float depth = 1e9f, impulse = 0.f;
+    bool near = false;
+  };
+
   // After a step: finds what touches in `world` now and tells the scripts of what began.
   void deliver(PhysicsWorld::Impl& world);
   // The Bullet world went: nothing touches any more.
   void clear() { touching_.clear(); }
 
  private:
+  void collect(PhysicsWorld::Impl& world);
+  Found& entry(ColliderRec* x, ColliderRec* y);
+
   std::vector<Pair> touching_;  // sorted; the pairs touching after the last step
+  // The step's working sets, kept from step to step so that a steady world allocates nothing.
+  // A city's worth of crates makes thousands of contact points a step, many of them for the same
+  // pair: `slots_` finds a pair's entry in `found_` by hashing (an open-addressed table holding
+  // index + 1, 0 for a free slot, its size a power of two at least twice the entries').
+  std::vector<Found> found_;
+  std::vector<uint32_t> slots_;
+  std::vector<Pair> now_;
+  std::vector<const Found*> fresh_;
+  std::vector<ColliderRec*> overlaps_;  // one trigger's overlaps
 };
 
 }  // namespace engine
