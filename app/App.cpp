@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <system_error>
 
+#include "app/MemoryReport.h"
 #include "app/VideoOverlay.h"
 #include "engine/audio/MixerBackend.h"
 #include "engine/core/SceneFile.h"
@@ -19,6 +22,8 @@ namespace fs = std::filesystem;
 App::App(Options options) : options_(std::move(options)) {}
 
 App::~App() {
+  if (options_.reportMemory && engine_)
+    std::fprintf(stderr, "%s\n", memoryReport(*engine_, renderer_.get()).c_str());
   // The scene goes first (its scripts may still log or play sounds), then the modules, the audio
   // and the window with its GL context.
   // The ad stand-ins' threads stop before anything they could call into goes.
@@ -85,6 +90,8 @@ int App::open(std::string& message) {
       engine::WindowOptions windowOptions;
       windowOptions.width = options_.windowWidth;
       windowOptions.height = options_.windowHeight;
+      if (options_.msaa) windowOptions.samples = *options_.msaa;
+      windowOptions.gles = options_.gles;
       window_ = std::make_unique<engine::Window>(input_, windowOptions);
     } catch (const engine::WindowError& e) {
       message = std::string("taxi: cannot open the game window (") + e.what() +
@@ -216,6 +223,16 @@ int App::run() {
   for (long long n = 0; !options_.frames || n < *options_.frames; ++n) {
     if (platform_->quitRequested()) break;
     if (!step()) break;
+    if (options_.exitAfterFirstFrame) {
+      // The frame is shown: that is all a timed start wants. Leaving without the teardown keeps
+      // the exit out of the figure (the bare window it is compared with leaves the same way);
+      // nothing is lost, as every write to the saved state is committed when it returns.
+      if (window_) {
+        std::fflush(nullptr);
+        std::_Exit(0);
+      }
+      break;
+    }
   }
   if (!options_.screenshot.empty()) {
     std::string error;

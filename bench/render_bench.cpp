@@ -6,11 +6,13 @@
 // threads, and how a frame's time splits between submitting and finishing says little there.
 //
 // Needs a window: bench/render_bench.sh runs it under xvfb-run. Without one it says so and exits 0.
+// --gles draws on an OpenGL ES 3.0 context (the phones' API) instead of the desktop's 3.3 core.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <glm/gtc/type_ptr.hpp>
 #include <memory>
@@ -271,14 +273,30 @@ BENCHMARK(BM_RemergeTheCity)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
+// Takes our own --gles out of the arguments before the benchmark library sees them.
+bool takeGlesFlag(int& argc, char** argv) {
+  bool gles = false;
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--gles") == 0)
+      gles = true;
+    else
+      argv[kept++] = argv[i];
+  }
+  argc = kept;
+  argv[kept] = nullptr;
+  return gles;
+}
+
 int main(int argc, char** argv) {
+  engine::WindowOptions options{"render bench", 1280, 720, false, false};
+  options.gles = takeGlesFlag(argc, argv);
   benchmark::Initialize(&argc, argv);
   World w;
   engine::registerEngineTypes();
   engine::registerRenderTypes();
   try {
-    w.window = std::make_unique<engine::Window>(
-        w.input, engine::WindowOptions{"render bench", 1280, 720, false, false});
+    w.window = std::make_unique<engine::Window>(w.input, options);
   } catch (const engine::WindowError& e) {
     std::printf("render_bench: skipped, no window here (%s)\n", e.what());
     return 0;
@@ -288,6 +306,7 @@ int main(int argc, char** argv) {
   w.renderer = std::make_unique<engine::Renderer>(w.engine, *w.window,
                                                   engine::RendererOptions{assets, {}, false});
   world = &w;
+  std::printf("render_bench: %s\n", reinterpret_cast<const char*>(glGetString(GL_VERSION)));
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   if (city.wallMs > 0 && oneDraw.wallMs > 0)

@@ -176,12 +176,14 @@ Component& SceneObject::component(std::string_view typeName) const {
 void SceneObject::attach(std::shared_ptr<Component> c) {
   c->owner_ = this;
   components_.push_back(c);
+  engine_->treeChanged();
   if (inPlay_ && activeInHierarchy()) engine_->componentAttached(*c);
 }
 
 void SceneObject::adopt(std::shared_ptr<SceneObject> c) {
   c->parent_ = this;
   children_.push_back(std::move(c));
+  engine_->treeChanged();
 }
 
 }  // namespace engine
