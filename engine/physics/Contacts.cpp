@@ -162,55 +162,78 @@ void tell(Engine& engine, const std::vector<Event>& events) {
 
 }  // namespace
 
-// The entry of the pair (x, y) in this step's found_, made on first sight.
-Found& ContactTracker::entry(ColliderRec* x, ColliderRec* y) {
+const ContactTracker::Found* ContactTracker::PairSet::find(const Pair& key) const {
+  if (slots.empty()) return nullptr;
+  const size_t mask = slots.size() - 1;
+  for (size_t s = slotOf(key, mask);; s = (s + 1) & mask) {
+    const uint32_t at = slots[s];
+    if (at == 0) return nullptr;
+    if (found[at - 1].key == key) return &found[at - 1];
+  }
+}
+
+Found& ContactTracker::PairSet::entry(ColliderRec* x, ColliderRec* y) {
   const bool xFirst = x->serial < y->serial;
   const Pair key = xFirst ? Pair{x->serial, y->serial} : Pair{y->serial, x->serial};
-  size_t mask = slots_.size() - 1;
+  size_t mask = slots.size() - 1;
   for (size_t s = slotOf(key, mask);; s = (s + 1) & mask) {
-    const uint32_t at = slots_[s];
+    const uint32_t at = slots[s];
     if (at == 0) {
-      found_.push_back(Found{key, xFirst ? x : y, xFirst ? y : x});
-      slots_[s] = static_cast<uint32_t>(found_.size());
+      found.push_back(Found{key, xFirst ? x : y, xFirst ? y : x});
+      slots[s] = static_cast<uint32_t>(found.size());
       break;
     }
-    if (found_[at - 1].key == key) return found_[at - 1];
+    if (found[at - 1].key == key) return found[at - 1];
   }
-  if (found_.size() * 2 > slots_.size()) {
-    // Over half full: twice the slots, every entry placed again.
-    slots_.assign(slots_.size() * 2, 0);
-    mask = slots_.size() - 1;
-    for (size_t i = 0; i < found_.size(); ++i) {
-      size_t s = slotOf(found_[i].key, mask);
-      while (slots_[s] != 0) s = (s + 1) & mask;
-      slots_[s] = static_cast<uint32_t>(i + 1);
+  if (found.size() * 2 > slots.size()) {
+    // Over half full: twice the slots, every pair placed again.
+    slots.assign(slots.size() * 2, 0);
+    mask = slots.size() - 1;
+    for (size_t i = 0; i < found.size(); ++i) {
+      size_t s = slotOf(found[i].key, mask);
+      while (slots[s] != 0) s = (s + 1) & mask;
+      slots[s] = static_cast<uint32_t>(i + 1);
     }
   }
-  return found_.back();
+  return found.back();
+}
+
+void ContactTracker::PairSet::reset() {
+  found.clear();
+  if (slots.empty())
+    slots.assign(256, 0);
+  else
+    std::fill(slots.begin(), slots.end(), 0u);
 }
 
 // Every pair touching now: solids from Bullet's contact manifolds, then each trigger's overlaps.
 void ContactTracker::collect(PhysicsWorld::Impl& w) {
-  found_.clear();
-  if (slots_.empty()) slots_.assign(256, 0);
-  std::fill(slots_.begin(), slots_.end(), 0u);
-
+  now_.reset();
   const int manifolds = w.dispatcher->getNumManifolds();
   for (int i = 0; i < manifolds; ++i) {
-    btPersistentManifold* m = w.dispatcher->getManifoldByIndexInternal(i);
+    const btPersistentManifold* m = w.dispatcher->getManifoldByIndexInternal(i);
+    // The points of a manifold nearly always share one pair of colliders: look it up again only
+    // when a point names other compound children than the point before.
+    int index0 = -2, index1 = -2;
+    Found* f = nullptr;
+    bool flip = false;
     for (int j = 0; j < m->getNumContacts(); ++j) {
       const btManifoldPoint& p = m->getContactPoint(j);
-      ColliderRec* x = w.colliderOf(m->getBody0(), p.m_index0);
-      ColliderRec* y = w.colliderOf(m->getBody1(), p.m_index1);
-      if (!x || !y || x == y || x->trigger || y->trigger) continue;
-      Found& f = entry(x, y);
-      const bool flip = f.a != x;  // Bullet's normal points from body 1 towards body 0
-      f.impulse += p.getAppliedImpulse();
-      if (p.getDistance() <= kTouchDistance) f.near = true;
-      if (p.getDistance() < f.depth) {
-        f.depth = p.getDistance();
-        f.point = toGlm((p.getPositionWorldOnA() + p.getPositionWorldOnB()) * 0.5f);
-        f.normal = toGlm(flip ? -p.m_normalWorldOnB : p.m_normalWorldOnB);
+      if (p.m_index0 != index0 || p.m_index1 != index1) {
+        index0 = p.m_index0;
+        index1 = p.m_index1;
+        ColliderRec* x = w.colliderOf(m->getBody0(), index0);
+        ColliderRec* y = w.colliderOf(m->getBody1(), index1);
+        f = !x || !y || x == y || x->trigger || y->trigger ? nullptr : &now_.entry(x, y);
+        flip = f && f->a != x;  // Bullet's normal points from body 1 towards body 0
+      }
+      if (!f) continue;
+      f->impulse += p.getAppliedImpulse();
+      if (p.getDistance() <= kTouchDistance) f->near = true;
+      if (p.getDistance() < f->depth) {
+        f->depth = p.getDistance();
+        f->point = toGlm((p.getPositionWorldOnA() + p.getPositionWorldOnB()) * 0.5f);
+        f->normal = toGlm(flip ? -p.m_normalWorldOnB : p.m_normalWorldOnB);
       }
     }
   }
@@ -220,7 +243,7 @@ void ContactTracker::collect(PhysicsWorld::Impl& w) {
     TriggerCallback cb(w, t, overlaps_);
     w.world->contactTest(t.object.get(), cb);
     for (ColliderRec* other : overlaps_) {
-      Found& f = entry(&t, other);
+      Found& f = now_.entry(&t, other);
       f.trigger = true;
       f.near = true;
     }
@@ -228,16 +251,16 @@ void ContactTracker::collect(PhysicsWorld::Impl& w) {
 }
 
 void ContactTracker::deliver(PhysicsWorld::Impl& world) {
+  std::swap(now_, last_);
   collect(world);
 
   // What touches now, and which of those touches began in this step.
-  now_.clear();
   fresh_.clear();
-  for (const Found& f : found_) {
-    const bool was = std::binary_search(touching_.begin(), touching_.end(), f.key);
-    if (!f.near && !was) continue;
-    now_.push_back(f.key);
-    if (was) continue;
+  for (Found& f : now_.found) {
+    const Found* before = last_.find(f.key);
+    const bool was = before && before->touching;
+    f.touching = f.near || was;
+    if (!f.touching || was) continue;
     if (!f.trigger) {
       // Two bodies that physics does not move (kinematic against static) only brush.
       auto moves = [](const ColliderRec* c) { return c->body && !c->body->kinematic; };
@@ -245,9 +268,6 @@ void ContactTracker::deliver(PhysicsWorld::Impl& world) {
     }
     fresh_.push_back(&f);
   }
-  std::sort(now_.begin(), now_.end());
-  now_.erase(std::unique(now_.begin(), now_.end()), now_.end());
-  touching_.swap(now_);
   if (fresh_.empty()) return;
 
   tell(world.engine, eventsOf(fresh_));

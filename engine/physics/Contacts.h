@@ -41,25 +41,33 @@ class ContactTracker {
     glm::vec3 point{0.f}, normal{0.f};
     float depth = 1e9f, impulse = 0.f;
     bool near = false;
+    bool touching = false;  // near now, or touching after the step before and still found
   };
 
   // After a step: finds what touches in `world` now and tells the scripts of what began.
   void deliver(PhysicsWorld::Impl& world);
   // The Bullet world went: nothing touches any more.
-  void clear() { touching_.clear(); }
+  void clear() {
+    last_.found.clear();
+    last_.slots.clear();
+  }
 
  private:
+  // The pairs found in one step, each once, with an index by pair: an open-addressed table of
+  // index + 1 (0 for a free slot), its size a power of two at least twice the pairs'. A pile of
+  // crates makes thousands of contact points a step, most of them for a pair already seen.
+  struct PairSet {
+    std::vector<Found> found;
+    std::vector<uint32_t> slots;
+    const Found* find(const Pair& key) const;
+    Found& entry(ColliderRec* x, ColliderRec* y);  // made on first sight
+    void reset();
+  };
   void collect(PhysicsWorld::Impl& world);
-  Found& entry(ColliderRec* x, ColliderRec* y);
 
-  std::vector<Pair> touching_;  // sorted; the pairs touching after the last step
-  // The step's working sets, kept from step to step so that a steady world allocates nothing.
-  // A city's worth of crates makes thousands of contact points a step, many of them for the same
-  // pair: `slots_` finds a pair's entry in `found_` by hashing (an open-addressed table holding
-  // index + 1, 0 for a free slot, its size a power of two at least twice the entries').
-  std::vector<Found> found_;
-  std::vector<uint32_t> slots_;
-  std::vector<Pair> now_;
+  // This step's pairs and the step before's (whose `touching` says what touched then): swapped
+  // every step, so a steady world allocates nothing.
+  PairSet now_, last_;
   std::vector<const Found*> fresh_;
   std::vector<ColliderRec*> overlaps_;  // one trigger's overlaps
 };
