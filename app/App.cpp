@@ -101,6 +101,8 @@ int App::open(std::string& message) {
     window_->onFocus = [this](bool focus) {
       if (engine_) engine_->queueFocus(focus);
     };
+    // The device opens on a thread of its own, behind the first frame; the music asked for
+    // meanwhile starts when it is ready (see MixerBackend.h).
     audioBackend_ = std::make_unique<engine::MixerBackend>(
         content / "assets", [platform](const std::string& line) { platform->logError(line); });
   } else {
@@ -202,6 +204,7 @@ bool App::step() {
     input_.beginFrame();
   }
   platform_->advance(dt);
+  audio_->update();
   try {
     engine_->runFrame(dt);
   } catch (const engine::SceneFileError& e) {

@@ -1,6 +1,6 @@
 // The physics world: kinematic stop and release, trigger entries and new contacts delivered once,
 // to both objects, with the other's tag and in a stable order; switched-off colliders; frozen
-// time; colliders from a scene file; queries.
+// time; colliders from a scene file; queries; static colliders following their transforms.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -290,6 +290,80 @@ TEST_F(PhysicsTest, QueriesSkipTriggersAndStaticOnlyQueriesSkipBodies) {
   EXPECT_EQ(wall->collider->object().name, "Wall");
   EXPECT_NEAR(wall->distance, 9.f, 0.05f) << "the sphere's centre stops a radius short";
   EXPECT_NEAR(wall->normal.x, -1.f, 1e-3f);
+}
+
+// The world re-places a static only when a change count in its chain moved since it looked, and
+// looks at no static in a frame in which no watched transform changed: each way a static's world
+// pose can change without its own transform being set has to be seen, and a change undone within
+// the frame, or one of a former parent, must leave it where it is.
+// Takes its object out of the scene to the top level, as a long-lived service does.
+class Keeper : public engine::Script {
+  TAXI_COMPONENT(Keeper)
+
+ public:
+  void keep() { keepAcrossScenes(); }
+};
+TAXI_DESCRIBE(Keeper) {}
+
+TEST_F(PhysicsTest, AStaticColliderFollowsEveryChangeOfItsChainAndNothingElse) {
+  using engine::Transform;
+  struct Case {
+    const char* what;
+    std::function<void(SceneObject& grand, SceneObject& parent, SceneObject& post)> change;
+    float face;  // where the ray meets the post afterwards (it starts at the post's face, 2.5)
+  };
+  const Case cases[] = {
+      {"moved itself",
+       [](SceneObject&, SceneObject&, SceneObject& o) {
+         o.transform().setLocalPosition({2, 0, 0});
+       },
+       4.5f},
+      {"its parent moved",
+       [](SceneObject&, SceneObject& p, SceneObject&) {
+         p.transform().setLocalPosition({5, 0, 0});
+       },
+       4.5f},
+      {"its grandparent moved",
+       [](SceneObject& g, SceneObject&, SceneObject&) {
+         g.transform().setLocalPosition({2, 0, 0});
+       },
+       4.5f},
+      {"its grandparent turned half round",
+       [](SceneObject& g, SceneObject&, SceneObject&) {
+         g.transform().setLocalRotation(Transform::fromEuler({0, 180, 0}));
+       },
+       -3.5f},
+      {"its parent moved and put back within the frame",
+       [](SceneObject&, SceneObject& p, SceneObject&) {
+         p.transform().setLocalPosition({5, 0, 0});
+         p.transform().setLocalPosition({3, 0, 0});
+       },
+       2.5f},
+      {"taken to the top, then its old parent moved",
+       [](SceneObject&, SceneObject& p, SceneObject& o) {
+         o.addComponent<Keeper>().keep();
+         p.transform().setLocalPosition({5, 0, 0});
+       },
+       2.5f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine.openScene("Test");
+    auto& grand = engine.createObject("Grand");
+    auto& parent = engine.createObject("Parent", &grand);
+    parent.transform().setLocalPosition({3, 0, 0});
+    auto& post = engine.createObject("Post", &parent);
+    post.addComponent<Collider>().size = {1.f, 4.f, 4.f};
+    // A body falling by: its write-back every step is no change of any static's.
+    ball("Ball", {0.f, 5.f, 10.f}, 0.5f, 1.f);
+    engine.playScene();
+    frames(2);
+    c.change(grand, parent, post);
+    frames(2);
+    auto hit = world.raycast({-10.f, 0.f, 0.f}, {10.f, 0.f, 0.f}, engine::QueryScope::staticOnly);
+    ASSERT_TRUE(hit);
+    EXPECT_NEAR(hit->point.x, c.face, 1e-3f);
+  }
 }
 
 }  // namespace
