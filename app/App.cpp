@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "app/MemoryReport.h"
 #include "app/VideoOverlay.h"
 #include "engine/audio/MixerBackend.h"
 #include "engine/core/SceneFile.h"
@@ -22,6 +23,8 @@ namespace fs = std::filesystem;
 App::App(Options options) : options_(std::move(options)) {}
 
 App::~App() {
+  if (options_.reportMemory && engine_)
+    std::fprintf(stderr, "%s\n", memoryReport(*engine_, renderer_.get()).c_str());
   // The scene goes first (its scripts may still log or play sounds), then the modules, the audio
   // and the window with its GL context.
   // The ad stand-ins' threads stop before anything they could call into goes.
@@ -92,6 +95,7 @@ int App::open(std::string& message) {
       windowOptions.width = options_.windowWidth;
       windowOptions.height = options_.windowHeight;
       if (options_.msaa) windowOptions.samples = *options_.msaa;
+      windowOptions.gles = options_.gles;
       window_ = std::make_unique<engine::Window>(input_, windowOptions);
     } catch (const engine::WindowError& e) {
       message = std::string("taxi: cannot open the game window (") + e.what() +

@@ -17,6 +17,7 @@ ParseResult parseOptions(const std::vector<std::string>& args, Options& out) {
   std::string msaa;
   cli.add_flag("--headless", out.headless, "run with no window, no GL and silent audio");
   cli.add_flag("--driver", out.driver, "read automation commands on stdin, answer JSON on stdout");
+  cli.add_flag("--gles", out.gles, "window: draw on an OpenGL ES 3.0 context, as on a phone");
   cli.add_option("--data-dir", out.dataDir, "folder for the save and analytics files");
   cli.add_option("--network", network, "reachability the game sees: none, mobile or wifi");
   cli.add_option("--memory-mb", memory, "system memory size the game sees, in MB");
@@ -34,6 +35,8 @@ ParseResult parseOptions(const std::vector<std::string>& args, Options& out) {
                "exit as soon as the first frame is shown (timing the start)");
   cli.add_option("--log-level", logLevel,
                  "debug, info, warn or error; debug also names every failure a script drops");
+  cli.add_flag("--report-memory", out.reportMemory,
+               "print one line at exit: objects, components and what the renderer holds");
 
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {

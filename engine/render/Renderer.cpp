@@ -39,6 +39,7 @@ double millisSince(Clock::time_point t) {
 struct GpuMesh {
   GLuint vao = 0, vbo = 0, ebo = 0;
   GLsizei count = 0;
+  long long bytes = 0;  // vertices and indices handed to GL
   void release() {
     if (ebo) glDeleteBuffers(1, &ebo);
     if (vbo) glDeleteBuffers(1, &vbo);
@@ -74,6 +75,8 @@ GpuMesh upload(const std::vector<BatchVertex>& vertices, const std::vector<uint3
                         reinterpret_cast<const void*>(offsetof(BatchVertex, color)));
   glBindVertexArray(0);
   m.count = static_cast<GLsizei>(indices.size());
+  m.bytes = static_cast<long long>(vertices.size() * sizeof(BatchVertex) +
+                                   indices.size() * sizeof(uint32_t));
   return m;
 }
 
@@ -195,6 +198,7 @@ struct Renderer::Impl {
   Renderer::TopPainter topPainter;
   Clock::time_point lastFrame{};
   uint64_t frameCount = 0;
+  long long shadowStreamBytes = 0;
 
   Impl(Engine& e, Window& w, RendererOptions o) : engine(e), window(w), options(std::move(o)) {}
 
@@ -338,6 +342,8 @@ struct Renderer::Impl {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, shadow.ebo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(uint32_t)),
                  idx.data(), GL_STREAM_DRAW);
+    shadowStreamBytes = static_cast<long long>(v.size() * sizeof(ShadowVertex) +
+                                               idx.size() * sizeof(uint32_t));
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -634,6 +640,33 @@ bool Renderer::screenshot(const std::filesystem::path& file, std::string* error)
 }
 
 const RenderStats& Renderer::stats() const { return impl_->stats; }
+
+RenderMemory Renderer::memory() const {
+  const Impl& m = *impl_;
+  RenderMemory out;
+  for (auto& b : m.batches) out.staticBuffers += b.gpu.bytes;
+  out.staticBatches = static_cast<int>(m.batches.size());
+  for (auto& b : m.builtins) out.meshBuffers += b.bytes;
+  for (auto& [r, c] : m.customs) {
+    out.meshBuffers += c.gpu.bytes;
+    out.cpuMeshes += static_cast<long long>(c.data.vertices.capacity() * sizeof(MeshVertex) +
+                                            c.data.indices.capacity() * sizeof(uint32_t));
+  }
+  out.customMeshes = static_cast<int>(m.customs.size());
+  out.streamBuffers = m.shadowStreamBytes + m.uiGl->streamBytes();
+  out.textures = m.textures->bytes();
+  out.textureCount = m.textures->count();
+  out.fontAtlas = m.uiGl->fontBytes();
+  out.atlasSize = m.uiGl->atlasSize();
+  ImGuiContext* previous = ImGui::GetCurrentContext();
+  ImGui::SetCurrentContext(m.imgui);
+  const ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+  const long long pixels = static_cast<long long>(atlas.TexWidth) * atlas.TexHeight;
+  if (atlas.TexPixelsAlpha8) out.cpuFontAtlas += pixels;
+  if (atlas.TexPixelsRGBA32) out.cpuFontAtlas += 4 * pixels;
+  ImGui::SetCurrentContext(previous);
+  return out;
+}
 bool Renderer::overlay() const { return impl_->overlay; }
 void Renderer::setOverlay(bool on) { impl_->overlay = on; }
 void Renderer::setTopPainter(TopPainter painter) { impl_->topPainter = std::move(painter); }

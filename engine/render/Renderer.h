@@ -49,6 +49,27 @@ struct RenderStats {
   double frameMs = 0;  // time from the previous frame's render() to this one's
 };
 
+// What the renderer holds, in bytes, counted as it creates each buffer and texture: what it has
+// handed to GL (under a software rasteriser that is the process's own memory, and a GPU driver
+// keeps a copy of most of it too) and the CPU copies it keeps beside.
+struct RenderMemory {
+  long long staticBuffers = 0;  // the merged static batches, vertices and indices
+  long long meshBuffers = 0;    // the built-in shapes and renderers' own meshes
+  long long streamBuffers = 0;  // shadows and UI, refilled each frame (as last filled)
+  long long textures = 0;       // the pictures, mipmaps included
+  long long fontAtlas = 0;      // the UI font's texture
+  long long cpuMeshes = 0;      // renderers' own meshes kept on the CPU (bounds, shadows)
+  long long cpuFontAtlas = 0;   // the font atlas's pixels still held on the CPU
+  int staticBatches = 0;
+  int customMeshes = 0;
+  int textureCount = 0;
+  glm::ivec2 atlasSize{0};
+  long long total() const {
+    return staticBuffers + meshBuffers + streamBuffers + textures + fontAtlas + cpuMeshes +
+           cpuFontAtlas;
+  }
+};
+
 class Renderer : public EngineModule {
  public:
   // Needs the window's context current. Throws WindowError when the shaders do not build.
@@ -72,6 +93,7 @@ class Renderer : public EngineModule {
   void setTopPainter(TopPainter painter);
 
   const RenderStats& stats() const;
+  RenderMemory memory() const;
   bool overlay() const;
   void setOverlay(bool on);
 

@@ -76,6 +76,10 @@ const Texture& TextureCache::get(const std::string& path) {
     if (logError_) logError_("[render] texture '" + path + "': " + error);
     return loaded_[path] = white_;
   }
+  // A full mipmap chain adds a third to the base picture.
+  const long long base = 4LL * pixels->width * pixels->height;
+  bytes_ += base + base / 3;
+  ++count_;
   return loaded_[path] = upload(*pixels, true);
 }
 

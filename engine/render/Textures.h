@@ -32,12 +32,17 @@ class TextureCache {
   // The texture of a file under assets/, or white for an empty name or a bad file.
   const Texture& get(const std::string& path);
   const Texture& white() const { return white_; }
+  // What the loaded pictures take in GL, their mipmaps included, and how many there are.
+  long long bytes() const { return bytes_; }
+  int count() const { return count_; }
 
  private:
   std::filesystem::path assets_;
   std::function<void(const std::string&)> logError_;
   Texture white_;
   std::unordered_map<std::string, Texture> loaded_;
+  long long bytes_ = 0;
+  int count_ = 0;
 };
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -62,6 +63,8 @@ void UiGl::uploadFonts(ImFontAtlas& atlas) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   atlas.SetTexID(reinterpret_cast<ImTextureID>(static_cast<uintptr_t>(fontTexture_)));
+  atlasSize_ = {w, h};
+  fontBytes_ = 4LL * w * h;
 }
 
 int UiGl::draw(const ImDrawData& data, glm::ivec2 fb) {
@@ -92,8 +95,12 @@ int UiGl::draw(const ImDrawData& data, glm::ivec2 fb) {
   const GLenum indexType = sizeof(ImDrawIdx) == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
 
   int calls = 0;
+  streamBytes_ = 0;
   for (int n = 0; n < data.CmdListsCount; ++n) {
     const ImDrawList* list = data.CmdLists[n];
+    streamBytes_ = std::max<long long>(
+        streamBytes_, static_cast<long long>(list->VtxBuffer.Size) * sizeof(ImDrawVert) +
+                          static_cast<long long>(list->IdxBuffer.Size) * sizeof(ImDrawIdx));
     glBufferData(GL_ARRAY_BUFFER,
                  static_cast<GLsizeiptr>(list->VtxBuffer.Size) * sizeof(ImDrawVert),
                  list->VtxBuffer.Data, GL_STREAM_DRAW);

@@ -24,9 +24,16 @@ class UiGl {
   // Returns the draw calls made.
   int draw(const ImDrawData& data, glm::ivec2 framebuffer);
 
+  // The font texture's size and bytes in GL, and what the last draw put in the stream buffers.
+  glm::ivec2 atlasSize() const { return atlasSize_; }
+  long long fontBytes() const { return fontBytes_; }
+  long long streamBytes() const { return streamBytes_; }
+
  private:
   unsigned program_ = 0, vao_ = 0, vbo_ = 0, ebo_ = 0, fontTexture_ = 0;
   int projection_ = -1, texture_ = -1;
+  glm::ivec2 atlasSize_{0};
+  long long fontBytes_ = 0, streamBytes_ = 0;
   std::string error_;
 };
 
