@@ -11,6 +11,7 @@
 #include "engine/audio/MixerBackend.h"
 #include "engine/core/SceneFile.h"
 #include "engine/platform/ClockText.h"
+#include "engine/render/PreparedFonts.h"
 #include "game/Registration.h"
 #include "game/config/GameSettings.h"
 #include "sdk/analytics/Analytics.h"
@@ -85,7 +86,10 @@ int App::open(std::string& message) {
   }
 
   const fs::path content = findContent(options_.contentDir);
+  std::shared_ptr<engine::PreparedFonts> fonts;
   if (!options_.headless) {
+    // The UI font rasterises while the window opens, the two dearest steps of the start.
+    fonts = std::make_shared<engine::PreparedFonts>(content / "assets/fonts/DejaVuSans.ttf");
     try {
       engine::WindowOptions windowOptions;
       windowOptions.width = options_.windowWidth;
@@ -121,6 +125,7 @@ int App::open(std::string& message) {
   if (window_) {
     engine::RendererOptions ro;
     ro.assets = content / "assets";
+    ro.fonts = std::move(fonts);
     try {
       renderer_ = std::make_unique<engine::Renderer>(*engine_, *window_, ro);
     } catch (const std::exception& e) {

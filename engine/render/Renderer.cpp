@@ -18,6 +18,7 @@
 #include "engine/render/GlProgram.h"
 #include "engine/render/Lighting.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/PreparedFonts.h"
 #include "engine/render/Shaders.h"
 #include "engine/render/StaticBatch.h"
 #include "engine/render/Textures.h"
@@ -188,6 +189,7 @@ struct Renderer::Impl {
   std::vector<Aabb> staticBounds;
   std::unordered_set<const MeshRenderer*> reportedBad;
   std::unique_ptr<TextureCache> textures;
+  std::unique_ptr<ImFontAtlas> preparedAtlas;  // outlives the context that shares it
   ImGuiContext* imgui = nullptr;
   UiPainter painter;
   std::unique_ptr<UiGl> uiGl;
@@ -561,7 +563,14 @@ Renderer::Renderer(Engine& engine, Window& window, RendererOptions options)
   if (!m.uiGl->ok()) throw WindowError("[render] UI shader: " + m.uiGl->error());
   IMGUI_CHECKVERSION();
   ImGuiContext* previous = ImGui::GetCurrentContext();
-  m.imgui = ImGui::CreateContext();
+  if (m.options.fonts) {
+    PreparedFonts::Fonts fonts = m.options.fonts->take();
+    for (const std::string& line : fonts.errors) engine.logError(line);
+    m.preparedAtlas = std::move(fonts.atlas);
+    m.painter = std::move(fonts.painter);
+    m.options.fonts.reset();
+  }
+  m.imgui = ImGui::CreateContext(m.preparedAtlas.get());
   ImGui::SetCurrentContext(m.imgui);
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;
@@ -569,7 +578,8 @@ Renderer::Renderer(Engine& engine, Window& window, RendererOptions options)
   io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
   const auto font =
       m.options.font.empty() ? m.options.assets / "fonts" / "DejaVuSans.ttf" : m.options.font;
-  m.painter.loadFonts(*io.Fonts, font, [&engine](const std::string& l) { engine.logError(l); });
+  if (!m.preparedAtlas)
+    m.painter.loadFonts(*io.Fonts, font, [&engine](const std::string& l) { engine.logError(l); });
   m.uiGl->uploadFonts(*io.Fonts);
   if (previous) ImGui::SetCurrentContext(previous);
   m.lastFrame = Clock::now();

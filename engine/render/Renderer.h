@@ -24,11 +24,14 @@
 namespace engine {
 
 class Window;
+class PreparedFonts;
 
 struct RendererOptions {
   std::filesystem::path assets;  // where texture paths are looked up (the game's assets/)
   std::filesystem::path font;    // the UI font; empty: assets/fonts/DejaVuSans.ttf
   bool overlay = false;          // the debug overlay from the start
+  // The UI font rasterised ahead (PreparedFonts.h); null: rasterised here, from `font`.
+  std::shared_ptr<PreparedFonts> fonts = nullptr;
 };
 
 // What the last frame cost. Draw calls count every GL draw of the frame.
