@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <system_error>
 
 #include "app/MemoryReport.h"
@@ -89,6 +90,8 @@ int App::open(std::string& message) {
       engine::WindowOptions windowOptions;
       windowOptions.width = options_.windowWidth;
       windowOptions.height = options_.windowHeight;
+      if (options_.msaa) windowOptions.samples = *options_.msaa;
+      windowOptions.gles = options_.gles;
       window_ = std::make_unique<engine::Window>(input_, windowOptions);
     } catch (const engine::WindowError& e) {
       message = std::string("taxi: cannot open the game window (") + e.what() +
@@ -98,6 +101,8 @@ int App::open(std::string& message) {
     window_->onFocus = [this](bool focus) {
       if (engine_) engine_->queueFocus(focus);
     };
+    // The device opens on a thread of its own, behind the first frame; the music asked for
+    // meanwhile starts when it is ready (see MixerBackend.h).
     audioBackend_ = std::make_unique<engine::MixerBackend>(
         content / "assets", [platform](const std::string& line) { platform->logError(line); });
   } else {
@@ -199,6 +204,7 @@ bool App::step() {
     input_.beginFrame();
   }
   platform_->advance(dt);
+  audio_->update();
   try {
     engine_->runFrame(dt);
   } catch (const engine::SceneFileError& e) {
@@ -220,6 +226,16 @@ int App::run() {
   for (long long n = 0; !options_.frames || n < *options_.frames; ++n) {
     if (platform_->quitRequested()) break;
     if (!step()) break;
+    if (options_.exitAfterFirstFrame) {
+      // The frame is shown: that is all a timed start wants. Leaving without the teardown keeps
+      // the exit out of the figure (the bare window it is compared with leaves the same way);
+      // nothing is lost, as every write to the saved state is committed when it returns.
+      if (window_) {
+        std::fflush(nullptr);
+        std::_Exit(0);
+      }
+      break;
+    }
   }
   if (!options_.screenshot.empty()) {
     std::string error;

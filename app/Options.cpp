@@ -14,8 +14,10 @@ ParseResult parseOptions(const std::vector<std::string>& args, Options& out) {
   double frameTime = out.frameTime;
   long long frames = 0;
   int memory = 0;
+  std::string msaa;
   cli.add_flag("--headless", out.headless, "run with no window, no GL and silent audio");
   cli.add_flag("--driver", out.driver, "read automation commands on stdin, answer JSON on stdout");
+  cli.add_flag("--gles", out.gles, "window: draw on an OpenGL ES 3.0 context, as on a phone");
   cli.add_option("--data-dir", out.dataDir, "folder for the save and analytics files");
   cli.add_option("--network", network, "reachability the game sees: none, mobile or wifi");
   cli.add_option("--memory-mb", memory, "system memory size the game sees, in MB");
@@ -28,6 +30,9 @@ ParseResult parseOptions(const std::vector<std::string>& args, Options& out) {
   cli.add_option("--screenshot", out.screenshot, "window: write the last frame as a PNG");
   cli.add_option("--window-size", windowSize,
                  "the window's size, e.g. 2400x1080 (headless: the screen the UI lays out on)");
+  cli.add_option("--msaa", msaa, "multisampling: 0, 2 or 4 samples (default: the platform's)");
+  cli.add_flag("--exit-after-first-frame", out.exitAfterFirstFrame,
+               "exit as soon as the first frame is shown (timing the start)");
   cli.add_option("--log-level", logLevel,
                  "debug, info, warn or error; debug also names every failure a script drops");
   cli.add_flag("--report-memory", out.reportMemory,
@@ -84,6 +89,11 @@ ParseResult parseOptions(const std::vector<std::string>& args, Options& out) {
                     windowSize + "'");
     out.windowWidth = w;
     out.windowHeight = h;
+  }
+  if (cli.count("--msaa")) {
+    if (msaa != "0" && msaa != "2" && msaa != "4")
+      return refuse("--msaa must be 0, 2 or 4 samples, not '" + msaa + "'");
+    out.msaa = msaa[0] - '0';
   }
   if (cli.count("--frames")) {
     if (frames < 0) return refuse("--frames must not be negative");

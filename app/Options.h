@@ -16,6 +16,8 @@ namespace app {
 struct Options {
   bool headless = false;
   bool driver = false;
+  // Window: an OpenGL ES 3.0 context (the phones' API) instead of 3.3 core.
+  bool gles = false;
   std::string dataDir;                          // empty: the platform's preference folder
   std::optional<engine::Reachability> network;  // unset: the device's own answer
   std::optional<int> memoryMB;
@@ -29,6 +31,8 @@ struct Options {
   std::string screenshot;           // window: a PNG of the last frame, written after --frames
   int windowWidth = 1280;           // the window's size; headless, the screen the UI lays out on
   int windowHeight = 720;
+  std::optional<int> msaa;  // multisampling samples (0, 2 or 4); unset: the platform's default
+  bool exitAfterFirstFrame = false;  // window: exit at once after the first swap (start timing)
   engine::LogLevel logLevel = engine::LogLevel::info;  // debug: also every failure a guard drops
   bool reportMemory = false;  // one line at exit: where the memory went (see MemoryReport.h)
 };

@@ -27,8 +27,10 @@ class Mover : public engine::Script {
   void onFrame() override {
     const float dt = static_cast<float>(object().engine().time().deltaTime);
     auto& t = transform();
-    t.localPosition.x += speed * dt;
-    if (t.localPosition.x > 10.f) t.localPosition.x = -10.f;
+    glm::vec3 p = t.localPosition();
+    p.x += speed * dt;
+    if (p.x > 10.f) p.x = -10.f;
+    t.setLocalPosition(p);
   }
 };
 
@@ -48,7 +50,7 @@ class Ticker : public engine::Script {
   }
   void onFrame() override {
     auto& t = transform();
-    t.localPosition.z += 0.01f;
+    t.setLocalPosition(t.localPosition() + glm::vec3(0.f, 0.f, 0.01f));
   }
   void tick() {
     ++ticks;
@@ -59,7 +61,9 @@ class Ticker : public engine::Script {
   engine::Routine bob() {
     for (;;) {
       co_await engine::nextFrame();
-      transform().localPosition.y = (++bobs % 2) ? 0.1f : 0.f;
+      glm::vec3 p = transform().localPosition();
+      p.y = (++bobs % 2) ? 0.1f : 0.f;
+      transform().setLocalPosition(p);
       co_await engine::waitSeconds(0.05);
     }
   }
@@ -75,7 +79,7 @@ void buildScene(engine::Engine& engine) {
   engine.openScene("Bench");
   for (int i = 0; i < kObjects; ++i) {
     auto& o = engine.createObject("object" + std::to_string(i));
-    o.transform().localPosition = {static_cast<float>(i % 20) - 10.f, 0.f, 0.f};
+    o.transform().setLocalPosition({static_cast<float>(i % 20) - 10.f, 0.f, 0.f});
     o.template addComponent<S>();
   }
   engine.playScene();

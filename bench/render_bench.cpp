@@ -6,11 +6,13 @@
 // threads, and how a frame's time splits between submitting and finishing says little there.
 //
 // Needs a window: bench/render_bench.sh runs it under xvfb-run. Without one it says so and exits 0.
+// --gles draws on an OpenGL ES 3.0 context (the phones' API) instead of the desktop's 3.3 core.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <glm/gtc/type_ptr.hpp>
 #include <memory>
@@ -80,8 +82,8 @@ void buildCity(World& w, const fs::path& assets) {
   auto& e = w.engine;
   e.openScene("City");
   auto& cam = e.createObject("Camera");
-  cam.transform().localPosition = {-10, 12, -20};
-  cam.transform().localRotation = engine::Transform::fromEuler({18, 35, 0});
+  cam.transform().setLocalPosition({-10, 12, -20});
+  cam.transform().setLocalRotation(engine::Transform::fromEuler({18, 35, 0}));
   cam.addComponent<engine::Camera>().farClip = 600.f;
   auto& sun = e.createObject("Sun");
   sun.addComponent<engine::DirectionalLight>();
@@ -90,7 +92,7 @@ void buildCity(World& w, const fs::path& assets) {
   env.fogStart = 120.f;
   env.fogEnd = 450.f;
   auto& ground = e.createObject("Ground");
-  ground.transform().localScale = {60, 1, 60};
+  ground.transform().setLocalScale({60, 1, 60});
   auto& g = ground.addComponent<engine::MeshRenderer>();
   g.mesh = engine::MeshKind::plane;
   g.isStatic = true;
@@ -106,18 +108,18 @@ void buildCity(World& w, const fs::path& assets) {
     if (i % 5 == 4) {  // a lamp post
       r.mesh = engine::MeshKind::cylinder;
       r.color = {0.2f, 0.2f, 0.22f, 1.f};
-      o.transform().localPosition = plot + glm::vec3(5, 2, 5);
-      o.transform().localScale = {0.3f, 2.f, 0.3f};
+      o.transform().setLocalPosition(plot + glm::vec3(5, 2, 5));
+      o.transform().setLocalScale({0.3f, 2.f, 0.3f});
     } else if (i % 5 == 3) {  // a kerb
       r.color = {0.6f, 0.6f, 0.58f, 1.f};
-      o.transform().localPosition = plot + glm::vec3(0, 0.1f, 5.5f);
-      o.transform().localScale = {10.f, 0.2f, 0.6f};
+      o.transform().setLocalPosition(plot + glm::vec3(0, 0.1f, 5.5f));
+      o.transform().setLocalScale({10.f, 0.2f, 0.6f});
     } else {
       const float h = 4.f + float((i * 7919) % 23);
       r.texture = facades[i % 4];
       r.textureScale = {2.f, h / 4.f};
-      o.transform().localPosition = plot + glm::vec3(0, h / 2, 0);
-      o.transform().localScale = {8.f, h, 8.f};
+      o.transform().setLocalPosition(plot + glm::vec3(0, h / 2, 0));
+      o.transform().setLocalScale({8.f, h, 8.f});
     }
     w.statics.push_back(&r);
     w.lastBlock = &r;
@@ -271,14 +273,30 @@ BENCHMARK(BM_RemergeTheCity)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
+// Takes our own --gles out of the arguments before the benchmark library sees them.
+bool takeGlesFlag(int& argc, char** argv) {
+  bool gles = false;
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--gles") == 0)
+      gles = true;
+    else
+      argv[kept++] = argv[i];
+  }
+  argc = kept;
+  argv[kept] = nullptr;
+  return gles;
+}
+
 int main(int argc, char** argv) {
+  engine::WindowOptions options{"render bench", 1280, 720, false, false};
+  options.gles = takeGlesFlag(argc, argv);
   benchmark::Initialize(&argc, argv);
   World w;
   engine::registerEngineTypes();
   engine::registerRenderTypes();
   try {
-    w.window = std::make_unique<engine::Window>(
-        w.input, engine::WindowOptions{"render bench", 1280, 720, false, false});
+    w.window = std::make_unique<engine::Window>(w.input, options);
   } catch (const engine::WindowError& e) {
     std::printf("render_bench: skipped, no window here (%s)\n", e.what());
     return 0;
@@ -288,6 +306,7 @@ int main(int argc, char** argv) {
   w.renderer = std::make_unique<engine::Renderer>(w.engine, *w.window,
                                                   engine::RendererOptions{assets, {}, false});
   world = &w;
+  std::printf("render_bench: %s\n", reinterpret_cast<const char*>(glGetString(GL_VERSION)));
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   if (city.wallMs > 0 && oneDraw.wallMs > 0)

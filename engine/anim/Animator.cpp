@@ -148,7 +148,7 @@ Animator::Pose Animator::restPose(SceneObject& o) {
   for (auto& [w, pose] : rest_)
     if (w.lock().get() == &o) return pose;
   const Transform& x = o.transform();
-  Pose p{x.localPosition, x.localRotation, x.localScale};
+  Pose p{x.localPosition(), x.localRotation(), x.localScale()};
   rest_.emplace_back(o.shared_from_this(), p);
   return p;
 }
@@ -164,7 +164,7 @@ void Animator::enter(int state) {
     if (SceneObject* o = resolve(track.target)) {
       const Transform& x = o->transform();
       lt.target = o->shared_from_this();
-      lt.entry = Pose{x.localPosition, x.localRotation, x.localScale};
+      lt.entry = Pose{x.localPosition(), x.localRotation(), x.localScale()};
       lt.rest = restPose(*o);
     } else if (!track.optional && warned_.insert(s.name + "/" + track.target).second) {
       object().engine().logError("[anim] '" + object().path() + "': state '" + s.name +
@@ -227,19 +227,19 @@ void Animator::apply() {
       glm::vec3 v = sample(track.position, t, track.ease,
                            track.fromCurrent ? &lt.entry.position : nullptr, mixVec);
       if (relative) v += base.position;
-      x.localPosition = mixVec(lt.entry.position, v, w);
+      x.setLocalPosition(mixVec(lt.entry.position, v, w));
     }
     if (!track.rotation.empty()) {
       glm::quat q = sample(track.rotation, t, track.ease,
                            track.fromCurrent ? &lt.entry.rotation : nullptr, mixRot);
       if (relative) q = base.rotation * q;
-      x.localRotation = glm::normalize(mixRot(lt.entry.rotation, q, w));
+      x.setLocalRotation(glm::normalize(mixRot(lt.entry.rotation, q, w)));
     }
     if (!track.scale.empty()) {
       glm::vec3 v =
           sample(track.scale, t, track.ease, track.fromCurrent ? &lt.entry.scale : nullptr, mixVec);
       if (relative) v *= base.scale;
-      x.localScale = mixVec(lt.entry.scale, v, w);
+      x.setLocalScale(mixVec(lt.entry.scale, v, w));
     }
   }
   // A finished state has said its last word; from here on scripts may move the parts freely.

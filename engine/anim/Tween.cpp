@@ -108,13 +108,13 @@ void Tween::capture() {
   Transform& x = transform();
   switch (property) {
     case TweenProperty::position:
-      from = x.localPosition;
+      from = x.localPosition();
       break;
     case TweenProperty::rotation:
-      from = Transform::toEuler(x.localRotation);
+      from = Transform::toEuler(x.localRotation());
       break;
     case TweenProperty::scale:
-      from = x.localScale;
+      from = x.localScale();
       break;
     case TweenProperty::color:
     case TweenProperty::alpha:
@@ -141,13 +141,13 @@ void Tween::set(float u) {
   Transform& x = transform();
   switch (property) {
     case TweenProperty::position:
-      x.localPosition = mix3(from, to);
+      x.setLocalPosition(mix3(from, to));
       return;
     case TweenProperty::rotation:
-      x.localRotation = Transform::fromEuler(mix3(from, to));
+      x.setLocalRotation(Transform::fromEuler(mix3(from, to)));
       return;
     case TweenProperty::scale:
-      x.localScale = mix3(from, to);
+      x.setLocalScale(mix3(from, to));
       return;
     case TweenProperty::slide:
       if (auto* r = object().getComponent<UIRect>(); r && placed_) {

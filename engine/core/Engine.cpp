@@ -128,8 +128,13 @@ void Engine::enterPlay(const std::vector<SceneObject*>& roots) {
   }
 }
 
+void Engine::liveChanged(const Component& c) {
+  if (c.type().isScript) liveScriptsDirty_ = true;
+}
+
 void Engine::enable(Component& c) {
   c.live_ = true;
+  liveChanged(c);
   call(c, "onEnable", [&] { c.onEnable(); });
   if (!c.started_ && !c.startQueued_ && c.live_) {
     c.startQueued_ = true;
@@ -139,6 +144,7 @@ void Engine::enable(Component& c) {
 
 void Engine::disable(Component& c) {
   c.live_ = false;
+  liveChanged(c);
   call(c, "onDisable", [&] { c.onDisable(); });
 }
 
@@ -183,6 +189,7 @@ void Engine::destroyObject(SceneObject& o) {
   }
   if (o.destroyed_) return;  // a disable destroyed it already
   for (auto* x : objs) x->destroyed_ = true;
+  treeChanged();
   delayed_.erase(std::remove_if(delayed_.begin(), delayed_.end(),
                                 [](const DelayedCall& d) {
                                   auto c = d.owner.lock();
@@ -220,14 +227,15 @@ void Engine::keepAcrossScenes(SceneObject& o) {
     const glm::quat rot = o.transform().rotation();
     take(o.parent_->children_);
     o.parent_ = nullptr;
-    o.transform().localPosition = pos;
-    o.transform().localRotation = rot;
+    o.transform().setLocalPosition(pos);
+    o.transform().setLocalRotation(rot);
   } else {
     take(sceneRoots_);
   }
   if (!self) return;
   o.longLived_ = true;
   longLived_.push_back(std::move(self));
+  treeChanged();
 }
 
 // ---------------------------------------------------------------- the frame
@@ -261,14 +269,13 @@ void Engine::runFrame(double realSeconds) {
   auto focus = std::move(focusEvents_);
   focusEvents_.clear();
   for (bool f : focus) {
-    std::vector<std::shared_ptr<Component>> live;
-    forEachObject([&](SceneObject& o) {
-      for (auto& c : o.components_)
-        if (c->live_) live.push_back(c);
-    });
-    for (auto& c : live)
-      if (auto* s = dynamic_cast<Script*>(c.get()); s && c->live_)
-        call(*c, "onFocus", [&] { s->onFocus(f); });
+    // The scripts live as this event's turn comes; one that goes live meanwhile waits for the
+    // next event.
+    const auto& live = liveScripts();
+    ++dispatching_;
+    for (Script* s : live)
+      if (s->live_ && !s->destroyed()) call(*s, "onFocus", [&] { s->onFocus(f); });
+    --dispatching_;
   }
 
   // (2) fixed physics steps for the game time that passed
@@ -312,14 +319,31 @@ void Engine::runStarts() {
 }
 
 void Engine::runFrames() {
-  std::vector<std::shared_ptr<Component>> live;
-  forEachObject([&](SceneObject& o) {
+  // The list as this step begins: a script switched on during it gets no frame until the next.
+  // After step 3 every live script has started; the check keeps that true for a later change.
+  const auto& live = liveScripts();
+  ++dispatching_;
+  for (Script* s : live)
+    if (s->live_ && s->started_ && !s->destroyed()) call(*s, "onFrame", [&] { s->onFrame(); });
+  --dispatching_;
+}
+
+const std::vector<Script*>& Engine::liveScripts() {
+  // Never rebuilt under a step that walks it (a hook running frames of its own); such a caller
+  // gets the list as it stands.
+  if (!liveScriptsDirty_ || dispatching_ > 0) return liveScripts_;
+  liveScriptsDirty_ = false;
+  ++scriptListBuilds_;
+  liveScripts_.clear();
+  auto walk = [&](auto& self, SceneObject& o) -> void {
+    if (o.destroyed_) return;
     for (auto& c : o.components_)
-      if (c->live_ && c->started_ && c->type().isScript) live.push_back(c);
-  });
-  for (auto& c : live)
-    if (c->live_ && !c->destroyed())
-      call(*c, "onFrame", [&] { static_cast<Script&>(*c).onFrame(); });
+      if (c->live_ && c->type().isScript) liveScripts_.push_back(static_cast<Script*>(c.get()));
+    for (auto& ch : o.children_) self(self, *ch);
+  };
+  for (auto& o : longLived_) walk(walk, *o);
+  for (auto& o : sceneRoots_) walk(walk, *o);
+  return liveScripts_;
 }
 
 void Engine::runDelayedCalls() {
@@ -408,7 +432,11 @@ void Engine::stopRoutinesOfInactive() {
   }
 }
 
-void Engine::collectGarbage() { graveyard_.clear(); }
+void Engine::collectGarbage() {
+  if (graveyard_.empty() || dispatching_ > 0) return;
+  graveyard_.clear();
+  treeChanged();
+}
 
 // ---------------------------------------------------------------- scripts' services
 
@@ -471,13 +499,15 @@ void Engine::queueFocus(bool hasFocus) { focusEvents_.push_back(hasFocus); }
 
 // ---------------------------------------------------------------- finding
 
-std::vector<SceneObject*> Engine::roots() const {
-  std::vector<SceneObject*> out;
+const std::vector<SceneObject*>& Engine::roots() const {
+  if (!rootsDirty_) return roots_;
+  rootsDirty_ = false;
+  roots_.clear();
   for (auto& o : longLived_)
-    if (!o->destroyed_) out.push_back(o.get());
+    if (!o->destroyed_) roots_.push_back(o.get());
   for (auto& o : sceneRoots_)
-    if (!o->destroyed_) out.push_back(o.get());
-  return out;
+    if (!o->destroyed_) roots_.push_back(o.get());
+  return roots_;
 }
 
 void Engine::forEachObject(const std::function<void(SceneObject&)>& fn) const {
@@ -486,31 +516,52 @@ void Engine::forEachObject(const std::function<void(SceneObject&)>& fn) const {
   for (auto* o : objs) fn(*o);
 }
 
-SceneObject* Engine::find(const std::string& path) const {
+SceneObject* Engine::find(std::string_view path) const {
   const auto slash = path.find('/');
-  const std::string head = path.substr(0, slash);
+  const std::string_view head = path.substr(0, slash);
   for (auto* r : roots())
     if (r->name == head) {
       if (slash == std::string::npos) return r;
-      if (auto* o = r->find(std::string_view(path).substr(slash + 1))) return o;
+      if (auto* o = r->find(path.substr(slash + 1))) return o;
     }
   return nullptr;
 }
 
+namespace {
+// Scene order, long-lived objects first; fn returns true to stop the walk.
+template <class Fn>
+bool walkComponents(const std::vector<std::shared_ptr<SceneObject>>& list, Fn& fn) {
+  for (auto& o : list) {
+    if (o->destroyed()) continue;
+    for (auto& c : o->components())
+      if (fn(*c)) return true;
+    if (walkComponents(o->children(), fn)) return true;
+  }
+  return false;
+}
+}  // namespace
+
 std::vector<Component*> Engine::findComponents(const std::string& typeName, bool activeOnly) const {
   std::vector<Component*> out;
-  forEachObject([&](SceneObject& o) {
-    for (auto& c : o.components_)
-      if (c->type().name == typeName && (!activeOnly || c->live_)) out.push_back(c.get());
-  });
+  auto fn = [&](Component& c) {
+    if (c.type().name == typeName && (!activeOnly || c.live_)) out.push_back(&c);
+    return false;
+  };
+  if (!walkComponents(longLived_, fn)) walkComponents(sceneRoots_, fn);
   return out;
 }
 
 Component* Engine::findComponent(const std::string& typeName) const {
-  auto live = findComponents(typeName, true);
-  if (!live.empty()) return live.front();
-  auto any = findComponents(typeName, false);
-  return any.empty() ? nullptr : any.front();
+  Component* first = nullptr;
+  Component* live = nullptr;
+  auto fn = [&](Component& c) {
+    if (c.type().name != typeName) return false;
+    if (!first) first = &c;
+    if (c.live_) live = &c;
+    return live != nullptr;
+  };
+  if (!walkComponents(longLived_, fn)) walkComponents(sceneRoots_, fn);
+  return live ? live : first;
 }
 
 // ---------------------------------------------------------------- scenes
@@ -590,6 +641,7 @@ void Engine::destroyScene() {
   auto roots = sceneRoots_;
   for (auto& r : roots) destroyObject(*r);
   sceneRoots_.clear();
+  treeChanged();
   pendingStarts_.erase(std::remove_if(pendingStarts_.begin(), pendingStarts_.end(),
                                       [](auto& w) {
                                         auto c = w.lock();
@@ -610,9 +662,11 @@ SceneObject& Engine::createObject(const std::string& name, SceneObject* parent) 
   if (parent) {
     o->parent_ = parent;
     parent->children_.push_back(std::move(o));
+    treeChanged();
     if (parent->inPlay_ && parent->activeInHierarchy()) enterPlay({&ref});
   } else {
     sceneRoots_.push_back(std::move(o));
+    treeChanged();
   }
   return ref;
 }
@@ -630,6 +684,7 @@ void Engine::replaceWith(const SceneDesc& desc, const std::string& name) {
   openScene(name);
   auto built = instantiateScene(*this, desc);
   for (auto& r : built) sceneRoots_.push_back(r);
+  treeChanged();
   std::vector<SceneObject*> roots;
   for (auto& r : built) roots.push_back(r.get());
   enterPlay(roots);

@@ -16,6 +16,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/Object.h"
@@ -131,13 +132,16 @@ class Engine {
   void postToMain(std::function<void()> fn);
 
   // ---- finding things ----
-  // Top-level objects: long-lived ones first, then the scene's, in order.
-  std::vector<SceneObject*> roots() const;
-  SceneObject* find(const std::string& path) const;
+  // Top-level objects: long-lived ones first, then the scene's, in order. Kept by the engine:
+  // valid until the next object is created, destroyed or kept across scenes, or the scene changes.
+  const std::vector<SceneObject*>& roots() const;
+  SceneObject* find(std::string_view path) const;
   // The live component of a class: the first active-and-enabled one, else the first one at all.
   Component* findComponent(const std::string& typeName) const;
   std::vector<Component*> findComponents(const std::string& typeName, bool activeOnly) const;
   void forEachObject(const std::function<void(SceneObject&)>& fn) const;
+  // How often the list of live scripts was rebuilt from the tree (benchmarks watch it).
+  uint64_t scriptListBuilds() const { return scriptListBuilds_; }
 
   // One tagged line to the platform's error log (or standard error without a platform).
   void logError(const std::string& line) const;
@@ -184,6 +188,14 @@ class Engine {
   void stopRoutinesOfInactive();
   void collectGarbage();
   void enterPlay(const std::vector<SceneObject*>& roots);
+  // The live scripts in scene order, rebuilt from the tree after a change (treeChanged,
+  // liveChanged); the frame and focus steps walk it instead of the whole scene.
+  const std::vector<Script*>& liveScripts();
+  void treeChanged() {
+    rootsDirty_ = true;
+    liveScriptsDirty_ = true;
+  }
+  void liveChanged(const Component& c);
 
   // scripts' services
   void schedule(Component& owner, std::function<void()> fn, double seconds);
@@ -208,6 +220,12 @@ class Engine {
   std::vector<std::shared_ptr<SceneObject>> sceneRoots_;
   std::vector<std::shared_ptr<SceneObject>> longLived_;
   std::vector<std::shared_ptr<SceneObject>> graveyard_;
+  mutable std::vector<SceneObject*> roots_;
+  mutable bool rootsDirty_ = true;
+  std::vector<Script*> liveScripts_;
+  bool liveScriptsDirty_ = true;
+  uint64_t scriptListBuilds_ = 0;
+  int dispatching_ = 0;  // steps walking liveScripts_ now: no rebuild, no freeing meanwhile
   std::vector<std::weak_ptr<Component>> pendingStarts_;
   std::vector<DelayedCall> delayed_;
   uint64_t nextSeq_ = 0;

@@ -36,9 +36,9 @@ void Component::describe(nlohmann::json&) const {}
 TAXI_DESCRIBE(Transform) {}
 
 glm::mat4 Transform::localMatrix() const {
-  glm::mat4 m = glm::translate(glm::mat4(1.f), localPosition);
-  m *= glm::mat4_cast(localRotation);
-  return glm::scale(m, localScale);
+  glm::mat4 m = glm::translate(glm::mat4(1.f), localPosition_);
+  m *= glm::mat4_cast(localRotation_);
+  return glm::scale(m, localScale_);
 }
 
 glm::mat4 Transform::worldMatrix() const {
@@ -48,24 +48,24 @@ glm::mat4 Transform::worldMatrix() const {
 
 glm::vec3 Transform::position() const {
   const SceneObject* p = object().parent();
-  if (!p) return localPosition;
-  return glm::vec3(p->transform().worldMatrix() * glm::vec4(localPosition, 1.f));
+  if (!p) return localPosition_;
+  return glm::vec3(p->transform().worldMatrix() * glm::vec4(localPosition_, 1.f));
 }
 
 void Transform::setPosition(const glm::vec3& world) {
   const SceneObject* p = object().parent();
-  localPosition =
-      p ? glm::vec3(glm::inverse(p->transform().worldMatrix()) * glm::vec4(world, 1.f)) : world;
+  setLocalPosition(p ? glm::vec3(glm::inverse(p->transform().worldMatrix()) * glm::vec4(world, 1.f))
+                     : world);
 }
 
 glm::quat Transform::rotation() const {
   const SceneObject* p = object().parent();
-  return p ? p->transform().rotation() * localRotation : localRotation;
+  return p ? p->transform().rotation() * localRotation_ : localRotation_;
 }
 
 void Transform::setRotation(const glm::quat& world) {
   const SceneObject* p = object().parent();
-  localRotation = p ? glm::inverse(p->transform().rotation()) * world : world;
+  setLocalRotation(p ? glm::inverse(p->transform().rotation()) * world : world);
 }
 
 glm::vec3 Transform::eulerAngles() const { return toEuler(rotation()); }
@@ -176,12 +176,14 @@ Component& SceneObject::component(std::string_view typeName) const {
 void SceneObject::attach(std::shared_ptr<Component> c) {
   c->owner_ = this;
   components_.push_back(c);
+  engine_->treeChanged();
   if (inPlay_ && activeInHierarchy()) engine_->componentAttached(*c);
 }
 
 void SceneObject::adopt(std::shared_ptr<SceneObject> c) {
   c->parent_ = this;
   children_.push_back(std::move(c));
+  engine_->treeChanged();
 }
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 // only holds the data and the tree.
 #pragma once
 
+#include <cstdint>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <memory>
@@ -66,13 +67,38 @@ class Component : public std::enable_shared_from_this<Component> {
 
 // Position, rotation and scale relative to the parent; world values are derived on demand.
 // Rotations follow the usual game convention: Euler angles in degrees, applied Z, then X, then Y.
+//
+// Every change goes through a setter, which counts it (changes()), so a system that keeps
+// something derived from a transform (the physics world's static colliders) can tell whether it
+// changed since it last looked without comparing values. A watched transform also counts its
+// changes in watchedChanges(): while that total stands still, nothing watched moved, and such a
+// system need not look at any of its transforms at all. Main thread only, as all scene objects.
 class Transform : public Component {
   TAXI_COMPONENT(Transform)
 
  public:
-  glm::vec3 localPosition{0.f};
-  glm::quat localRotation{1.f, 0.f, 0.f, 0.f};
-  glm::vec3 localScale{1.f};
+  const glm::vec3& localPosition() const { return localPosition_; }
+  const glm::quat& localRotation() const { return localRotation_; }
+  const glm::vec3& localScale() const { return localScale_; }
+  void setLocalPosition(const glm::vec3& p) {
+    localPosition_ = p;
+    changed();
+  }
+  void setLocalRotation(const glm::quat& q) {
+    localRotation_ = q;
+    changed();
+  }
+  void setLocalScale(const glm::vec3& s) {
+    localScale_ = s;
+    changed();
+  }
+
+  // How many times the local pose was set (a value set back to what it was counts too).
+  uint32_t changes() const { return changes_; }
+  // From now on this transform's changes also count in watchedChanges(); for good.
+  void watch() { watched_ = true; }
+  // Changes of every watched transform so far, in any engine of the process.
+  static uint64_t watchedChanges() { return watchedChanges_; }
 
   glm::mat4 localMatrix() const;
   glm::mat4 worldMatrix() const;
@@ -89,6 +115,19 @@ class Transform : public Component {
 
   // Moves current towards target by at most maxStep without passing it.
   static glm::vec3 moveTowards(const glm::vec3& current, const glm::vec3& target, float maxStep);
+
+ private:
+  void changed() {
+    ++changes_;
+    if (watched_) ++watchedChanges_;
+  }
+
+  glm::vec3 localPosition_{0.f};
+  glm::quat localRotation_{1.f, 0.f, 0.f, 0.f};
+  glm::vec3 localScale_{1.f};
+  uint32_t changes_ = 0;
+  bool watched_ = false;
+  inline static uint64_t watchedChanges_ = 0;
 };
 
 class SceneObject : public std::enable_shared_from_this<SceneObject> {

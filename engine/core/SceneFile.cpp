@@ -430,9 +430,9 @@ class Builder : public FieldContext {
     auto o = std::make_shared<SceneObject>(engine_, d.name);
     o->tag = d.tag;
     o->setActiveFlag(d.active);
-    o->transform().localPosition = d.position;
-    o->transform().localRotation = Transform::fromEuler(d.rotation);
-    o->transform().localScale = d.scale;
+    o->transform().setLocalPosition(d.position);
+    o->transform().setLocalRotation(Transform::fromEuler(d.rotation));
+    o->transform().setLocalScale(d.scale);
     if (!d.id.empty()) ids_.emplace(d.id, o.get());
     if (parent) parent->adopt(o);
     for (auto& cd : d.components) {

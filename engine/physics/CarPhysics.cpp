@@ -191,6 +191,8 @@ void CarPhysics::drive(float engineForce, float brakeForce, float steer) {
 
 bool CarPhysics::attached() const { return rig_ && rig_->vehicle; }
 
+btRaycastVehicle* CarPhysics::bulletVehicle() const { return rig_ ? rig_->vehicle.get() : nullptr; }
+
 float CarPhysics::forwardSpeed() const {
   if (chassisLife_.expired()) return 0.f;
   return glm::dot(chassis_->velocity(), chassis_->transform().forward());

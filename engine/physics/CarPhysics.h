@@ -14,6 +14,8 @@
 #include <memory>
 #include <vector>
 
+class btRaycastVehicle;
+
 namespace engine {
 
 class RigidBody;
@@ -63,6 +65,8 @@ class CarPhysics {
   int wheelCount() const { return static_cast<int>(setup_.wheels.size()); }
   WheelState wheel(int i) const;
   const Setup& setup() const { return setup_; }
+  // The Bullet vehicle while attached, else null: for the benchmark that drives it alone.
+  btRaycastVehicle* bulletVehicle() const;
 
  private:
   struct Rig;  // the Bullet side, CarPhysics.cpp: what the world's step sees of the car

@@ -14,6 +14,7 @@ namespace engine {
 namespace {
 
 using Pair = ContactTracker::Pair;
+using Found = ContactTracker::Found;
 
 // Contact points nearer than this begin a touch; once touching, a pair stays so while Bullet
 // keeps any point for it, so a car scraping along a wall is one hit, not one per frame.
@@ -29,7 +30,10 @@ ColliderRec* colliderOfWrapper(const PhysicsWorld::Impl& world, const btCollisio
 
 // The colliders a trigger overlaps after a step.
 struct TriggerCallback : btCollisionWorld::ContactResultCallback {
-  TriggerCallback(const PhysicsWorld::Impl& w, ColliderRec& t) : world(w), self(t) {}
+  TriggerCallback(const PhysicsWorld::Impl& w, ColliderRec& t, std::vector<ColliderRec*>& out)
+      : world(w), self(t), found(out) {
+    found.clear();
+  }
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
     if (o == self.object.get()) return false;
@@ -52,64 +56,12 @@ struct TriggerCallback : btCollisionWorld::ContactResultCallback {
   }
   const PhysicsWorld::Impl& world;
   ColliderRec& self;
-  std::vector<ColliderRec*> found;
+  std::vector<ColliderRec*>& found;
 };
 
-// A pair of colliders touching after this step.
-struct Found {
-  Pair key;
-  ColliderRec* a;  // the collider with serial key.a
-  ColliderRec* b;
-  bool trigger = false;
-  // Contact data from a's side: the deepest point, the normal from b towards a.
-  btVector3 point{0, 0, 0}, normal{0, 0, 0};
-  float depth = 1e9f, impulse = 0.f;
-  bool near = false;
-};
-
-// Every pair touching now: solids from Bullet's contact manifolds, then each trigger's overlaps.
-std::vector<Found> collect(PhysicsWorld::Impl& w) {
-  std::vector<Found> found;
-  auto entry = [&](ColliderRec* x, ColliderRec* y) -> Found& {
-    Pair key = x->serial < y->serial ? Pair{x->serial, y->serial} : Pair{y->serial, x->serial};
-    for (auto& f : found)
-      if (f.key == key) return f;
-    Found f{key, x->serial < y->serial ? x : y, x->serial < y->serial ? y : x};
-    found.push_back(f);
-    return found.back();
-  };
-
-  const int manifolds = w.dispatcher->getNumManifolds();
-  for (int i = 0; i < manifolds; ++i) {
-    btPersistentManifold* m = w.dispatcher->getManifoldByIndexInternal(i);
-    for (int j = 0; j < m->getNumContacts(); ++j) {
-      const btManifoldPoint& p = m->getContactPoint(j);
-      ColliderRec* x = w.colliderOf(m->getBody0(), p.m_index0);
-      ColliderRec* y = w.colliderOf(m->getBody1(), p.m_index1);
-      if (!x || !y || x == y || x->trigger || y->trigger) continue;
-      Found& f = entry(x, y);
-      const bool flip = f.a != x;  // Bullet's normal points from body 1 towards body 0
-      f.impulse += p.getAppliedImpulse();
-      if (p.getDistance() <= kTouchDistance) f.near = true;
-      if (p.getDistance() < f.depth) {
-        f.depth = p.getDistance();
-        f.point = (p.getPositionWorldOnA() + p.getPositionWorldOnB()) * 0.5f;
-        f.normal = flip ? -p.m_normalWorldOnB : p.m_normalWorldOnB;
-      }
-    }
-  }
-  for (auto& cp : w.colliders) {
-    ColliderRec& t = *cp;
-    if (!t.trigger || !t.object || t.dead || t.life.expired()) continue;
-    TriggerCallback cb(w, t);
-    w.world->contactTest(t.object.get(), cb);
-    for (ColliderRec* other : cb.found) {
-      Found& f = entry(&t, other);
-      f.trigger = true;
-      f.near = true;
-    }
-  }
-  return found;
+size_t slotOf(const Pair& k, size_t mask) {
+  uint64_t h = k.a * 0x9E3779B97F4A7C15ull ^ (k.b + 0x632BE59BD9B4E019ull) * 0xC2B2AE3D27D4EB4Full;
+  return static_cast<size_t>(h ^ (h >> 29)) & mask;
 }
 
 // One begun touch, ready for both sides' scripts.
@@ -145,8 +97,8 @@ std::vector<Event> eventsOf(const std::vector<const Found*>& fresh) {
         if (RigidBody* rb = o->attachedBody()) hit = &rb->object();
         c.other = hit->ref();
         c.otherTag = hit->tag;
-        c.point = toGlm(f->point);
-        c.normal = toGlm(isA ? f->normal : -f->normal);
+        c.point = f->point;
+        c.normal = isA ? f->normal : -f->normal;
         c.impulse = f->impulse;
         return c;
       };
@@ -210,30 +162,115 @@ void tell(Engine& engine, const std::vector<Event>& events) {
 
 }  // namespace
 
+const ContactTracker::Found* ContactTracker::PairSet::find(const Pair& key) const {
+  if (slots.empty()) return nullptr;
+  const size_t mask = slots.size() - 1;
+  for (size_t s = slotOf(key, mask);; s = (s + 1) & mask) {
+    const uint32_t at = slots[s];
+    if (at == 0) return nullptr;
+    if (found[at - 1].key == key) return &found[at - 1];
+  }
+}
+
+Found& ContactTracker::PairSet::entry(ColliderRec* x, ColliderRec* y) {
+  const bool xFirst = x->serial < y->serial;
+  const Pair key = xFirst ? Pair{x->serial, y->serial} : Pair{y->serial, x->serial};
+  size_t mask = slots.size() - 1;
+  for (size_t s = slotOf(key, mask);; s = (s + 1) & mask) {
+    const uint32_t at = slots[s];
+    if (at == 0) {
+      found.push_back(Found{key, xFirst ? x : y, xFirst ? y : x});
+      slots[s] = static_cast<uint32_t>(found.size());
+      break;
+    }
+    if (found[at - 1].key == key) return found[at - 1];
+  }
+  if (found.size() * 2 > slots.size()) {
+    // Over half full: twice the slots, every pair placed again.
+    slots.assign(slots.size() * 2, 0);
+    mask = slots.size() - 1;
+    for (size_t i = 0; i < found.size(); ++i) {
+      size_t s = slotOf(found[i].key, mask);
+      while (slots[s] != 0) s = (s + 1) & mask;
+      slots[s] = static_cast<uint32_t>(i + 1);
+    }
+  }
+  return found.back();
+}
+
+void ContactTracker::PairSet::reset() {
+  found.clear();
+  if (slots.empty())
+    slots.assign(256, 0);
+  else
+    std::fill(slots.begin(), slots.end(), 0u);
+}
+
+// Every pair touching now: solids from Bullet's contact manifolds, then each trigger's overlaps.
+void ContactTracker::collect(PhysicsWorld::Impl& w) {
+  now_.reset();
+  const int manifolds = w.dispatcher->getNumManifolds();
+  for (int i = 0; i < manifolds; ++i) {
+    const btPersistentManifold* m = w.dispatcher->getManifoldByIndexInternal(i);
+    // The points of a manifold nearly always share one pair of colliders: look it up again only
+    // when a point names other compound children than the point before.
+    int index0 = -2, index1 = -2;
+    Found* f = nullptr;
+    bool flip = false;
+    for (int j = 0; j < m->getNumContacts(); ++j) {
+      const btManifoldPoint& p = m->getContactPoint(j);
+      if (p.m_index0 != index0 || p.m_index1 != index1) {
+        index0 = p.m_index0;
+        index1 = p.m_index1;
+        ColliderRec* x = w.colliderOf(m->getBody0(), index0);
+        ColliderRec* y = w.colliderOf(m->getBody1(), index1);
+        f = !x || !y || x == y || x->trigger || y->trigger ? nullptr : &now_.entry(x, y);
+        flip = f && f->a != x;  // Bullet's normal points from body 1 towards body 0
+      }
+      if (!f) continue;
+      f->impulse += p.getAppliedImpulse();
+      if (p.getDistance() <= kTouchDistance) f->near = true;
+      if (p.getDistance() < f->depth) {
+        f->depth = p.getDistance();
+        f->point = toGlm((p.getPositionWorldOnA() + p.getPositionWorldOnB()) * 0.5f);
+        f->normal = toGlm(flip ? -p.m_normalWorldOnB : p.m_normalWorldOnB);
+      }
+    }
+  }
+  for (ColliderRec* tp : w.triggers) {
+    ColliderRec& t = *tp;
+    if (!t.object || t.dead || t.life.expired()) continue;
+    TriggerCallback cb(w, t, overlaps_);
+    w.world->contactTest(t.object.get(), cb);
+    for (ColliderRec* other : overlaps_) {
+      Found& f = now_.entry(&t, other);
+      f.trigger = true;
+      f.near = true;
+    }
+  }
+}
+
 void ContactTracker::deliver(PhysicsWorld::Impl& world) {
-  const std::vector<Found> found = collect(world);
+  std::swap(now_, last_);
+  collect(world);
 
   // What touches now, and which of those touches began in this step.
-  std::vector<Pair> now;
-  std::vector<const Found*> fresh;
-  for (auto& f : found) {
-    const bool was = std::binary_search(touching_.begin(), touching_.end(), f.key);
-    if (!f.near && !was) continue;
-    now.push_back(f.key);
-    if (was) continue;
+  fresh_.clear();
+  for (Found& f : now_.found) {
+    const Found* before = last_.find(f.key);
+    const bool was = before && before->touching;
+    f.touching = f.near || was;
+    if (!f.touching || was) continue;
     if (!f.trigger) {
       // Two bodies that physics does not move (kinematic against static) only brush.
       auto moves = [](const ColliderRec* c) { return c->body && !c->body->kinematic; };
       if (!moves(f.a) && !moves(f.b)) continue;
     }
-    fresh.push_back(&f);
+    fresh_.push_back(&f);
   }
-  std::sort(now.begin(), now.end());
-  now.erase(std::unique(now.begin(), now.end()), now.end());
-  touching_ = std::move(now);
-  if (fresh.empty()) return;
+  if (fresh_.empty()) return;
 
-  tell(world.engine, eventsOf(fresh));
+  tell(world.engine, eventsOf(fresh_));
 }
 
 }  // namespace engine

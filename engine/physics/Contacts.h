@@ -13,11 +13,14 @@
 #pragma once
 
 #include <cstdint>
+#include <glm/glm.hpp>
 #include <vector>
 
 #include "engine/physics/PhysicsWorld.h"
 
 namespace engine {
+
+struct ColliderRec;
 
 class ContactTracker {
  public:
@@ -28,13 +31,45 @@ class ContactTracker {
     bool operator==(const Pair& o) const { return a == o.a && b == o.b; }
   };
 
+  // A pair of colliders touching after this step.
+  struct Found {
+    Pair key;
+    ColliderRec* a;  // the collider with serial key.a
+    ColliderRec* b;
+    bool trigger = false;
+    // Contact data from a's side: the deepest point, the normal from b towards a.
+    glm::vec3 point{0.f}, normal{0.f};
+    float depth = 1e9f, impulse = 0.f;
+    bool near = false;
+    bool touching = false;  // near now, or touching after the step before and still found
+  };
+
   // After a step: finds what touches in `world` now and tells the scripts of what began.
   void deliver(PhysicsWorld::Impl& world);
   // The Bullet world went: nothing touches any more.
-  void clear() { touching_.clear(); }
+  void clear() {
+    last_.found.clear();
+    last_.slots.clear();
+  }
 
  private:
-  std::vector<Pair> touching_;  // sorted; the pairs touching after the last step
+  // The pairs found in one step, each once, with an index by pair: an open-addressed table of
+  // index + 1 (0 for a free slot), its size a power of two at least twice the pairs'. A pile of
+  // crates makes thousands of contact points a step, most of them for a pair already seen.
+  struct PairSet {
+    std::vector<Found> found;
+    std::vector<uint32_t> slots;
+    const Found* find(const Pair& key) const;
+    Found& entry(ColliderRec* x, ColliderRec* y);  // made on first sight
+    void reset();
+  };
+  void collect(PhysicsWorld::Impl& world);
+
+  // This step's pairs and the step before's (whose `touching` says what touched then): swapped
+  // every step, so a steady world allocates nothing.
+  PairSet now_, last_;
+  std::vector<const Found*> fresh_;
+  std::vector<ColliderRec*> overlaps_;  // one trigger's overlaps
 };
 
 }  // namespace engine

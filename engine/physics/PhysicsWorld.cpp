@@ -90,23 +90,22 @@ struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
 
 }  // namespace
 
-bool ColliderRec::moved() const {
-  const SceneObject* o = &comp->object();
-  for (const Link& l : chain) {
-    if (o != l.object) return true;
-    const Transform& t = *l.transform;
-    if (t.localPosition != l.position || t.localRotation != l.rotation || t.localScale != l.scale)
-      return true;
+bool ChainMark::changed(const SceneObject& from) const {
+  // Only objects still in the chain are read: a link whose object went is a changed chain.
+  const SceneObject* o = &from;
+  for (const Link& l : links) {
+    if (o != l.object || o->transform().changes() != l.changes) return true;
     o = o->parent();
   }
   return o != nullptr;
 }
 
-void ColliderRec::remember() {
-  chain.clear();
-  for (const SceneObject* o = &comp->object(); o; o = o->parent()) {
-    const Transform& t = o->transform();
-    chain.push_back({o, &t, t.localPosition, t.localRotation, t.localScale});
+void ChainMark::remember(const SceneObject& from, bool watch) {
+  links.clear();
+  for (const SceneObject* o = &from; o; o = o->parent()) {
+    Transform& t = o->transform();
+    if (watch) t.watch();
+    links.push_back({o, t.changes()});
   }
 }
 
@@ -153,6 +152,9 @@ void PhysicsWorld::Impl::destroyWorld() {
     c->built = false;
     c->body = nullptr;
   }
+  placedStatics.clear();
+  carriedTriggers.clear();
+  triggers.clear();
   world.reset();
   solver.reset();
   broadphase.reset();
@@ -297,6 +299,21 @@ void PhysicsWorld::Impl::syncStructure() {
     world->addRigidBody(b.body.get(), kGroupBody, b.solids.empty() ? 0 : kMaskBody);
     b.inWorld = true;
   }
+  sortPlaced();
+}
+
+void PhysicsWorld::Impl::sortPlaced() {
+  placedStatics.clear();
+  carriedTriggers.clear();
+  triggers.clear();
+  for (auto& cp : colliders) {
+    ColliderRec& c = *cp;
+    if (!c.object) continue;
+    (c.body ? carriedTriggers : placedStatics).push_back(&c);
+    if (c.trigger) triggers.push_back(&c);
+  }
+  // A collider new to the list has not been checked by the watched total yet.
+  seenWatchedChanges = ~0ull;
 }
 
 // Brings Bullet's body in line with the component's fields (kinematic, mass, gravity, drag).
@@ -370,7 +387,7 @@ void PhysicsWorld::Impl::syncFromScene(bool statics) {
       b.motion->setWorldTransform(bodyFrame(*b.comp, com));
       continue;
     }
-    if (!b.written) continue;
+    if (!b.written || !b.writtenMark.changed(b.comp->object())) continue;
     // A dynamic body whose transform someone else moved jumps there, keeping its velocity.
     if (t.position() != b.writtenPos || !sameQuat(t.rotation(), b.writtenRot)) {
       glm::vec3 com;
@@ -383,24 +400,31 @@ void PhysicsWorld::Impl::syncFromScene(bool statics) {
       b.writtenPos = t.position();
       b.writtenRot = t.rotation();
     }
+    b.writtenMark.remember(b.comp->object(), false);
   }
   if (!statics) return;
-  for (auto& cp : colliders) {
-    ColliderRec& c = *cp;
-    if (!c.object || c.life.expired() || !c.moved()) continue;
+  auto follow = [&](ColliderRec& c) {
+    if (c.life.expired() || !c.moved()) return;
     c.remember();
     const glm::mat4 m = c.comp->transform().worldMatrix();
-    if (m == c.placed) continue;
+    if (m == c.placed) return;
     c.placed = m;
     const glm::vec3 s = lossyScale(m);
     if (glm::any(glm::greaterThan(glm::abs(s - c.scale), glm::vec3(1e-4f)))) {
       c.built = false;  // a new size needs a new shape
       dirty = true;
-      continue;
+      return;
     }
     c.object->setWorldTransform(colliderPose(*c.comp, m, c.scale));
     world->updateSingleAabb(c.object.get());
+  };
+  // Statics watch their chains: while no watched transform changed, none of them moved and the
+  // city costs nothing. Triggers carried by bodies are few and checked every time.
+  if (Transform::watchedChanges() != seenWatchedChanges) {
+    seenWatchedChanges = Transform::watchedChanges();
+    for (ColliderRec* c : placedStatics) follow(*c);
   }
+  for (ColliderRec* c : carriedTriggers) follow(*c);
   syncStructure();
 }
 
@@ -417,12 +441,13 @@ void PhysicsWorld::Impl::writeBack() {
     t.setRotation(rot);
     b.writtenPos = t.position();
     b.writtenRot = t.rotation();
+    b.writtenMark.remember(b.comp->object(), false);
     b.written = true;
   }
   // Triggers carried by a body follow it before they are tested.
-  for (auto& cp : colliders) {
+  for (ColliderRec* cp : carriedTriggers) {
     ColliderRec& c = *cp;
-    if (!c.object || !c.body || c.life.expired() || !c.moved()) continue;
+    if (!c.object || c.life.expired() || !c.moved()) continue;
     c.remember();
     const glm::mat4 m = c.comp->transform().worldMatrix();
     if (m == c.placed) continue;
@@ -456,11 +481,23 @@ void PhysicsWorld::Impl::detachCarsOf(const BodyRec* b) {
 
 // ---------------------------------------------------------------- PhysicsWorld
 
+namespace {
+// The last engine asked about and its world. Looking a module up costs a dynamic_cast for each
+// module before it (with a name compare for each that is not a world), and the car, its camera
+// and the bodies ask several times a frame. A world takes itself out of here when it goes; an
+// engine without a world is not remembered, as one may be added later. Main thread only.
+struct KnownWorld {
+  const Engine* engine = nullptr;
+  PhysicsWorld* world = nullptr;
+} known;
+}  // namespace
+
 PhysicsWorld::PhysicsWorld(Engine& engine) : impl_(std::make_unique<Impl>(engine)) {
   impl_->createWorld();
 }
 
 PhysicsWorld::~PhysicsWorld() {
+  if (known.world == this) known = {};
   Impl& m = *impl_;
   for (WorldCar* c : m.cars) c->forgetWorld();
   m.cars.clear();
@@ -474,7 +511,11 @@ PhysicsWorld::~PhysicsWorld() {
 }
 
 PhysicsWorld* PhysicsWorld::of(const Component& c) {
-  return c.object().engine().module<PhysicsWorld>();
+  const Engine& e = c.object().engine();
+  if (&e == known.engine) return known.world;
+  PhysicsWorld* w = e.module<PhysicsWorld>();
+  if (w) known = {&e, w};
+  return w;
 }
 
 void PhysicsWorld::setGravity(const glm::vec3& g) {
@@ -502,8 +543,9 @@ void PhysicsWorld::fixedStep(double dt) {
   m.syncedFrame = frame;
   m.attachCars();
 
-  auto listeners = m.listeners;
-  for (auto& l : listeners) {
+  // A copy: step work may add or remove listeners.
+  m.listenersNow.assign(m.listeners.begin(), m.listeners.end());
+  for (auto& l : m.listenersNow) {
     auto owner = l.life.lock();
     if (!owner || !owner->activeAndEnabled()) continue;
     try {
@@ -513,6 +555,7 @@ void PhysicsWorld::fixedStep(double dt) {
                         owner->object().path() + "': " + e.what());
     }
   }
+  m.listenersNow.clear();
   m.syncStructure();
   m.attachCars();
 
@@ -549,10 +592,11 @@ std::optional<RayHit> PhysicsWorld::sphereCast(const glm::vec3& from, const glm:
   Impl& m = *impl_;
   m.syncStructure();
   if (glm::length(to - from) < 1e-5f) return std::nullopt;
-  btSphereShape sphere(std::max(radius, 1e-3f));
+  // One sphere for every cast (the camera casts each frame), sized for this one.
+  m.querySphere.setUnscaledRadius(std::max(radius, 1e-3f));
   const btTransform a = toBt(from, glm::quat(1, 0, 0, 0)), b = toBt(to, glm::quat(1, 0, 0, 0));
   SweepCallback cb(a.getOrigin(), b.getOrigin(), scope);
-  m.world->convexSweepTest(&sphere, a, b, cb);
+  m.world->convexSweepTest(&m.querySphere, a, b, cb);
   if (!cb.hasHit()) return std::nullopt;
   RayHit hit;
   hit.point = toGlm(cb.m_hitPointWorld);
@@ -667,6 +711,7 @@ void PhysicsWorld::teleport(RigidBody& b, const glm::vec3&, const glm::quat&) {
   if (rec->inWorld) m.world->updateSingleAabb(&body);
   rec->writtenPos = b.transform().position();
   rec->writtenRot = b.transform().rotation();
+  rec->writtenMark.remember(b.object(), false);
   rec->written = true;
   for (WorldCar* c : m.riding)
     if (c->chassis() == rec) c->teleported();

@@ -32,6 +32,23 @@ constexpr int kOwnerBody = 2;
 
 struct BodyRec;
 
+// What an object's chain of transforms (the object and its ancestors up to the top) looked like
+// when the world last read it: each link's object and change count. Counts compare in a few
+// cycles where poses would not, and a chain whose counts all stand still has the same world pose.
+// A watching mark also watches each transform of the chain (Transform::watch), so that while
+// Transform::watchedChanges() stands still no watched chain needs looking at at all.
+struct ChainMark {
+  struct Link {
+    const SceneObject* object;
+    uint32_t changes;
+  };
+  std::vector<Link> links;  // from the object up; reused, so re-marking costs no allocation
+  // Whether any transform of o's chain changed, or the chain itself (a parent taken away or
+  // swapped), since remember(o).
+  bool changed(const SceneObject& o) const;
+  void remember(const SceneObject& o, bool watch);
+};
+
 struct ColliderRec {
   Collider* comp = nullptr;
   std::weak_ptr<Component> life;
@@ -46,18 +63,13 @@ struct ColliderRec {
                                               // children of the body's compound instead
   glm::mat4 placed{0.f};                      // the world matrix the object was last placed from
   glm::vec3 scale{1.f};                       // the object's world scale the shape was built with
-  // The local transforms from the object up to the top as they were when it was last placed:
-  // comparing them is far cheaper than working out world matrices for a city of statics.
-  struct Link {
-    const SceneObject* object;
-    const Transform* transform;
-    glm::vec3 position;
-    glm::quat rotation;
-    glm::vec3 scale;
-  };
-  std::vector<Link> chain;
-  bool moved() const;
-  void remember();
+  // Its chain as it was when it was last placed: a city of statics is then checked by change
+  // counts, not world matrices, and only in a frame in which a watched transform changed at all.
+  // Statics watch their chains; a trigger carried by a body does not (the body's write-back
+  // would otherwise count as a change every step) and is checked every step instead.
+  ChainMark mark;
+  bool moved() const { return mark.changed(comp->object()); }
+  void remember() { mark.remember(comp->object(), body == nullptr); }
 };
 
 struct BodyRec {
@@ -77,9 +89,11 @@ struct BodyRec {
   bool gravity = true;
   float drag = -1.f, angularDrag = -1.f;
   glm::vec3 com{0.f};
-  // The pose this world last wrote into the transform (read back), to spot teleports.
+  // The pose this world last wrote into the transform (read back), to spot teleports, and the
+  // chain as it was then: while it stands still nobody else moved the body.
   glm::vec3 writtenPos{0.f};
   glm::quat writtenRot{1.f, 0.f, 0.f, 0.f};
+  ChainMark writtenMark;
   bool written = false;
   // Forces asked for since the last step, applied to each of its Bullet steps (Bullet forgets
   // forces after every one).
@@ -125,6 +139,15 @@ struct PhysicsWorld::Impl {
 
   std::vector<std::unique_ptr<BodyRec>> bodies;
   std::vector<std::unique_ptr<ColliderRec>> colliders;
+  // Built colliders with a Bullet object of their own, by kind, refreshed whenever the structure
+  // changes: statics and triggers without a body (placed by the scene), triggers carried by a
+  // body (placed by it), every trigger (tested after each step).
+  std::vector<ColliderRec*> placedStatics;
+  std::vector<ColliderRec*> carriedTriggers;
+  std::vector<ColliderRec*> triggers;
+  uint64_t seenWatchedChanges = 0;  // Transform::watchedChanges() when the statics were checked
+  std::vector<ListenerRec> listenersNow;  // the step's copy of `listeners`, kept for its memory
+  btSphereShape querySphere{0.5f};        // the sphere casts' shape, sized for each cast
   std::vector<WorldCar*> cars;    // every car, attached or waiting for its body, as they came
   std::vector<WorldCar*> riding;  // the attached ones, in the order they attached
   std::vector<ListenerRec> listeners;
@@ -138,6 +161,7 @@ struct PhysicsWorld::Impl {
   void createWorld();
   void destroyWorld();
   void syncStructure();
+  void sortPlaced();
   void syncFromScene(bool statics);
   void applyBody(BodyRec& b);
   void writeBack();

@@ -9,11 +9,8 @@ const char* glslEsHeader() {
 }
 
 const char* glslHeader() {
-#ifdef TAXI_GLES
-  return glslEsHeader();
-#else
-  return "#version 330 core\n";
-#endif
+  // One build serves both kinds of context, so the choice is made by the one that is current.
+  return epoxy_is_desktop_gl() ? "#version 330 core\n" : glslEsHeader();
 }
 
 namespace {

@@ -1,16 +1,17 @@
 // Shaders: compiling and linking the renderer's GLSL programs.
 //
 // Every shader is written in the subset that OpenGL ES 3.0 shares with desktop OpenGL 3.3 core:
-// the sources carry no #version line; glslHeader() puts "#version 330 core" in front on the
-// desktop, and "#version 300 es" with default precisions on a phone build (TAXI_GLES).
+// the sources carry no #version line; glslHeader() puts "#version 330 core" in front on a desktop
+// context, and "#version 300 es" with default precisions on an ES one (the phones, or --gles).
 #pragma once
 
 #include <string>
 
 namespace engine {
 
+// For the context that is current: desktop or ES.
 const char* glslHeader();
-// The phone's header, for checking a desktop build's shaders against the ES subset.
+// The ES header, also for checking the shaders against the ES subset on a desktop context.
 const char* glslEsHeader();
 
 // Compiles and links; returns the program name, or 0 with the driver's log in `error`.

@@ -145,7 +145,7 @@ void UiPainter::paintTree(const SceneObject& o, glm::vec2 screen, float scale, I
       const ImVec2 a(rect->min.x, rect->min.y), z(right, rect->max.y);
       // A widget turned about its Z axis (the on-screen steering wheel) turns round its centre;
       // on the screen y runs down, so a positive angle turns clockwise.
-      const float turn = glm::radians(Transform::toEuler(o.transform().localRotation).z);
+      const float turn = glm::radians(Transform::toEuler(o.transform().localRotation()).z);
       if (fill <= 0.f) {
         // nothing of it shows
       } else if (std::abs(turn) > 1e-4f) {

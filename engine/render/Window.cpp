@@ -11,12 +11,26 @@ namespace engine {
 
 namespace {
 
+const char* contextName(bool gles) { return gles ? "OpenGL ES 3.0" : "OpenGL 3.3 core"; }
+
+// The kind of context: 3.3 core on the desktop, or ES 3.0 (a newer one of either kind will do).
+void requestContext(bool gles) {
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, gles ? 0 : 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                      gles ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+  // Forward compatibility is a desktop notion; ES has nothing deprecated to leave out.
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, gles ? 0 : SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+}
+
+// The context made is of the kind asked for and new enough.
+bool contextFits(bool gles) {
+  return epoxy_is_desktop_gl() != gles && epoxy_gl_version() >= (gles ? 30 : 33);
+}
+
 SDL_Window* createWindow(const WindowOptions& o, int samples) {
   SDL_GL_ResetAttributes();
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+  requestContext(o.gles);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
@@ -32,10 +46,30 @@ SDL_Window* createWindow(const WindowOptions& o, int samples) {
 
 }  // namespace
 
+int platformDefaultSamples() {
+#if defined(__ANDROID__) || defined(__IPHONEOS__)  // SDL_platform.h names the phones
+  return 4;
+#else
+  return 0;
+#endif
+}
+
+bool writeColoursAsGiven() {
+  GLint encoding = GL_LINEAR;
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_BACK,
+                                        GL_FRAMEBUFFER_ATTACHMENT_COLOR_ENCODING, &encoding);
+  if (encoding != GL_SRGB) return true;
+  if (!epoxy_has_gl_extension("GL_EXT_sRGB_write_control")) return false;
+  glDisable(GL_FRAMEBUFFER_SRGB_EXT);
+  return true;
+}
+
 Window::Window(Input& input, const WindowOptions& options)
     : input_(input),
       translator_(std::make_unique<SdlInput>(input)),
-      fullscreen_(options.fullscreen) {
+      fullscreen_(options.fullscreen),
+      gles_(options.gles) {
   // Touches come as finger events and the mouse as mouse events, never one dressed as the other.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
@@ -61,15 +95,20 @@ Window::Window(Input& input, const WindowOptions& options)
   if (!context_) {
     const std::string why = SDL_GetError();
     SDL_QuitSubSystem(subsystems_);
-    throw WindowError("[window] no OpenGL 3.3 core context: " + why);
+    throw WindowError(std::string("[window] no ") + contextName(gles_) + " context: " + why);
   }
   SDL_GL_MakeCurrent(window_, context_);
-  if (epoxy_gl_version() < 33) {
+  if (!contextFits(gles_)) {
+    const int version = epoxy_gl_version();
+    const std::string given = std::string(epoxy_is_desktop_gl() ? "OpenGL " : "OpenGL ES ") +
+                              std::to_string(version / 10) + "." + std::to_string(version % 10);
     SDL_GL_DeleteContext(context_);
     SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(subsystems_);
-    throw WindowError("[window] the OpenGL driver is older than 3.3");
+    throw WindowError(std::string("[window] the driver gave no ") + contextName(gles_) +
+                      " context, only " + given);
   }
+  if (gles_) writeColoursAsGiven();
   // Adaptive vsync where the driver has it, plain vsync otherwise.
   if (options.vsync && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
   if (!options.vsync) SDL_GL_SetSwapInterval(0);

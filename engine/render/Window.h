@@ -1,5 +1,5 @@
-// Window: the game's SDL window with its OpenGL 3.3 core context, and the pump that turns the
-// player's devices into engine::Input.
+// Window: the game's SDL window with its OpenGL 3.3 core context (or OpenGL ES 3.0, the phones'
+// API, when asked), and the pump that turns the player's devices into engine::Input.
 //
 // The app makes one, then per frame: pumpEvents() (false when the player closes the window),
 // Engine::runFrame() (the Renderer module draws in step 8), swap(). Focus changes are handed to
@@ -23,10 +23,17 @@ namespace engine {
 
 class SdlInput;
 
-// SDL could not open a window or an OpenGL 3.3 context (no display, no driver).
+// SDL could not open a window or the context asked for (no display, no driver).
 struct WindowError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
+
+// The multisampling a window gets unless told otherwise. Phones take 4: their tiled GPUs resolve
+// the samples on chip, so it costs them next to nothing. The desktop build takes none: it is the
+// build we develop and test with, often on a software GL driver, which builds its multisample
+// paths before the first frame (three times the start of a plain window) and keeps four samples
+// a pixel whatever is asked (about 30 MiB more in a level). --msaa 2 or 4 smooths the roofs' edges.
+int platformDefaultSamples();
 
 struct WindowOptions {
   std::string title = "Taxi";
@@ -34,8 +41,15 @@ struct WindowOptions {
   int height = 720;
   bool fullscreen = false;
   bool vsync = true;
-  int samples = 4;  // multisampling; falls back to none when the driver refuses it
+  // An OpenGL ES 3.0 context, as the phones have, instead of 3.3 core.
+  bool gles = false;
+  int samples = platformDefaultSamples();  // 0, 2 or 4; falls back to none when refused
 };
+
+// ES has no switch of its own for sRGB writes: a back buffer that encodes to sRGB makes every
+// colour lighter than on the desktop, whose default writes colours as given. Turns the encoding off
+// where the driver lets us; false when it stays on. Needs a current ES context.
+bool writeColoursAsGiven();
 
 class Window {
  public:
@@ -61,6 +75,7 @@ class Window {
 
   std::function<void(bool hasFocus)> onFocus;
 
+  bool gles() const { return gles_; }  // the context is OpenGL ES
   SDL_Window* sdlWindow() const { return window_; }
   SdlInput& sdlInput() { return *translator_; }
 
@@ -73,6 +88,7 @@ class Window {
   std::unique_ptr<SdlInput> translator_;
   uint64_t lastPump_ = 0;
   bool fullscreen_ = false;
+  bool gles_ = false;
   bool closed_ = false;
   uint32_t subsystems_ = 0;
 };

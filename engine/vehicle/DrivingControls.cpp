@@ -116,7 +116,8 @@ void DrivingControls::turnWheel(float dt) {
     wheelAngle_ -= std::clamp(wheelAngle_, -back, back);
   }
   // The picture turns with it (a positive z turn is anticlockwise on screen).
-  if (wheel.alive()) wheel->transform().localRotation = Transform::fromEuler({0, 0, -wheelAngle_});
+  if (wheel.alive())
+    wheel->transform().setLocalRotation(Transform::fromEuler({0, 0, -wheelAngle_}));
 }
 
 void DrivingControls::showGroups(bool on, int mode) {
@@ -136,7 +137,7 @@ void DrivingControls::onFrame() {
   if (!on || mode != VehicleSettings::wheel) {
     grip_ = -1;
     wheelAngle_ = 0.f;
-    if (wheel.alive()) wheel->transform().localRotation = glm::quat(1.f, 0.f, 0.f, 0.f);
+    if (wheel.alive()) wheel->transform().setLocalRotation(glm::quat(1.f, 0.f, 0.f, 0.f));
   }
   if (!on) return;
   throttle_ = (held(gasPedal) ? 1.f : 0.f) - (held(brakePedal) ? 1.f : 0.f);

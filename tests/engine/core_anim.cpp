@@ -40,10 +40,10 @@ struct Anim : ::testing::Test {
   void frames(int n, double dt = 0.1) {
     for (int i = 0; i < n; ++i) engine.runFrame(dt);
   }
-  glm::vec3 pos(const std::string& path) { return at(path).transform().localPosition; }
+  glm::vec3 pos(const std::string& path) { return at(path).transform().localPosition(); }
   // Local Euler angles folded into -180..180, to compare with what the data says.
   glm::vec3 euler(const std::string& path) {
-    glm::vec3 e = Transform::toEuler(at(path).transform().localRotation);
+    glm::vec3 e = Transform::toEuler(at(path).transform().localRotation());
     for (int i = 0; i < 3; ++i)
       if (e[i] > 180.f) e[i] -= 360.f;
     return e;
@@ -183,9 +183,9 @@ TEST_F(Anim, PresetsMoveTheRigFromItsRestPose) {
   a.setTrigger("Dead");
   frames(6);
   const glm::quat want = Transform::fromEuler({0, 90, 0}) * Transform::fromEuler({90, 0, 0});
-  EXPECT_NEAR(std::abs(glm::dot(at("Person").transform().localRotation, want)), 1.f, 1e-4);
+  EXPECT_NEAR(std::abs(glm::dot(at("Person").transform().localRotation(), want)), 1.f, 1e-4);
   // Once over, it leaves the body to the scripts.
-  at("Person").transform().localPosition = {5, 0, 0};
+  at("Person").transform().setLocalPosition({5, 0, 0});
   frames(2);
   expectNear(pos("Person"), {5, 0, 0}, "a finished state stops writing");
 }
@@ -270,7 +270,7 @@ TEST_F(Anim, ACameraMoveStartsFromWhereTheCameraIs) {
 
   // Switched off and on again for the next passenger: the shot starts over from the camera.
   cameraObject.setActive(false);
-  cameraObject.transform().localPosition = {0, 2, -5};
+  cameraObject.transform().setLocalPosition({0, 2, -5});
   cameraObject.setActive(true);
   a.play("Orbit");
   frames(5);
@@ -376,7 +376,7 @@ TEST_F(Anim, EveryEasingEndsExactlyAtTheTarget) {
   load(objects);
   frames(4);
   for (auto& [name, e] : engine::easeNames())
-    expectNear(at(name).transform().localScale, {3, 2, 1}, name.c_str(), 1e-5f);
+    expectNear(at(name).transform().localScale(), {3, 2, 1}, name.c_str(), 1e-5f);
 }
 
 TEST_F(Anim, ColourActsOnAnImageAndAlphaOnATextLabel) {

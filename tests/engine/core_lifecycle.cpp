@@ -133,6 +133,53 @@ TEST_F(Lifecycle, ComponentsAndChildrenAddedInPlayAreCreatedAndEnabledAtOnce) {
   EXPECT_EQ(take(), (Lines{"A:onFrame"}));
 }
 
+// The frame step walks the scripts live as it begins: whatever a frame switches on, adds or
+// destroys is seen from the next frame on, in scene order, and what it destroys is never called.
+TEST_F(Lifecycle, ChangesMadeDuringTheFrameStepShowFromTheNextFrameInSceneOrder) {
+  load(R"({"objects": [
+    {"name": "A", "components": [{"type": "Rec"}]},
+    {"name": "B", "components": [{"type": "Rec"}]},
+    {"name": "C", "components": [{"type": "Rec"}]},
+    {"name": "G", "components": [{"type": "Rec"}]}
+  ]})");
+  frames(1);
+  rec("G").setEnabled(false);  // started already: its enable below brings no second start
+  take();
+
+  Rec::act("A:onFrame", [](Rec& a) {
+    auto& e = a.object().engine();
+    e.find("C")->destroy();
+    static_cast<Rec*>(e.find("G")->findComponent("Rec"))->setEnabled(true);
+    e.createObject("Kid", e.find("B")).addComponent<Rec>();
+  });
+  frames(1);
+  EXPECT_EQ(take(), (Lines{"A:onFrame", "C:onDisable", "G:onEnable", "Kid:onCreate", "Kid:onEnable",
+                           "B:onFrame"}));
+  Rec::clearActions();
+  frames(1);
+  EXPECT_EQ(take(),
+            (Lines{"Kid:onSceneStart", "A:onFrame", "B:onFrame", "Kid:onFrame", "G:onFrame"}));
+}
+
+// Keeping an object across scenes moves it to the front of the frame and focus order at once.
+TEST_F(Lifecycle, AnObjectKeptAcrossScenesInPlayComesFirstFromTheNextFrame) {
+  load(R"({"objects": [
+    {"name": "A", "components": [{"type": "Rec"}]},
+    {"name": "B", "components": [{"type": "Rec"}], "children": [
+      {"name": "B2", "components": [{"type": "Rec"}]}]}
+  ]})");
+  frames(1);
+  take();
+  Rec::act("B2:onFrame", [](Rec& r) { r.keep(); });
+  frames(1);
+  EXPECT_EQ(take(), (Lines{"A:onFrame", "B:onFrame", "B2:onFrame"}));
+  Rec::clearActions();
+  engine.queueFocus(false);
+  frames(1);
+  EXPECT_EQ(take(), (Lines{"B2:onFocus", "A:onFocus", "B:onFocus", "B2:onFrame", "A:onFrame",
+                           "B:onFrame"}));
+}
+
 // One frame with every step busy, and the frame after it, which applies a background load first.
 TEST_F(Lifecycle, OneFrameRunsItsStepsInTheDocumentedOrder) {
   RecModule module;

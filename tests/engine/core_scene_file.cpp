@@ -399,8 +399,8 @@ TEST_F(SceneReferences, IncludesInsertTheirObjectsWithTheirOwnOverrides) {
   SceneObject* a = engine.find("CarA");
   SceneObject* b = engine.find("CarB");
   ASSERT_TRUE(a && b);
-  EXPECT_EQ(a->transform().localPosition, glm::vec3(4, 0, 0));
-  EXPECT_EQ(b->transform().localPosition, glm::vec3(0, 0, 2)) << "the car's own place stays";
+  EXPECT_EQ(a->transform().localPosition(), glm::vec3(4, 0, 0));
+  EXPECT_EQ(b->transform().localPosition(), glm::vec3(0, 0, 2)) << "the car's own place stays";
   EXPECT_TRUE(a->activeSelf());
   EXPECT_FALSE(b->activeSelf());
   EXPECT_EQ(a->find("Body")->tag, "car");

@@ -39,7 +39,7 @@ engine::SceneObject& PhysicsRig::box(const std::string& name, glm::vec3 pos, glm
                                      const std::string& tag, float mass, bool trigger) {
   auto& o = engine.createObject(name);
   o.tag = tag;
-  o.transform().localPosition = pos;
+  o.transform().setLocalPosition(pos);
   if (mass > 0.f) o.addComponent<engine::RigidBody>().mass = mass;
   auto& c = o.addComponent<engine::Collider>();
   c.size = size;
@@ -50,7 +50,7 @@ engine::SceneObject& PhysicsRig::box(const std::string& name, glm::vec3 pos, glm
 engine::SceneObject& PhysicsRig::ball(const std::string& name, glm::vec3 pos, float radius,
                                       float mass) {
   auto& o = engine.createObject(name);
-  o.transform().localPosition = pos;
+  o.transform().setLocalPosition(pos);
   o.addComponent<engine::RigidBody>().mass = mass;
   auto& c = o.addComponent<engine::Collider>();
   c.shape = engine::ColliderShape::sphere;

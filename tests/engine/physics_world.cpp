@@ -1,6 +1,6 @@
 // The physics world: kinematic stop and release, trigger entries and new contacts delivered once,
 // to both objects, with the other's tag and in a stable order; switched-off colliders; frozen
-// time; colliders from a scene file; queries.
+// time; colliders from a scene file; queries; static colliders following their transforms.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -37,7 +37,8 @@ TEST_F(PhysicsTest, KinematicStopsABodyWhereItIsAndReleasingItLetsItFallAgain) {
   EXPECT_FLOAT_EQ(ball.transform().position().y, y) << "physics no longer moves it";
 
   // Its transform still moves it: a ray finds it at the new place.
-  ball.transform().localPosition.x = 5.f;
+  ball.transform().setLocalPosition(ball.transform().localPosition() * glm::vec3(0, 1, 1) +
+                                    glm::vec3(5, 0, 0));
   frames(1);
   auto hit = world.raycast({5.f, 20.f, 0.f}, {5.f, -20.f, 0.f});
   ASSERT_TRUE(hit);
@@ -60,7 +61,7 @@ TEST_F(PhysicsTest, MovingADynamicBodysTransformMovesTheBody) {
   engine.playScene();
   frames(1);
   ball.getComponent<RigidBody>()->setVelocity({1.f, 0.f, 0.f});
-  ball.transform().localPosition = {0.f, 0.f, 10.f};
+  ball.transform().setLocalPosition({0.f, 0.f, 10.f});
   frames(60);
   EXPECT_NEAR(ball.transform().position().z, 10.f, 1e-3f);
   EXPECT_NEAR(ball.transform().position().x, 1.f, 0.02f) << "keeping its velocity";
@@ -101,12 +102,12 @@ TEST_F(PhysicsTest, ATriggerCarriedByABodyNoticesTheStaticsItPasses) {
   auto& post = box("Post", {5.f, 0.f, 0.f}, {0.5f, 2.f, 0.5f}, "Fail");
   auto& car = box("Car", {0.f, 0.f, 0.f}, {1.f, 1.f, 1.f}, "Player", 1.f);
   auto& sensor = engine.createObject("Sensor", &car);
-  sensor.transform().localPosition = {0.f, 0.f, 2.f};  // beside the car: it never hits the post
+  sensor.transform().setLocalPosition({0.f, 0.f, 2.f});  // beside the car: it never hits the post
   sensor.addComponent<Collider>().trigger = true;
   post.addComponent<Touches>();
   car.addComponent<Touches>();
   car.getComponent<RigidBody>()->useGravity = false;
-  post.transform().localPosition.z = 2.f;
+  post.transform().setLocalPosition({5.f, 0.f, 2.f});
   engine.playScene();
   frames(1);
   car.getComponent<RigidBody>()->setVelocity({6.f, 0.f, 0.f});
@@ -121,7 +122,7 @@ TEST_F(PhysicsTest, ANewContactReachesBothObjectsOnceAsTheObjectHit) {
   // The car's handler and body on the car, its collider on a child, as the car files have it.
   auto& car = engine.createObject("Car");
   car.tag = "Player";
-  car.transform().localPosition = {-2.f, 0.f, 0.f};
+  car.transform().setLocalPosition({-2.f, 0.f, 0.f});
   auto& body = car.addComponent<RigidBody>();
   body.useGravity = false;
   auto& carTouches = car.addComponent<Touches>();
@@ -289,6 +290,80 @@ TEST_F(PhysicsTest, QueriesSkipTriggersAndStaticOnlyQueriesSkipBodies) {
   EXPECT_EQ(wall->collider->object().name, "Wall");
   EXPECT_NEAR(wall->distance, 9.f, 0.05f) << "the sphere's centre stops a radius short";
   EXPECT_NEAR(wall->normal.x, -1.f, 1e-3f);
+}
+
+// The world re-places a static only when a change count in its chain moved since it looked, and
+// looks at no static in a frame in which no watched transform changed: each way a static's world
+// pose can change without its own transform being set has to be seen, and a change undone within
+// the frame, or one of a former parent, must leave it where it is.
+// Takes its object out of the scene to the top level, as a long-lived service does.
+class Keeper : public engine::Script {
+  TAXI_COMPONENT(Keeper)
+
+ public:
+  void keep() { keepAcrossScenes(); }
+};
+TAXI_DESCRIBE(Keeper) {}
+
+TEST_F(PhysicsTest, AStaticColliderFollowsEveryChangeOfItsChainAndNothingElse) {
+  using engine::Transform;
+  struct Case {
+    const char* what;
+    std::function<void(SceneObject& grand, SceneObject& parent, SceneObject& post)> change;
+    float face;  // where the ray meets the post afterwards (it starts at the post's face, 2.5)
+  };
+  const Case cases[] = {
+      {"moved itself",
+       [](SceneObject&, SceneObject&, SceneObject& o) {
+         o.transform().setLocalPosition({2, 0, 0});
+       },
+       4.5f},
+      {"its parent moved",
+       [](SceneObject&, SceneObject& p, SceneObject&) {
+         p.transform().setLocalPosition({5, 0, 0});
+       },
+       4.5f},
+      {"its grandparent moved",
+       [](SceneObject& g, SceneObject&, SceneObject&) {
+         g.transform().setLocalPosition({2, 0, 0});
+       },
+       4.5f},
+      {"its grandparent turned half round",
+       [](SceneObject& g, SceneObject&, SceneObject&) {
+         g.transform().setLocalRotation(Transform::fromEuler({0, 180, 0}));
+       },
+       -3.5f},
+      {"its parent moved and put back within the frame",
+       [](SceneObject&, SceneObject& p, SceneObject&) {
+         p.transform().setLocalPosition({5, 0, 0});
+         p.transform().setLocalPosition({3, 0, 0});
+       },
+       2.5f},
+      {"taken to the top, then its old parent moved",
+       [](SceneObject&, SceneObject& p, SceneObject& o) {
+         o.addComponent<Keeper>().keep();
+         p.transform().setLocalPosition({5, 0, 0});
+       },
+       2.5f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine.openScene("Test");
+    auto& grand = engine.createObject("Grand");
+    auto& parent = engine.createObject("Parent", &grand);
+    parent.transform().setLocalPosition({3, 0, 0});
+    auto& post = engine.createObject("Post", &parent);
+    post.addComponent<Collider>().size = {1.f, 4.f, 4.f};
+    // A body falling by: its write-back every step is no change of any static's.
+    ball("Ball", {0.f, 5.f, 10.f}, 0.5f, 1.f);
+    engine.playScene();
+    frames(2);
+    c.change(grand, parent, post);
+    frames(2);
+    auto hit = world.raycast({-10.f, 0.f, 0.f}, {10.f, 0.f, 0.f}, engine::QueryScope::staticOnly);
+    ASSERT_TRUE(hit);
+    EXPECT_NEAR(hit->point.x, c.face, 1e-3f);
+  }
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ struct Batching : ::testing::Test {
   MeshRenderer& add(glm::vec3 at, const std::string& texture = "",
                     engine::Color color = {1, 1, 1, 1}) {
     auto& o = engine.createObject("Block" + std::to_string(all.size()));
-    o.transform().localPosition = at;
+    o.transform().setLocalPosition(at);
     auto& r = o.addComponent<MeshRenderer>();
     r.isStatic = true;
     r.texture = texture;
@@ -54,7 +54,7 @@ TEST_F(Batching, ThousandsOfBoxesMergeIntoOneBufferPerTexture) {
 
 TEST_F(Batching, MergedVerticesCarryEachRenderersPlaceColourAndTextureOffset) {
   auto& a = add({10, 0, 0}, "road.png", {1, 0, 0, 1});
-  a.transform().localScale = {2, 1, 1};
+  a.transform().setLocalScale({2, 1, 1});
   auto& b = add({-10, 0, 0}, "road.png", {0, 0, 1, 1});
   // Scrolling one road leaves the other where it was, though they share a texture and a batch.
   a.setTextureOffset("_MainTex", {0.25f, 0.5f});
@@ -118,8 +118,13 @@ TEST_F(Batching, TheSignatureChangesExactlyWhenTheMergeWouldDiffer) {
     std::function<void()> make, undo;
   };
   const Change changes[] = {
-      {"moved", [&] { b.transform().localPosition.x = 6; },
-       [&] { b.transform().localPosition.x = 5; }},
+      {"moved",
+       [&] {
+         b.transform().setLocalPosition({6, 0, 0});
+       },
+       [&] {
+         b.transform().setLocalPosition({5, 0, 0});
+       }},
       {"recoloured", [&] { a.color.g = 0.5f; }, [&] { a.color.g = 1.f; }},
       {"offset", [&] { a.textureOffset.x = 0.1f; }, [&] { a.textureOffset.x = 0.f; }},
       {"retextured", [&] { a.texture = "b.png"; }, [&] { a.texture = "a.png"; }},

@@ -101,7 +101,7 @@ struct CameraView : ::testing::Test {
 
 TEST_F(CameraView, LooksAlongItsForwardWithTheWorldsRightOnTheRight) {
   auto& cam = camera();
-  cam.transform().localPosition = {0, 2, -10};
+  cam.transform().setLocalPosition({0, 2, -10});
 
   const glm::vec3 ahead = project(cam, {0, 2, 0});
   EXPECT_NEAR(ahead.x, 0.f, 1e-5f);
@@ -113,7 +113,7 @@ TEST_F(CameraView, LooksAlongItsForwardWithTheWorldsRightOnTheRight) {
   EXPECT_GT(project(cam, {0, 2, 1500}).z, 1.f) << "past the far clip";
 
   // Turned a quarter to the right, it looks along +X; what was ahead (+Z) is now on its left.
-  cam.transform().localRotation = engine::Transform::fromEuler({0, 90, 0});
+  cam.transform().setLocalRotation(engine::Transform::fromEuler({0, 90, 0}));
   EXPECT_NEAR(project(cam, {20, 2, -10}).x, 0.f, 1e-4f);
   EXPECT_LT(project(cam, {20, 2, 0}).x, 0.f);
 }

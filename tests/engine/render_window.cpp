@@ -2,12 +2,15 @@
 // drawn by the Renderer, written as a PNG and read back. The picture must show the scene (the
 // ground, the coloured blocks where the camera looks, a textured crate, a blob shadow) and the
 // UI (the banner's "HELLO TAXI", the button), and the renderer must keep to its draw-call budget.
-// Skipped when SDL cannot open a window.
+// Skipped when SDL cannot open a window. TAXI_GL=es runs them all on an OpenGL ES 3.0 context, the
+// phones' API (ctest runs them once each way).
 #include <SDL.h>
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <set>
+#include <string_view>
 
 #include "engine/core/Engine.h"
 #include "engine/core/SceneFile.h"
@@ -67,15 +70,32 @@ int countIn(const engine::Pixels& p, engine::Rect r, Pred pred) {
 
 bool nearWhite(Rgb c) { return c.r > 200 && c.g > 200 && c.b > 200; }
 
+bool wantEs() {
+  const char* v = std::getenv("TAXI_GL");
+  return v && std::string_view(v) == "es";
+}
+
+// Every GL error raised since the last call: a call or an argument that the context lacks (a
+// desktop-only one on ES, say) shows here, where the picture might not show it.
+std::vector<GLenum> glErrors() {
+  std::vector<GLenum> out;
+  for (GLenum e = glGetError(); e != GL_NO_ERROR && out.size() < 16; e = glGetError())
+    out.push_back(e);
+  return out;
+}
+
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     engine::registerEngineTypes();
     engine::registerRenderTypes();
+    engine::WindowOptions options{"render test", 1280, 720, false, false};
+    options.gles = wantEs();
     try {
-      window = std::make_unique<engine::Window>(
-          input, engine::WindowOptions{"render test", 1280, 720, false, false});
+      window = std::make_unique<engine::Window>(input, options);
     } catch (const engine::WindowError& e) {
+      // A display with desktop GL but no ES would let the ES run pass by skipping: it fails.
+      if (options.gles && desktopWindowOpens()) FAIL() << "no ES context here: " << e.what();
       GTEST_SKIP() << "no window here: " << e.what();
     }
     fs::create_directories(kShots / "assets/textures");
@@ -91,6 +111,15 @@ class WindowTest : public ::testing::Test {
     engine.removeModule(&ui);
     renderer.reset();
     window.reset();
+  }
+
+  bool desktopWindowOpens() {
+    try {
+      engine::Window desktop(input, engine::WindowOptions{"render test", 320, 240, false, false});
+      return true;
+    } catch (const engine::WindowError&) {
+      return false;
+    }
   }
 
   void loadTestScene() {
@@ -130,6 +159,7 @@ TEST_F(WindowTest, TheScreenshotShowsTheSceneAndTheUiText) {
   const fs::path file = kShots / "render_window_scene.png";
   std::string error;
   ASSERT_TRUE(renderer->screenshot(file, &error)) << error;
+  EXPECT_EQ(glErrors(), std::vector<GLenum>{}) << "drawing and reading back the frame";
   auto shot = engine::readPng(file, &error);
   ASSERT_TRUE(shot) << error;
   ASSERT_EQ(glm::ivec2(shot->width, shot->height), window->drawableSize());
@@ -148,6 +178,8 @@ TEST_F(WindowTest, TheScreenshotShowsTheSceneAndTheUiText) {
   EXPECT_NEAR(red.x, shot->width / 2.f, 2.f);
   const auto reddish = [](Rgb c) { return c.r > 90 && c.r > 2 * c.g && c.r > 2 * c.b; };
   EXPECT_GT(countIn(*shot, {red - 40.f, red + 40.f}, reddish), 5000);
+  // The sky is the camera's colour as given, on either context (an sRGB-encoding back buffer
+  // would lift 0.9 to 0.95).
   const Rgb sky = at(*shot, 20, 200);
   EXPECT_NEAR(sky.b, 0.9 * 255, 3);
   const glm::vec2 ground = onScreen({-8, 0, -6});
@@ -219,7 +251,7 @@ TEST_F(WindowTest, StaticObjectsDrawInAFewBatchesAndOthersOneByOne) {
   auto& city = engine.createObject("City");
   for (int i = 0; i < 2000; ++i) {
     auto& o = engine.createObject("B" + std::to_string(i), &city);
-    o.transform().localPosition = {float(i % 40) * 4.f - 80.f, 0.5f, 30.f + float(i / 40) * 4.f};
+    o.transform().setLocalPosition({float(i % 40) * 4.f - 80.f, 0.5f, 30.f + float(i / 40) * 4.f});
     auto& r = o.addComponent<engine::MeshRenderer>();
     r.isStatic = true;
     r.color = {0.3f + 0.1f * float(i % 5), 0.4f, 0.5f, 1.f};
@@ -237,7 +269,7 @@ TEST_F(WindowTest, StaticObjectsDrawInAFewBatchesAndOthersOneByOne) {
   EXPECT_EQ(missing, 1);
 
   // A dynamic object behind the camera is not drawn.
-  engine.find("Taxi")->transform().localPosition = {0, 1, -40};
+  engine.find("Taxi")->transform().setLocalPosition({0, 1, -40});
   frame();
   EXPECT_EQ(s.culled, 1);
   EXPECT_EQ(s.sceneDrawCalls, 3 + 2 + 1);
@@ -300,10 +332,19 @@ TEST_F(WindowTest, EventsReachTheInputAndF3TogglesTheOverlay) {
   EXPECT_FALSE(window->pumpEvents());
 }
 
-// Every program also compiles as OpenGL ES 3.0 (where the desktop driver can check that), so the
-// renderer can move to phones unchanged.
+TEST_F(WindowTest, TheContextIsTheKindAskedForAndTheShadersSayWhich) {
+  EXPECT_EQ(window->gles(), wantEs());
+  EXPECT_EQ(!epoxy_is_desktop_gl(), wantEs());
+  EXPECT_GE(epoxy_gl_version(), wantEs() ? 30 : 33);
+  const std::string_view header = engine::glslHeader();
+  EXPECT_EQ(header.substr(0, header.find('\n')),
+            wantEs() ? "#version 300 es" : "#version 330 core");
+}
+
+// Every program also compiles as OpenGL ES 3.0 (on a desktop context where the driver can check
+// that), so the renderer runs on phones unchanged.
 TEST_F(WindowTest, EveryShaderKeepsToTheEsSubset) {
-  if (!epoxy_has_gl_extension("GL_ARB_ES3_compatibility"))
+  if (epoxy_is_desktop_gl() && !epoxy_has_gl_extension("GL_ARB_ES3_compatibility"))
     GTEST_SKIP() << "this driver cannot compile ES shaders";
   for (const engine::ShaderSource& s : engine::allShaders()) {
     std::string error;
@@ -390,6 +431,45 @@ TEST_F(WindowTest, TheRendererCountsWhatItHolds) {
   const engine::RenderMemory after = renderer->memory();
   EXPECT_LT(after.staticBuffers, m.staticBuffers);
   EXPECT_EQ(after.customMeshes, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// An ES back buffer that encodes to sRGB, which the desktop never does unasked: the window turns
+// the encoding off, so a colour written is the colour read.
+TEST(EsBackBuffer, WritesColoursAsGiven) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no display: " << SDL_GetError();
+  SDL_GL_ResetAttributes();
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+  SDL_GL_SetAttribute(SDL_GL_FRAMEBUFFER_SRGB_CAPABLE, 1);
+  SDL_Window* w = SDL_CreateWindow("srgb", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  SDL_GLContext c = w ? SDL_GL_CreateContext(w) : nullptr;
+  if (!c) {
+    if (w) SDL_DestroyWindow(w);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    GTEST_SKIP() << "no ES context: " << SDL_GetError();
+  }
+  GLint encoding = 0;
+  glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_BACK,
+                                        GL_FRAMEBUFFER_ATTACHMENT_COLOR_ENCODING, &encoding);
+  if (encoding == GL_SRGB) {
+    EXPECT_TRUE(engine::writeColoursAsGiven());
+    glClearColor(0.5f, 0.25f, 0.75f, 1.f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    uint8_t px[4] = {};
+    glReadPixels(8, 8, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    EXPECT_NEAR(px[0], 128, 1);
+    EXPECT_NEAR(px[1], 64, 1);
+    EXPECT_NEAR(px[2], 191, 1);
+  }
+  SDL_GL_DeleteContext(c);
+  SDL_DestroyWindow(w);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (encoding != GL_SRGB) GTEST_SKIP() << "this driver gives no sRGB back buffer";
 }
 
 }  // namespace

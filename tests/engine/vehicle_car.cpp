@@ -366,7 +366,7 @@ TEST(CarCameraRig, FollowsBehindLooksIntoTurnsAndStaysOnTheCarsSideOfAWall) {
 TEST(CarCameraRig, WithoutATargetItFollowsWhicheverCarIsDriven) {
   CarRig rig;
   auto& other = rig.engine.createObject("OtherCar");
-  other.transform().localPosition = {30.f, 0.3f, 0.f};
+  other.transform().setLocalPosition({30.f, 0.3f, 0.f});
   other.addComponent<RigidBody>().mass = 1000.f;
   other.addComponent<Collider>().size = {1.8f, 0.8f, 4.2f};
   other.addComponent<CarController>();

@@ -84,7 +84,7 @@ class ShippedLevel : public ::testing::TestWithParam<int> {
     std::vector<Strip> out;
     for (auto& r : level().find("Scenery/Roads")->children()) {
       const auto& t = r->transform();
-      const glm::vec3 p = t.position(), s = t.localScale;
+      const glm::vec3 p = t.position(), s = t.localScale();
       out.push_back({p.x - s.x / 2, p.x + s.x / 2, p.z - s.z / 2, p.z + s.z / 2});
     }
     return out;

@@ -361,9 +361,9 @@ TEST_F(ShippedScenes, TheGarageModelsAreThePrefabBodiesOnATurntable) {
       EXPECT_EQ(model.children()[k]->name, prefab["children"][k]["name"]);
   }
   auto& turntable = *w.object(cars[0]["path"].get<std::string>()).parent();
-  const glm::quat before = turntable.transform().localRotation;
+  const glm::quat before = turntable.transform().localRotation();
   w.frames(120);
-  EXPECT_GT(std::abs(glm::dot(before, turntable.transform().localRotation) - 1.f), 1e-4f)
+  EXPECT_GT(std::abs(glm::dot(before, turntable.transform().localRotation()) - 1.f), 1e-4f)
       << "the turntable turns";
 }
 

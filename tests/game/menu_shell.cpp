@@ -66,11 +66,11 @@ TEST(MenuStart, TheBottomBarSlidesInAgainUnlessTheCalendarsPanelIsUp) {
     game::dailyscreens::setCalendarPanelQuery([calendarUp] { return calendarUp; });
     m.frames(1);
     auto& bar = m.at("Main/BottomBar");
-    bar.transform().localPosition = {0, -50, 0};  // wherever the bar happens to be
+    bar.transform().setLocalPosition({0, -50, 0});  // wherever the bar happens to be
     m.started();
     auto* tween = bar.getComponent<engine::Tween>();
     EXPECT_EQ(tween->isPlaying(), !calendarUp);
-    EXPECT_FLOAT_EQ(bar.transform().localPosition.y, calendarUp ? -50.f : -120.f)
+    EXPECT_FLOAT_EQ(bar.transform().localPosition().y, calendarUp ? -50.f : -120.f)
         << "a restart starts from the animation's own start";
     EXPECT_TRUE(m.has("sound")) << "the rest of the step runs either way";
   }

@@ -132,7 +132,7 @@ TEST(CameraOrbit, KeepsTheCentreItStartedWith) {
     SCOPED_TRACE(c.what);
     Scene s(json::object(), c.fields);
     s.w.frames(1);
-    s.w.object("Centre").transform().localPosition = {50.f, 0.f, 50.f};
+    s.w.object("Centre").transform().setLocalPosition({50.f, 0.f, 50.f});
     s.runTo(9);
     // Half way round a centre is the start mirrored through it, at the same height.
     const glm::vec3 mirrored = 2.f * c.centre - kCameraStart;

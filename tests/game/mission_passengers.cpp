@@ -79,7 +79,8 @@ TEST(PassengerWalk, ABoardingPassengerFollowsTheTaxiWhenItMoves) {
   m.started();
   walker(m, "Level/Street/Waiting1").startMovement(place(m, "Taxi/TaxiPoint"));
   m.seconds(1);
-  m.obj("Taxi").transform().localPosition += glm::vec3(0.f, 0.f, 2.f);  // released, and driven
+  m.obj("Taxi").transform().setLocalPosition(m.obj("Taxi").transform().localPosition() +
+                                             glm::vec3(0.f, 0.f, 2.f));  // released, and driven
   ASSERT_TRUE(m.until([&] { return !m.message().empty(); }));
   EXPECT_LE(glm::distance(m.position("Level/Street/Waiting1"), m.position("Taxi/TaxiPoint")), 0.2f);
 }
