@@ -197,6 +197,15 @@ int App::open(std::string& message) {
 
 bool App::step() {
   double dt = options_.frameTime;
+  if (firstFrameShown_ && !scenePrepared_) {
+    // Behind the first frame now: the 3D programs the splash did not need.
+    scenePrepared_ = true;
+    try {
+      renderer_->prepareScene();
+    } catch (const engine::WindowError& e) {
+      throw SceneFault{std::string("taxi: the renderer cannot start: ") + e.what()};
+    }
+  }
   if (window_) {
     if (!window_->pumpEvents()) return false;
     // Real time between pictures, capped so a stall (a dragged window, a debugger) does not
@@ -216,6 +225,7 @@ bool App::step() {
     throw SceneFault{e.what()};
   }
   if (window_) window_->swap();
+  firstFrameShown_ = renderer_ != nullptr;
   return true;
 }
 

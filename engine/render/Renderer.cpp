@@ -202,6 +202,7 @@ struct Renderer::Impl {
   Renderer::TopPainter topPainter;
   Clock::time_point lastFrame{};
   uint64_t frameCount = 0;
+  bool sceneReady = false;  // the 3D programs are built
   long long shadowStreamBytes = 0;
   // The warm-up's draws still to do (see warmUp()); built at its first step.
   std::vector<std::function<void()>> warmUpDraws;
@@ -211,6 +212,51 @@ struct Renderer::Impl {
   Impl(Engine& e, Window& w, RendererOptions o) : engine(e), window(w), options(std::move(o)) {}
 
   void logError(const std::string& line) const { engine.logError(line); }
+
+  // The 3D programs: built at the first frame that draws the scene, or when the app asks for them
+  // behind its first frame. The splash draws none, and a software driver takes a good part of
+  // the start to build them. Throws WindowError when they do not build.
+  void prepareScene() {
+    if (sceneReady) return;
+    std::string error;
+    lit.program = compileProgram(kLitShader.vertex, kLitShader.fragment, error);
+    if (!lit.program) throw WindowError("[render] lit shader: " + error);
+    const GLuint p = lit.program;
+    lit.model = glGetUniformLocation(p, "uModel");
+    lit.viewProjection = glGetUniformLocation(p, "uViewProjection");
+    lit.normalMatrix = glGetUniformLocation(p, "uNormalMatrix");
+    lit.uvTransform = glGetUniformLocation(p, "uUvTransform");
+    lit.tint = glGetUniformLocation(p, "uTint");
+    lit.texture = glGetUniformLocation(p, "uTexture");
+    lit.lightDirection = glGetUniformLocation(p, "uLightDirection");
+    lit.lightColor = glGetUniformLocation(p, "uLightColor");
+    lit.ambient = glGetUniformLocation(p, "uAmbient");
+    lit.cameraPosition = glGetUniformLocation(p, "uCameraPosition");
+    lit.fogColor = glGetUniformLocation(p, "uFogColor");
+    lit.fog = glGetUniformLocation(p, "uFog");
+    lit.twoSided = glGetUniformLocation(p, "uTwoSided");
+
+    shadow.program = compileProgram(kShadowShader.vertex, kShadowShader.fragment, error);
+    if (!shadow.program) throw WindowError("[render] shadow shader: " + error);
+    shadow.viewProjection = glGetUniformLocation(shadow.program, "uViewProjection");
+    shadow.cameraPosition = glGetUniformLocation(shadow.program, "uCameraPosition");
+    shadow.fog = glGetUniformLocation(shadow.program, "uFog");
+    glGenVertexArrays(1, &shadow.vao);
+    glGenBuffers(1, &shadow.vbo);
+    glGenBuffers(1, &shadow.ebo);
+    glBindVertexArray(shadow.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, shadow.vbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, shadow.ebo);
+    const auto stride = static_cast<GLsizei>(sizeof(ShadowVertex));
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(ShadowVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(ShadowVertex, patch)));
+    glBindVertexArray(0);
+    sceneReady = true;
+  }
 
   void releaseStatics() {
     for (auto& b : batches) b.gpu.release();
@@ -368,6 +414,7 @@ struct Renderer::Impl {
   }
 
   void drawScene(const Gathered& g, glm::ivec2 fb, RenderStats& s) {
+    prepareScene();
     const Camera& cam = *g.camera;
     const float aspect = static_cast<float>(fb.x) / static_cast<float>(std::max(fb.y, 1));
     const glm::mat4 vp = cam.projectionMatrix(aspect) * cam.viewMatrix();
@@ -620,44 +667,6 @@ Renderer::Renderer(Engine& engine, Window& window, RendererOptions options)
     : impl_(std::make_unique<Impl>(engine, window, std::move(options))) {
   Impl& m = *impl_;
   m.overlay = m.options.overlay;
-  std::string error;
-  m.lit.program = compileProgram(kLitShader.vertex, kLitShader.fragment, error);
-  if (!m.lit.program) throw WindowError("[render] lit shader: " + error);
-  const GLuint p = m.lit.program;
-  m.lit.model = glGetUniformLocation(p, "uModel");
-  m.lit.viewProjection = glGetUniformLocation(p, "uViewProjection");
-  m.lit.normalMatrix = glGetUniformLocation(p, "uNormalMatrix");
-  m.lit.uvTransform = glGetUniformLocation(p, "uUvTransform");
-  m.lit.tint = glGetUniformLocation(p, "uTint");
-  m.lit.texture = glGetUniformLocation(p, "uTexture");
-  m.lit.lightDirection = glGetUniformLocation(p, "uLightDirection");
-  m.lit.lightColor = glGetUniformLocation(p, "uLightColor");
-  m.lit.ambient = glGetUniformLocation(p, "uAmbient");
-  m.lit.cameraPosition = glGetUniformLocation(p, "uCameraPosition");
-  m.lit.fogColor = glGetUniformLocation(p, "uFogColor");
-  m.lit.fog = glGetUniformLocation(p, "uFog");
-  m.lit.twoSided = glGetUniformLocation(p, "uTwoSided");
-
-  m.shadow.program = compileProgram(kShadowShader.vertex, kShadowShader.fragment, error);
-  if (!m.shadow.program) throw WindowError("[render] shadow shader: " + error);
-  m.shadow.viewProjection = glGetUniformLocation(m.shadow.program, "uViewProjection");
-  m.shadow.cameraPosition = glGetUniformLocation(m.shadow.program, "uCameraPosition");
-  m.shadow.fog = glGetUniformLocation(m.shadow.program, "uFog");
-  glGenVertexArrays(1, &m.shadow.vao);
-  glGenBuffers(1, &m.shadow.vbo);
-  glGenBuffers(1, &m.shadow.ebo);
-  glBindVertexArray(m.shadow.vao);
-  glBindBuffer(GL_ARRAY_BUFFER, m.shadow.vbo);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.shadow.ebo);
-  const auto stride = static_cast<GLsizei>(sizeof(ShadowVertex));
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
-                        reinterpret_cast<const void*>(offsetof(ShadowVertex, position)));
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
-                        reinterpret_cast<const void*>(offsetof(ShadowVertex, patch)));
-  glBindVertexArray(0);
-
   for (MeshKind k :
        {MeshKind::box, MeshKind::cylinder, MeshKind::plane, MeshKind::sphere, MeshKind::capsule})
     m.builtins[static_cast<std::size_t>(k)] = uploadMesh(builtinMesh(k));
@@ -746,6 +755,8 @@ Pixels Renderer::capture() {
 bool Renderer::screenshot(const std::filesystem::path& file, std::string* error) {
   return writePng(file, capture(), error);
 }
+
+void Renderer::prepareScene() { impl_->prepareScene(); }
 
 const RenderStats& Renderer::stats() const { return impl_->stats; }
 

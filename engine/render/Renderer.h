@@ -82,6 +82,10 @@ class Renderer : public EngineModule {
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
 
+  // Builds the 3D programs now rather than at the first frame with a camera (the app asks once
+  // its first frame is shown). Throws WindowError when they do not build.
+  void prepareScene();
+
   void input() override;  // F3
   void render() override;
   void sceneReplaced() override;
