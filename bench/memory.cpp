@@ -180,7 +180,7 @@ void printReport(const Side& side) {
   row("GL: textures (mipmaps included)", "gl.textures");
   row("GL: font atlas", "gl.font");
   row("CPU: renderers' own meshes kept", "cpu.meshes");
-  row("CPU: font atlas pixels kept", "cpu.font");
+  row("CPU: font atlas pixels and font file kept", "cpu.font");
   row("CPU: mesh data in the scene's renderers", "meshData");
   std::printf(
       "  objects %s (%s active), components %s, mesh renderers %s, textures %s, "

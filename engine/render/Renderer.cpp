@@ -783,6 +783,8 @@ RenderMemory Renderer::memory() const {
   const long long pixels = static_cast<long long>(atlas.TexWidth) * atlas.TexHeight;
   if (atlas.TexPixelsAlpha8) out.cpuFontAtlas += pixels;
   if (atlas.TexPixelsRGBA32) out.cpuFontAtlas += 4 * pixels;
+  for (const ImFontConfig& c : atlas.ConfigData)
+    if (c.FontData && c.FontDataOwnedByAtlas) out.cpuFontAtlas += c.FontDataSize;
   ImGui::SetCurrentContext(previous);
   return out;
 }

@@ -63,7 +63,7 @@ struct RenderMemory {
   long long textures = 0;       // the pictures, mipmaps included
   long long fontAtlas = 0;      // the UI font's texture
   long long cpuMeshes = 0;      // renderers' own meshes kept on the CPU (bounds, shadows)
-  long long cpuFontAtlas = 0;   // the font atlas's pixels still held on the CPU
+  long long cpuFontAtlas = 0;   // the font atlas's pixels and font files still held on the CPU
   int staticBatches = 0;
   int customMeshes = 0;
   int textureCount = 0;

@@ -81,7 +81,10 @@ void UiGl::uploadFonts(ImFontAtlas& atlas) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   atlas.SetTexID(reinterpret_cast<ImTextureID>(static_cast<uintptr_t>(fontTexture_)));
+  // Built once: the pixels and what they were built from (the TTF file, the sizes' settings) are
+  // not needed again; the glyphs' metrics stay.
   atlas.ClearTexData();
+  atlas.ClearInputData();
   atlasSize_ = {w, h};
   fontBytes_ = static_cast<long long>(w) * h;
 }

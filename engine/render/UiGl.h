@@ -21,7 +21,7 @@ class UiGl {
   const std::string& error() const { return error_; }
 
   // Uploads the built atlas (one byte a texel) and tells ImGui its texture; ImGui's CPU copy of
-  // the pixels is freed.
+  // the pixels and the atlas's input (the font file's data) are freed.
   void uploadFonts(ImFontAtlas& atlas);
   // Returns the draw calls made.
   int draw(const ImDrawData& data, glm::ivec2 framebuffer);
