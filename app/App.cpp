@@ -11,6 +11,7 @@
 #include "engine/audio/MixerBackend.h"
 #include "engine/core/SceneFile.h"
 #include "engine/platform/ClockText.h"
+#include "engine/render/PreparedFonts.h"
 #include "game/Registration.h"
 #include "game/config/GameSettings.h"
 #include "sdk/analytics/Analytics.h"
@@ -85,7 +86,10 @@ int App::open(std::string& message) {
   }
 
   const fs::path content = findContent(options_.contentDir);
+  std::shared_ptr<engine::PreparedFonts> fonts;
   if (!options_.headless) {
+    // The UI font rasterises while the window opens, the two dearest steps of the start.
+    fonts = std::make_shared<engine::PreparedFonts>(content / "assets/fonts/DejaVuSans.ttf");
     try {
       engine::WindowOptions windowOptions;
       windowOptions.width = options_.windowWidth;
@@ -101,6 +105,8 @@ int App::open(std::string& message) {
     window_->onFocus = [this](bool focus) {
       if (engine_) engine_->queueFocus(focus);
     };
+    // The device opens on a thread of its own, behind the first frame; the music asked for
+    // meanwhile starts when it is ready (see MixerBackend.h).
     audioBackend_ = std::make_unique<engine::MixerBackend>(
         content / "assets", [platform](const std::string& line) { platform->logError(line); });
   } else {
@@ -119,6 +125,7 @@ int App::open(std::string& message) {
   if (window_) {
     engine::RendererOptions ro;
     ro.assets = content / "assets";
+    ro.fonts = std::move(fonts);
     try {
       renderer_ = std::make_unique<engine::Renderer>(*engine_, *window_, ro);
     } catch (const std::exception& e) {
@@ -190,6 +197,15 @@ int App::open(std::string& message) {
 
 bool App::step() {
   double dt = options_.frameTime;
+  if (firstFrameShown_ && !scenePrepared_) {
+    // Behind the first frame now: the 3D programs the splash did not need.
+    scenePrepared_ = true;
+    try {
+      renderer_->prepareScene();
+    } catch (const engine::WindowError& e) {
+      throw SceneFault{std::string("taxi: the renderer cannot start: ") + e.what()};
+    }
+  }
   if (window_) {
     if (!window_->pumpEvents()) return false;
     // Real time between pictures, capped so a stall (a dragged window, a debugger) does not
@@ -202,12 +218,14 @@ bool App::step() {
     input_.beginFrame();
   }
   platform_->advance(dt);
+  audio_->update();
   try {
     engine_->runFrame(dt);
   } catch (const engine::SceneFileError& e) {
     throw SceneFault{e.what()};
   }
   if (window_) window_->swap();
+  firstFrameShown_ = renderer_ != nullptr;
   return true;
 }
 

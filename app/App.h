@@ -27,7 +27,8 @@
 
 namespace app {
 
-// A scene file that cannot be used, met while the game runs; main() exits with status 1.
+// A fault met while the game runs (a scene file that cannot be used, 3D programs that do not
+// build); main() exits with status 1.
 struct SceneFault {
   std::string message;
 };
@@ -84,6 +85,8 @@ class App {
   std::unique_ptr<game::AdSdkHost> adsHost_;
   std::unique_ptr<class VideoOverlay> videoOverlay_;
   std::chrono::steady_clock::time_point lastFrame_{};
+  bool firstFrameShown_ = false;  // in the window
+  bool scenePrepared_ = false;    // the renderer's 3D programs, built behind the first frame
 };
 
 }  // namespace app

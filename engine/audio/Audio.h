@@ -23,6 +23,8 @@ class AudioBackend {
   virtual void setVolume(AudioSource& source, float volume) = 0;
   virtual void setPaused(bool paused) = 0;
   virtual void forget(AudioSource& source) = 0;  // the source is going away
+  // Once a frame, before the scene's frame (a backend whose device comes late takes it here).
+  virtual void update() {}
 };
 
 // Makes no sound; counts what would have played.
@@ -43,6 +45,8 @@ class AudioSystem {
  public:
   explicit AudioSystem(AudioBackend& backend) : backend_(&backend) {}
   AudioBackend& backend() { return *backend_; }
+  // Once a frame, before the scene's frame: the backend's own upkeep.
+  void update() { backend_->update(); }
   // The global pause: every source falls silent while it is on, and picks up where it was.
   void setPaused(bool paused);
   bool paused() const { return paused_; }

@@ -13,34 +13,96 @@ namespace {
 constexpr int kFirstChannels = 16;
 }
 
-MixerBackend::MixerBackend(std::filesystem::path assets, Log log)
-    : assets_(std::move(assets)), log_(std::move(log)) {
+MixerBackend::DeviceResult MixerBackend::openSoundDevice() {
+  DeviceResult r;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    this->log(std::string("[audio] no sound: ") + SDL_GetError());
-    return;
+    r.lines.push_back(std::string("[audio] no sound: ") + SDL_GetError());
+    return r;
   }
   // OGG needs its decoder loaded up front; WAV is built in. Missing OGG support only makes the
   // OGG clips fail one by one, each with its line.
   if ((Mix_Init(MIX_INIT_OGG) & MIX_INIT_OGG) == 0)
-    this->log(std::string("[audio] no OGG decoder: ") + Mix_GetError());
+    r.lines.push_back(std::string("[audio] no OGG decoder: ") + Mix_GetError());
   if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-    this->log(std::string("[audio] no sound device: ") + Mix_GetError());
+    r.lines.push_back(std::string("[audio] no sound device: ") + Mix_GetError());
     Mix_Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return;
+    return r;
   }
-  opened_ = true;
-  channels_.assign(Mix_AllocateChannels(kFirstChannels), nullptr);
+  r.open = true;
+  return r;
+}
+
+MixerBackend::MixerBackend(std::filesystem::path assets, Log log, DeviceOpener open)
+    : assets_(std::move(assets)), log_(std::move(log)), opener_(std::move(open)) {
+  thread_ = std::thread(&MixerBackend::openOnThread, this);
 }
 
 MixerBackend::~MixerBackend() {
-  if (!opened_) return;
+  if (thread_.joinable()) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    thread_.join();
+  }
+  // What the thread decoded for loops that never started, and the device it opened.
+  for (auto& [path, d] : decoded_)
+    if (d.chunk) Mix_FreeChunk(d.chunk);
+  if (!result_.open) return;
   Mix_HaltChannel(-1);
   for (auto& [path, chunk] : clips_)
     if (chunk) Mix_FreeChunk(chunk);
   Mix_CloseAudio();
   Mix_Quit();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void MixerBackend::openOnThread() {
+  DeviceResult r = opener_();
+  std::unique_lock<std::mutex> lock(mutex_);
+  result_ = std::move(r);
+  // The loops asked for meanwhile; more may come while one decodes.
+  while (result_.open && !stopping_ && !toDecode_.empty()) {
+    const std::string path = toDecode_.front();
+    toDecode_.erase(toDecode_.begin());
+    if (decoded_.count(path)) continue;
+    lock.unlock();
+    Decoded d = decode(assets_, path);
+    lock.lock();
+    decoded_[path] = std::move(d);
+  }
+  done_ = true;
+}
+
+void MixerBackend::update() {
+  if (adopted_) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!done_) return;
+  }
+  adopt();
+}
+
+void MixerBackend::finishOpening() {
+  if (!adopted_) adopt();
+}
+
+void MixerBackend::adopt() {
+  thread_.join();  // done, or about to be: nothing of it is shared from here on
+  adopted_ = true;
+  for (const std::string& line : result_.lines) log(line);
+  opened_ = result_.open;
+  for (auto& [path, d] : decoded_) {
+    if (!d.chunk) log(d.error);
+    clips_[path] = d.chunk;
+  }
+  decoded_.clear();
+  std::vector<AudioSource*> waiting;
+  waiting.swap(waiting_);
+  if (!opened_) return;
+  channels_.assign(std::size_t(Mix_AllocateChannels(kFirstChannels)), nullptr);
+  for (AudioSource* s : waiting) start(*s);
 }
 
 void MixerBackend::log(const std::string& line) const {
@@ -50,22 +112,30 @@ void MixerBackend::log(const std::string& line) const {
     std::cerr << line << "\n";
 }
 
-Mix_Chunk* MixerBackend::clip(const std::string& path) {
-  auto it = clips_.find(path);
-  if (it != clips_.end()) return it->second;
+MixerBackend::Decoded MixerBackend::decode(const std::filesystem::path& assets,
+                                           const std::string& path) {
   // Scenes name clips under assets/; a name that spells the folder out works too.
   std::filesystem::path file = path;
   if (file.is_relative()) {
     std::string rel = path;
     if (rel.rfind("assets/", 0) == 0) rel = rel.substr(7);
-    file = assets_ / rel;
+    file = assets / rel;
   }
-  Mix_Chunk* chunk = path.empty() ? nullptr : Mix_LoadWAV(file.string().c_str());
-  if (!chunk)
-    log("[audio] cannot load clip '" + path + "' (" + file.string() +
-        "): " + (path.empty() ? "no clip set" : Mix_GetError()));
-  clips_[path] = chunk;
-  return chunk;
+  Decoded d;
+  d.chunk = path.empty() ? nullptr : Mix_LoadWAV(file.string().c_str());
+  if (!d.chunk)
+    d.error = "[audio] cannot load clip '" + path + "' (" + file.string() +
+              "): " + (path.empty() ? "no clip set" : Mix_GetError());
+  return d;
+}
+
+Mix_Chunk* MixerBackend::clip(const std::string& path) {
+  auto it = clips_.find(path);
+  if (it != clips_.end()) return it->second;
+  Decoded d = decode(assets_, path);
+  if (!d.chunk) log(d.error);
+  clips_[path] = d.chunk;
+  return d.chunk;
 }
 
 int MixerBackend::channelOf(const AudioSource& source) const {
@@ -88,7 +158,22 @@ int MixerBackend::channelFor(AudioSource& source) {
 }
 
 void MixerBackend::play(AudioSource& source) {
-  if (!opened_) return;
+  if (!adopted_) {
+    if (!source.loop) {
+      ++dropped_;
+      return;
+    }
+    if (std::find(waiting_.begin(), waiting_.end(), &source) == waiting_.end())
+      waiting_.push_back(&source);
+    // Decoded on the opening thread once the device is open, so the start costs no frame.
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!done_ && !source.clip.empty()) toDecode_.push_back(source.clip);
+    return;
+  }
+  if (opened_) start(source);
+}
+
+void MixerBackend::start(AudioSource& source) {
   Mix_Chunk* chunk = clip(source.clip);
   if (!chunk) return;
   const int ch = channelFor(source);
@@ -104,6 +189,7 @@ void MixerBackend::play(AudioSource& source) {
 }
 
 void MixerBackend::stop(AudioSource& source) {
+  waiting_.erase(std::remove(waiting_.begin(), waiting_.end(), &source), waiting_.end());
   if (!opened_) return;
   if (int ch = channelOf(source); ch >= 0) Mix_HaltChannel(ch);
 }
@@ -129,6 +215,7 @@ void MixerBackend::setPaused(bool paused) {
 
 void MixerBackend::forget(AudioSource& source) {
   volumes_.erase(&source);
+  waiting_.erase(std::remove(waiting_.begin(), waiting_.end(), &source), waiting_.end());
   const int ch = channelOf(source);
   if (ch < 0) return;
   if (opened_) Mix_HaltChannel(ch);

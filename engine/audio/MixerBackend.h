@@ -1,17 +1,27 @@
 // MixerBackend: the audio backend of the window, over SDL's mixer.
 //
-// The app makes one, hands it to the AudioSystem, and keeps it alive for as long as the engine.
-// Each AudioSource gets a mixer channel of its own the first time it plays (music too: a looping
-// source is just a channel that loops), so sources never cut each other off. Clips are files under
-// the assets folder, WAV or OGG, decoded once and cached by path. A clip that cannot be loaded is
-// one tagged "[audio]" line and silence; a machine without a sound device is one line and
-// silence throughout. Nothing here ever stops the game.
+// The app makes one, hands it to the AudioSystem, keeps it alive for as long as the engine, and
+// calls update() once a frame. Each AudioSource gets a mixer channel of its own the first time it
+// plays (music too: a looping source is just a channel that loops), so sources never cut each
+// other off. Clips are files under the assets folder, WAV or OGG, decoded once and cached by path.
+// A clip that cannot be loaded is one tagged "[audio]" line and silence; a machine without a
+// sound device is one line and silence throughout. Nothing here ever stops the game.
+//
+// Opening the device takes from a few to over a hundred milliseconds (more where there is none to
+// find), and decoding the music longer still, so neither waits in front of the first frame: the
+// device opens on a thread of its own, which then decodes the clips of the loops asked for
+// meanwhile. The backend takes the device over in the first update() after that (main thread):
+// the loops asked for start then, from their beginning; a one-shot asked for before then is
+// dropped, as it would now be late (a click or a call heard a moment after its cause is worse
+// than none). Everything but the opener and those decodes runs on the main thread.
 #pragma once
 
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/audio/Audio.h"
@@ -23,14 +33,31 @@ namespace engine {
 class MixerBackend : public AudioBackend {
  public:
   using Log = std::function<void(const std::string&)>;
-  // Opens the default sound device (SDL's audio subsystem and the mixer). `log` receives the
-  // tagged lines; standard error when empty.
-  explicit MixerBackend(std::filesystem::path assets, Log log = {});
+  struct DeviceResult {
+    bool open = false;
+    std::vector<std::string> lines;  // tagged lines for the log (the reason, when not open)
+  };
+  // Opens the device; runs on the opening thread.
+  using DeviceOpener = std::function<DeviceResult()>;
+  // The default device: SDL's audio subsystem and the mixer, with the OGG decoder.
+  static DeviceResult openSoundDevice();
+
+  // Starts opening the device (`open`, on its own thread). `log` receives the tagged lines, on
+  // the main thread; standard error when empty.
+  explicit MixerBackend(std::filesystem::path assets, Log log = {},
+                        DeviceOpener open = openSoundDevice);
   ~MixerBackend() override;
   MixerBackend(const MixerBackend&) = delete;
   MixerBackend& operator=(const MixerBackend&) = delete;
 
-  // False when there is no device: every call is then silent.
+  // Takes the device over once the opening thread is done (never waits for it).
+  void update() override;
+  // Waits for the opening thread, then takes the device over (tests; a caller that cannot go on
+  // without knowing).
+  void finishOpening();
+  // Still opening: plays wait (loops) or are dropped (one-shots).
+  bool opening() const { return !adopted_; }
+  // False while opening and when there is no device: every call is then silent.
   bool opened() const { return opened_; }
 
   void play(AudioSource& source) override;
@@ -45,19 +72,44 @@ class MixerBackend : public AudioBackend {
   bool paused(const AudioSource& source) const;
   int mixerVolume(const AudioSource& source) const;  // 0..128
   std::size_t loadedClips() const;
+  // Sources whose play waits for the device (loops asked for while opening).
+  std::size_t waiting() const { return waiting_.size(); }
+  // One-shots asked for while opening, and so never heard.
+  int droppedWhileOpening() const { return dropped_; }
 
  private:
+  struct Decoded {
+    Mix_Chunk* chunk = nullptr;
+    std::string error;  // why chunk is null
+  };
+  static Decoded decode(const std::filesystem::path& assets, const std::string& path);
+  void openOnThread();
+  void adopt();
   Mix_Chunk* clip(const std::string& path);
+  void start(AudioSource& source);
   int channelFor(AudioSource& source);
   void log(const std::string& line) const;
 
-  std::filesystem::path assets_;
+  const std::filesystem::path assets_;
   Log log_;
+  DeviceOpener opener_;
   bool opened_ = false;
+  bool adopted_ = false;
   bool paused_ = false;
+  int dropped_ = 0;
   std::map<std::string, Mix_Chunk*> clips_;   // null: tried and failed, said once
   std::vector<const AudioSource*> channels_;  // the source holding each channel, null when free
   std::map<const AudioSource*, float> volumes_;
+  std::vector<AudioSource*> waiting_;  // loops to start once the device is ours, in asking order
+
+  // Shared with the opening thread, under mutex_.
+  std::mutex mutex_;
+  bool done_ = false;      // the thread has nothing more to do
+  bool stopping_ = false;  // going away: decode nothing more
+  DeviceResult result_;
+  std::vector<std::string> toDecode_;  // clips of waiting loops, for the thread
+  std::map<std::string, Decoded> decoded_;
+  std::thread thread_;
 };
 
 }  // namespace engine

@@ -7,6 +7,10 @@
 // lists, a real TTF font) and, when on, the debug overlay with the frame's draw calls, triangles
 // and times. F3 toggles the overlay.
 //
+// From the second frame on (the splash is up by then) it warms up, a little each frame: it reads
+// every picture under assets/ and draws each program and state combination it uses once, out of
+// sight, so that no driver compiles a shader variant in a level's first frame (warmedUp()).
+//
 // The app, once per frame:
 //   window.pumpEvents();  engine.runFrame(dt);  window.swap();
 // with the renderer made after the window (it needs its GL context) and added with addModule().
@@ -24,11 +28,14 @@
 namespace engine {
 
 class Window;
+class PreparedFonts;
 
 struct RendererOptions {
   std::filesystem::path assets;  // where texture paths are looked up (the game's assets/)
   std::filesystem::path font;    // the UI font; empty: assets/fonts/DejaVuSans.ttf
   bool overlay = false;          // the debug overlay from the start
+  // The UI font rasterised ahead (PreparedFonts.h); null: rasterised here, from `font`.
+  std::shared_ptr<PreparedFonts> fonts = nullptr;
 };
 
 // What the last frame cost. Draw calls count every GL draw of the frame.
@@ -56,7 +63,7 @@ struct RenderMemory {
   long long textures = 0;       // the pictures, mipmaps included
   long long fontAtlas = 0;      // the UI font's texture
   long long cpuMeshes = 0;      // renderers' own meshes kept on the CPU (bounds, shadows)
-  long long cpuFontAtlas = 0;   // the font atlas's pixels still held on the CPU
+  long long cpuFontAtlas = 0;   // the font atlas's pixels and font files still held on the CPU
   int staticBatches = 0;
   int customMeshes = 0;
   int textureCount = 0;
@@ -75,6 +82,10 @@ class Renderer : public EngineModule {
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
 
+  // Builds the 3D programs now rather than at the first frame with a camera (the app asks once
+  // its first frame is shown). Throws WindowError when they do not build.
+  void prepareScene();
+
   void input() override;  // F3
   void render() override;
   void sceneReplaced() override;
@@ -91,6 +102,9 @@ class Renderer : public EngineModule {
 
   const RenderStats& stats() const;
   RenderMemory memory() const;
+  // Every program and state combination drawn once, every picture under assets/ read (which
+  // the frames after the first do, a little each; see Renderer.cpp).
+  bool warmedUp() const;
   bool overlay() const;
   void setOverlay(bool on);
 

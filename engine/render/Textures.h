@@ -9,7 +9,13 @@
 #include <string>
 #include <unordered_map>
 
+#include "engine/render/Png.h"
+
 namespace engine {
+
+// The next smaller mipmap level: half the size (at least 1), each texel the rounded average of
+// the 2x2 it covers (the edge ones repeated where a side is odd or 1).
+Pixels halvePixels(const Pixels& p);
 
 struct Texture {
   unsigned id = 0;

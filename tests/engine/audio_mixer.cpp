@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <future>
 #include <memory>
 
 #include "engine/audio/Audio.h"
@@ -19,6 +20,7 @@ struct Mixer : ::testing::Test {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     mixer = std::make_unique<MixerBackend>(TAXI_ASSETS,
                                            [this](const std::string& l) { lines.push_back(l); });
+    mixer->finishOpening();
   }
   void SetUp() override {
     if (!mixer->opened()) GTEST_SKIP() << "no sound driver: " << lines.at(0);
@@ -108,6 +110,118 @@ TEST_F(Mixer, ManySourcesAllPlay) {
     play(*crowd.back());
   }
   for (auto& s : crowd) EXPECT_TRUE(mixer->playing(*s));
+}
+
+// The device opens on its own thread; here it waits for the test's word, so what is asked for
+// before and after it is ready is known exactly.
+struct OpeningMixer : ::testing::Test {
+  OpeningMixer() {
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    mixer = std::make_unique<MixerBackend>(
+        TAXI_ASSETS, [this](const std::string& l) { lines.push_back(l); },
+        [ready = ready.get_future().share(), this] {
+          ready.wait();
+          return fails ? MixerBackend::DeviceResult{false, {"[audio] no sound: none here"}}
+                       : MixerBackend::openSoundDevice();
+        });
+  }
+  ~OpeningMixer() override {
+    release();  // a backend going away while it opens waits for the thread
+  }
+  void release() {
+    if (!released) ready.set_value();
+    released = true;
+  }
+  std::shared_ptr<AudioSource> source(const std::string& clip, bool loop) {
+    auto s = std::make_shared<AudioSource>();
+    s->clip = clip;
+    s->loop = loop;
+    return s;
+  }
+  void play(AudioSource& s) {
+    mixer->setVolume(s, s.volume);
+    mixer->play(s);
+  }
+
+  std::promise<void> ready;
+  bool released = false;
+  bool fails = false;  // read by the opener only after `ready`
+  std::vector<std::string> lines;
+  std::unique_ptr<MixerBackend> mixer;
+};
+
+TEST_F(OpeningMixer, LoopsAskedForMeanwhileStartWhenTheDeviceIsReadyAndOneShotsAreDropped) {
+  auto music = source("sounds/music.ogg", true);
+  auto voice = source("sounds/male_call.wav", true);
+  auto click = source("sounds/click.wav", false);
+  auto stopped = source("sounds/female_call.wav", true);
+  auto gone = source("sounds/female_call.wav", true);
+  music->volume = 0.7f;
+  for (auto* s : {music.get(), voice.get(), click.get(), stopped.get(), gone.get()}) play(*s);
+  play(*music);  // asked twice: still one start
+  mixer->stop(*stopped);
+  mixer->forget(*gone);
+  gone.reset();  // a source destroyed while it waits is never touched again
+  mixer->setVolume(*voice, 0.25f);
+  mixer->setPaused(true);
+
+  mixer->update();  // the device is not ready: nothing changes, nothing waits for it
+  EXPECT_TRUE(mixer->opening());
+  EXPECT_FALSE(mixer->playing(*music));
+  EXPECT_EQ(mixer->waiting(), 2u);
+  EXPECT_EQ(mixer->droppedWhileOpening(), 1);
+
+  release();
+  mixer->finishOpening();
+  ASSERT_TRUE(mixer->opened()) << (lines.empty() ? "" : lines.front());
+  EXPECT_TRUE(lines.empty()) << lines.front();
+  EXPECT_EQ(mixer->waiting(), 0u);
+  EXPECT_TRUE(mixer->playing(*music));
+  EXPECT_TRUE(mixer->playing(*voice));
+  EXPECT_EQ(mixer->mixerVolume(*music), 90);  // 0.7 of 128
+  EXPECT_EQ(mixer->mixerVolume(*voice), 32);  // the volume set while it waited
+  EXPECT_TRUE(mixer->paused(*music)) << "the pause asked for meanwhile holds them";
+  EXPECT_EQ(mixer->channelOf(*click), -1) << "the late one-shot never plays";
+  EXPECT_EQ(mixer->channelOf(*stopped), -1);
+  mixer->setPaused(false);
+  EXPECT_FALSE(mixer->paused(*music));
+
+  // From now on a one-shot plays at once.
+  play(*click);
+  EXPECT_GE(mixer->channelOf(*click), 0);
+  EXPECT_EQ(mixer->droppedWhileOpening(), 1);
+}
+
+TEST_F(OpeningMixer, NoDeviceIsItsLineOnceAndSilenceForWhatWaited) {
+  fails = true;
+  auto music = source("sounds/music.ogg", true);
+  play(*music);
+  release();
+  mixer->finishOpening();
+  EXPECT_FALSE(mixer->opening());
+  EXPECT_FALSE(mixer->opened());
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "[audio] no sound: none here");
+  EXPECT_EQ(mixer->waiting(), 0u);
+  EXPECT_FALSE(mixer->playing(*music));
+  play(*music);
+  mixer->update();
+  EXPECT_EQ(mixer->channelOf(*music), -1);
+  EXPECT_EQ(lines.size(), 1u);
+}
+
+// Going away before the device was taken over closes what the thread opened and decoded (the
+// sanitizer build finds what is left behind).
+TEST_F(OpeningMixer, ABackendDestroyedWhileOpeningLeavesNothingOpen) {
+  auto music = source("sounds/music.ogg", true);
+  play(*music);
+  release();
+  mixer->forget(*music);
+  mixer.reset();
+  // The device is closed: a new backend opens it again.
+  MixerBackend again(TAXI_ASSETS, [this](const std::string& l) { lines.push_back(l); });
+  again.finishOpening();
+  EXPECT_TRUE(again.opened()) << (lines.empty() ? "" : lines.front());
 }
 
 }  // namespace
