@@ -115,8 +115,8 @@ struct PhysicsScene {
   }
 
   float speedKmh() const { return controller->speedKmh(); }
-  // Bodies Bullet has awake (the car always is).
-  int awake() const {
+  // Bodies Bullet has awake on side B (the car always is); side A's are in physics.stats().
+  int bulletAwake() const {
     int n = 0;
     for (int i = 0; i < bullet->getNumCollisionObjects(); ++i)
       if (auto* rb = btRigidBody::upcast(bullet->getCollisionObjectArray()[i]))

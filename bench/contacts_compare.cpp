@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
         callsFor(crates));
     bench::print(c, "engine frame", "Bullet alone");
     std::printf("  %d bodies, awake %d / %d; car at %.1f / %.1f km/h\n", a.physics.stats().bodies,
-                a.awake(), b.awake(), a.speedKmh(), b.bulletSpeedKmh());
+                a.physics.stats().awake, b.bulletAwake(), a.speedKmh(), b.bulletSpeedKmh());
     medians.push_back(c.ratio().median);
   }
   const double growth = medians.back() / medians.front();

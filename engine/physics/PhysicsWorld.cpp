@@ -730,8 +730,11 @@ void PhysicsWorld::teleport(RigidBody& b, const glm::vec3&, const glm::quat&) {
 
 PhysicsWorld::Stats PhysicsWorld::stats() const {
   Stats s;
-  for (auto& b : impl_->bodies)
-    if (b->inWorld) ++s.bodies;
+  for (auto& b : impl_->bodies) {
+    if (!b->inWorld) continue;
+    ++s.bodies;
+    if (b->body->isActive()) ++s.awake;
+  }
   for (auto& c : impl_->colliders) {
     if (!c->object) continue;
     if (c->trigger)

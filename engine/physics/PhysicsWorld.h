@@ -7,7 +7,9 @@
 // One fixed step (step 2 of the frame, 1/60 s of game time, none while the time scale is 0):
 //   1. structure: bodies and colliders that came or went since the last step are built or removed
 //   2. scene -> physics: moved static colliders, kinematic bodies and teleported dynamic bodies
-//      (static ones only once a frame: scripts move things between frames, never inside step 2)
+//      (static ones only once a frame: scripts move things between frames, never inside step 2;
+//      and only in a frame in which a transform some static's place depends on was set at all,
+//      see Transform::watchedChanges, so a city that stands still costs nothing here)
 //   3. step listeners (cars set their wheel forces), then Bullet steps (`substeps` times)
 //   4. physics -> scene: dynamic bodies write their transforms
 //   5. trigger entries and new solid contacts go to the scripts of both objects, sorted by the
@@ -53,7 +55,8 @@ class PhysicsWorld : public EngineModule {
   PhysicsWorld(const PhysicsWorld&) = delete;
   PhysicsWorld& operator=(const PhysicsWorld&) = delete;
 
-  // The world of the engine a component lives in; null without one.
+  // The world of the engine a component lives in; null without one. Remembered after the first
+  // look (until the world is destroyed), as the car and its camera ask every frame.
   static PhysicsWorld* of(const Component& c);
 
   void fixedStep(double dt) override;
@@ -90,6 +93,7 @@ class PhysicsWorld : public EngineModule {
 
   struct Stats {
     int bodies = 0;   // rigid bodies in the world
+    int awake = 0;    // of those, the ones Bullet has not put to sleep
     int statics = 0;  // static solid colliders
     int triggers = 0;
     long long steps = 0;

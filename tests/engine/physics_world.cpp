@@ -292,6 +292,27 @@ TEST_F(PhysicsTest, QueriesSkipTriggersAndStaticOnlyQueriesSkipBodies) {
   EXPECT_NEAR(wall->normal.x, -1.f, 1e-3f);
 }
 
+// A resting crate falls asleep and keeps its touch of the ground (Bullet no longer refreshes a
+// sleeping pair's points, and the world reuses what they gave); when a ball hits it and wakes it,
+// only the new touch is told, not the one it had all along.
+TEST_F(PhysicsTest, ASleepingCrateWokenByAHitTellsOnlyTheNewTouch) {
+  box("Ground", {0.f, -0.5f, 0.f}, {20.f, 1.f, 20.f});
+  auto& crate = box("Crate", {0.f, 0.5f, 0.f}, {1.f, 1.f, 1.f}, "", 5.f);
+  crate.addComponent<Touches>();
+  auto& ballObject = ball("Ball", {0.f, 3.f, 0.f}, 0.3f, 1.f);
+  ballObject.addComponent<Touches>();
+  auto& ballBody = *ballObject.getComponent<RigidBody>();
+  ballBody.useGravity = false;
+  engine.playScene();
+  frames(240);  // four seconds at rest: Bullet puts a body to sleep after two
+  ASSERT_EQ(world.stats().awake, 0);
+  EXPECT_EQ(journal(), (Lines{"Crate hit Ground []"}));
+
+  ballBody.setVelocity({0.f, -5.f, 0.f});
+  frames(60);
+  EXPECT_EQ(journal(), (Lines{"Crate hit Ground []", "Crate hit Ball []", "Ball hit Crate []"}));
+}
+
 // The world re-places a static only when a change count in its chain moved since it looked, and
 // looks at no static in a frame in which no watched transform changed: each way a static's world
 // pose can change without its own transform being set has to be seen, and a change undone within
