@@ -30,31 +30,27 @@ void count(const engine::SceneObject& o, bool activeAbove, Tally& t) {
   for (auto& child : o.children()) count(*child, active, t);
 }
 
-std::string field(const std::string& key, long long v) { return " " + key + "=" + std::to_string(v); }
+std::string field(const std::string& key, long long v) {
+  return " " + key + "=" + std::to_string(v);
+}
 
 }  // namespace
 
 std::string memoryReport(const engine::Engine& engine, const engine::Renderer* renderer) {
   Tally all;
+  for (const engine::SceneObject* root : engine.roots()) count(*root, true, all);
+  // The big subtrees one level down too (each level of the level scene, say), so a heavy
+  // switched-off part shows by name.
   std::string parts;
-  for (const engine::SceneObject* root : engine.roots()) {
-    Tally t;
-    count(*root, true, t);
-    all.objects += t.objects;
-    all.active += t.active;
-    all.components += t.components;
-    all.meshRenderers += t.meshRenderers;
-    all.meshData += t.meshData;
-    // The big subtrees one level down too (a level of the level scene, the cars), so a heavy
-    // switched-off part shows by name.
+  for (const engine::SceneObject* root : engine.roots())
     for (auto& child : root->children()) {
       Tally c;
       count(*child, root->activeSelf(), c);
-      if (c.objects * 20 < all.objects + t.objects && c.objects < 200) continue;
+      if (c.objects * 20 < all.objects) continue;
       parts += " part:" + root->name + "/" + child->name + "=" + std::to_string(c.objects) + "/" +
-               std::to_string(c.active) + "/" + std::to_string(c.meshData);
+               std::to_string(c.active) + "/" + std::to_string(c.components) + "/" +
+               std::to_string(c.meshData);
     }
-  }
   std::string line = "[memory] scene=" + engine.sceneName();
   line += field("objects", all.objects) + field("activeObjects", all.active) +
           field("components", all.components) + field("meshRenderers", all.meshRenderers) +

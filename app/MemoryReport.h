@@ -4,6 +4,7 @@
 // the renderer holds in GL and beside it (see engine::RenderMemory). bench/memory reads it.
 //
 //   [memory] scene=GamePlay objects=... components=... meshRenderers=... meshData=... gl.static=...
+//            ... part:Levels/Level2=OBJECTS/ACTIVE/COMPONENTS/MESHDATA ...
 #pragma once
 
 #include <string>

@@ -115,6 +115,14 @@ struct PhysicsScene {
   }
 
   float speedKmh() const { return controller->speedKmh(); }
+  // Bodies Bullet has awake (the car always is).
+  int awake() const {
+    int n = 0;
+    for (int i = 0; i < bullet->getNumCollisionObjects(); ++i)
+      if (auto* rb = btRigidBody::upcast(bullet->getCollisionObjectArray()[i]))
+        n += rb->getInvMass() > 0 && rb->isActive() ? 1 : 0;
+    return n;
+  }
   float bulletSpeedKmh() const { return std::abs(vehicle->getCurrentSpeedKmHour()); }
 
   Options options;

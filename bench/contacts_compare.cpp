@@ -35,8 +35,8 @@ int main(int argc, char** argv) {
         std::to_string(crates) + " crates", [&] { a.frame(); }, [&] { b.bulletFrame(); }, runs,
         callsFor(crates));
     bench::print(c, "engine frame", "Bullet alone");
-    std::printf("  %d bodies; car at %.1f / %.1f km/h\n", a.physics.stats().bodies, a.speedKmh(),
-                b.bulletSpeedKmh());
+    std::printf("  %d bodies, awake %d / %d; car at %.1f / %.1f km/h\n", a.physics.stats().bodies,
+                a.awake(), b.awake(), a.speedKmh(), b.bulletSpeedKmh());
     medians.push_back(c.ratio().median);
   }
   const double growth = medians.back() / medians.front();

@@ -21,11 +21,14 @@
 //
 // Prints level 1 and level 3 (min / median / max of each side, the ratio run by run, goal 1.2).
 // --runs N sets the number of runs (default 5); --check first prints where the chassis is and how
-// fast it goes after a batch of each side, to show that both really drive.
+// fast it goes after a batch of each side, to show that both really drive; --level N runs that
+// level alone.
 #include <btBulletDynamicsCommon.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -227,7 +230,11 @@ class LevelRun {
 int main(int argc, char** argv) {
   const int runs = bench::runsFromArgs(argc, argv);
   const int calls = 300;  // 5 s of play a batch
+  int only = 0;           // --level N: that level alone (profiling)
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::strcmp(argv[i], "--level") == 0) only = std::atoi(argv[i + 1]);
   for (const Level& level : {Level{1, 177.f}, Level{3, 273.f}}) {
+    if (only && level.number != only) continue;
     LevelRun run(level);
     const uint64_t builds = run.scriptListBuilds();
     if (bench::hasFlag(argc, argv, "--check")) run.check();

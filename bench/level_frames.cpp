@@ -34,7 +34,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr double kHitchWindow = 2.0;  // seconds of the level the longest frame is looked for in
+constexpr double kHitchWindow = 2.0;   // seconds of the level the longest frame is looked for in
 constexpr double kLevelSeconds = 5.0;  // seconds of the level recorded for the median
 
 struct RunResult {
@@ -78,7 +78,8 @@ double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 
 // One run in this process; prints one "frames" line with every level frame's time.
 int childRun(const Args& a) {
-  const fs::path data = fs::temp_directory_path() / ("taxi-level-frames-" + std::to_string(getpid()));
+  const fs::path data =
+      fs::temp_directory_path() / ("taxi-level-frames-" + std::to_string(getpid()));
   fs::remove_all(data);
   std::vector<std::string> flags = {"--data-dir", data.string(), "--log-level", "error"};
   if (a.direct) flags.insert(flags.end(), {"--scene", "GamePlay"});

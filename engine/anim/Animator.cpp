@@ -174,15 +174,38 @@ void Animator::enter(int state) {
   }
 }
 
+const std::vector<Animator::ResolvedTransition>& Animator::resolvedTransitions() {
+  if (resolvedStates_ == states.data() && resolvedTransitions_ == transitions.data() &&
+      resolvedSizes_[0] == states.size() && resolvedSizes_[1] == transitions.size())
+    return resolved_;
+  resolved_.assign(transitions.size(), {});
+  for (std::size_t i = 0; i < transitions.size(); ++i) {
+    const AnimTransition& t = transitions[i];
+    ResolvedTransition& r = resolved_[i];
+    r.to = findState(t.to);
+    const bool any = t.from.empty() || t.from == "*";
+    r.from.resize(states.size());
+    for (std::size_t s = 0; s < states.size(); ++s) r.from[s] = any || states[s].name == t.from;
+  }
+  resolvedStates_ = states.data();
+  resolvedTransitions_ = transitions.data();
+  resolvedSizes_[0] = states.size();
+  resolvedSizes_[1] = transitions.size();
+  return resolved_;
+}
+
 bool Animator::takeTransition() {
-  const std::string& now = stateName();
-  for (auto& t : transitions) {
-    if (!t.from.empty() && t.from != "*" && t.from != now) continue;
-    const int to = findState(t.to);
+  const auto& resolved = resolvedTransitions();
+  for (std::size_t i = 0; i < transitions.size(); ++i) {
+    const AnimTransition& t = transitions[i];
+    const ResolvedTransition& r = resolved[i];
+    if (!r.from[static_cast<std::size_t>(current_)]) continue;
+    const int to = r.to;
     if (to < 0) continue;
     bool go = false;
     if (!t.trigger.empty())
-      go = triggers_.count(t.trigger) > 0;  // may restart its own state: "Dead" twice falls twice
+      go = !triggers_.empty() &&
+           triggers_.count(t.trigger) > 0;  // may restart its own state: "Dead" twice falls twice
     else if (!t.boolName.empty())
       go = to != current_ && getBool(t.boolName) == t.boolValue;
     else if (t.afterEnd)

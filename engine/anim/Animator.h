@@ -137,7 +137,15 @@ class Animator : public AnimatedComponent {
     Pose entry, rest;
   };
 
+  // A transition with its state names looked up: the state it goes to (-1: none of that name)
+  // and, per state, whether it may be left by it (names compared once, not every frame).
+  struct ResolvedTransition {
+    int to = -1;
+    std::vector<char> from;
+  };
+
   int findState(const std::string& name) const;
+  const std::vector<ResolvedTransition>& resolvedTransitions();
   void enter(int state);
   bool takeTransition();
   void apply();
@@ -154,6 +162,12 @@ class Animator : public AnimatedComponent {
   std::vector<LiveTrack> live_;
   std::vector<std::pair<std::weak_ptr<SceneObject>, Pose>> rest_;
   std::set<std::string> warned_;
+  std::vector<ResolvedTransition> resolved_;
+  // What resolved_ was built from: the two lists as they were (scene data does not change them
+  // in play; a test or tool that replaces them gets them looked up again).
+  const void* resolvedStates_ = nullptr;
+  const void* resolvedTransitions_ = nullptr;
+  std::size_t resolvedSizes_[2] = {0, 0};
 };
 
 }  // namespace engine

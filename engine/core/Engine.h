@@ -140,6 +140,9 @@ class Engine {
   Component* findComponent(const std::string& typeName) const;
   std::vector<Component*> findComponents(const std::string& typeName, bool activeOnly) const;
   void forEachObject(const std::function<void(SceneObject&)>& fn) const;
+  // Moves on whenever an object or component is added, destroyed or moved in the tree: what
+  // was looked up along the tree before holds while it stays the same.
+  uint64_t treeVersion() const { return treeVersion_; }
   // How often the list of live scripts was rebuilt from the tree (benchmarks watch it).
   uint64_t scriptListBuilds() const { return scriptListBuilds_; }
 
@@ -192,6 +195,7 @@ class Engine {
   // liveChanged); the frame and focus steps walk it instead of the whole scene.
   const std::vector<Script*>& liveScripts();
   void treeChanged() {
+    ++treeVersion_;
     rootsDirty_ = true;
     liveScriptsDirty_ = true;
   }
@@ -225,6 +229,7 @@ class Engine {
   std::vector<Script*> liveScripts_;
   bool liveScriptsDirty_ = true;
   uint64_t scriptListBuilds_ = 0;
+  uint64_t treeVersion_ = 1;
   int dispatching_ = 0;  // steps walking liveScripts_ now: no rebuild, no freeing meanwhile
   std::vector<std::weak_ptr<Component>> pendingStarts_;
   std::vector<DelayedCall> delayed_;

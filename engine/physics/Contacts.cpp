@@ -209,9 +209,30 @@ void ContactTracker::PairSet::reset() {
 // Every pair touching now: solids from Bullet's contact manifolds, then each trigger's overlaps.
 void ContactTracker::collect(PhysicsWorld::Impl& w) {
   now_.reset();
+  ++collects_;
   const int manifolds = w.dispatcher->getNumManifolds();
+  if (notes_.size() < static_cast<size_t>(manifolds)) notes_.resize(manifolds);
   for (int i = 0; i < manifolds; ++i) {
     const btPersistentManifold* m = w.dispatcher->getManifoldByIndexInternal(i);
+    const btCollisionObject* body0 = m->getBody0();
+    const btCollisionObject* body1 = m->getBody1();
+    const bool asleep = !body0->isActive() && !body1->isActive();
+    ManifoldNote& note = notes_[i];
+    if (asleep && note.asleep && note.manifold == m && note.body0 == body0 && note.body1 == body1 &&
+        note.collect + 1 == collects_ && note.structure == w.structure && note.replayable) {
+      note.collect = collects_;
+      if (!note.x) continue;  // nothing to tell of
+      Found& f = now_.entry(note.x, note.y);
+      for (int j = 0; j < note.points; ++j) f.impulse += note.impulse[j];
+      if (note.near) f.near = true;
+      if (note.depth < f.depth) {
+        f.depth = note.depth;
+        f.point = note.point;
+        f.normal = note.normal;
+      }
+      continue;
+    }
+    note = ManifoldNote{m, body0, body1, collects_, w.structure, asleep, true};
     // The points of a manifold nearly always share one pair of colliders: look it up again only
     // when a point names other compound children than the point before.
     int index0 = -2, index1 = -2;
@@ -220,20 +241,36 @@ void ContactTracker::collect(PhysicsWorld::Impl& w) {
     for (int j = 0; j < m->getNumContacts(); ++j) {
       const btManifoldPoint& p = m->getContactPoint(j);
       if (p.m_index0 != index0 || p.m_index1 != index1) {
+        if (j > 0) note.replayable = false;
         index0 = p.m_index0;
         index1 = p.m_index1;
-        ColliderRec* x = w.colliderOf(m->getBody0(), index0);
-        ColliderRec* y = w.colliderOf(m->getBody1(), index1);
+        ColliderRec* x = w.colliderOf(body0, index0);
+        ColliderRec* y = w.colliderOf(body1, index1);
         f = !x || !y || x == y || x->trigger || y->trigger ? nullptr : &now_.entry(x, y);
         flip = f && f->a != x;  // Bullet's normal points from body 1 towards body 0
+        if (f) {
+          note.x = x;
+          note.y = y;
+        }
       }
       if (!f) continue;
-      f->impulse += p.getAppliedImpulse();
-      if (p.getDistance() <= kTouchDistance) f->near = true;
+      const float impulse = p.getAppliedImpulse();
+      f->impulse += impulse;
+      if (j < ManifoldNote::kPoints)
+        note.impulse[j] = impulse;
+      else
+        note.replayable = false;
+      note.points = j + 1;
+      if (p.getDistance() <= kTouchDistance) f->near = note.near = true;
+      if (p.getDistance() < note.depth) {
+        note.depth = p.getDistance();
+        note.point = toGlm((p.getPositionWorldOnA() + p.getPositionWorldOnB()) * 0.5f);
+        note.normal = toGlm(flip ? -p.m_normalWorldOnB : p.m_normalWorldOnB);
+      }
       if (p.getDistance() < f->depth) {
         f->depth = p.getDistance();
-        f->point = toGlm((p.getPositionWorldOnA() + p.getPositionWorldOnB()) * 0.5f);
-        f->normal = toGlm(flip ? -p.m_normalWorldOnB : p.m_normalWorldOnB);
+        f->point = note.point;
+        f->normal = note.normal;
       }
     }
   }

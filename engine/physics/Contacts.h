@@ -50,6 +50,7 @@ class ContactTracker {
   void clear() {
     last_.found.clear();
     last_.slots.clear();
+    notes_.clear();
   }
 
  private:
@@ -63,6 +64,33 @@ class ContactTracker {
     Found& entry(ColliderRec* x, ColliderRec* y);  // made on first sight
     void reset();
   };
+  // What one of Bullet's contact manifolds gave in the step before, by its place in Bullet's
+  // list. Bullet neither refreshes nor solves a manifold whose two objects are both asleep, and a
+  // sleeping pile keeps hundreds of them: one that slept through the whole step (asleep when
+  // noted and still asleep, its objects and the world's structure as they were) gives exactly
+  // what it gave then, without its points being read again. A body woken between steps cannot
+  // fall asleep again within the next step (its sleep clock starts again from zero), so "asleep
+  // at both ends" means "asleep throughout".
+  struct ManifoldNote {
+    const void* manifold = nullptr;
+    const void* body0 = nullptr;
+    const void* body1 = nullptr;
+    uint64_t collect = 0;     // the collect it was noted in
+    uint64_t structure = 0;   // the world's structure count then
+    bool asleep = false;      // both objects asleep when noted
+    bool replayable = false;  // one pair of solids for every point, at most kPoints points
+    // Its share of its pair's entry, as it was added: each point's impulse in order, whether a
+    // point was near, and its deepest point (the first of the deepest) with the normal already
+    // turned to the pair's first collider.
+    static constexpr int kPoints = 4;
+    ColliderRec* x = nullptr;
+    ColliderRec* y = nullptr;
+    int points = 0;
+    float impulse[kPoints] = {};
+    bool near = false;
+    float depth = 1e9f;
+    glm::vec3 point{0.f}, normal{0.f};
+  };
   void collect(PhysicsWorld::Impl& world);
 
   // This step's pairs and the step before's (whose `touching` says what touched then): swapped
@@ -70,6 +98,8 @@ class ContactTracker {
   PairSet now_, last_;
   std::vector<const Found*> fresh_;
   std::vector<ColliderRec*> overlaps_;  // one trigger's overlaps
+  std::vector<ManifoldNote> notes_;
+  uint64_t collects_ = 0;
 };
 
 }  // namespace engine

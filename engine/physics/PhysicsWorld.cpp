@@ -155,6 +155,7 @@ void PhysicsWorld::Impl::destroyWorld() {
   placedStatics.clear();
   carriedTriggers.clear();
   triggers.clear();
+  ++structure;
   world.reset();
   solver.reset();
   broadphase.reset();
@@ -178,6 +179,7 @@ ColliderRec* PhysicsWorld::Impl::colliderOf(const btCollisionObject* o, int chil
 void PhysicsWorld::Impl::syncStructure() {
   if (!dirty) return;
   dirty = false;
+  ++structure;
   if (!world) createWorld();
 
   auto unbuild = [&](ColliderRec& c) {
@@ -208,6 +210,7 @@ void PhysicsWorld::Impl::syncStructure() {
     if (b->inWorld) world->removeRigidBody(b->body.get());
     b->inWorld = false;
   }
+  std::erase_if(pushed, [](BodyRec* b) { return b->dead || b->life.expired(); });
   bodies.erase(std::remove_if(bodies.begin(), bodies.end(),
                               [](auto& b) { return b->dead || b->life.expired(); }),
                bodies.end());
@@ -562,11 +565,15 @@ void PhysicsWorld::fixedStep(double dt) {
   const double sub = dt / m.substeps;
   for (WorldCar* c : m.riding) c->beforeSubsteps(sub);
   for (int i = 0; i < m.substeps; ++i) {
-    for (auto& b : m.bodies)
+    for (BodyRec* b : m.pushed)
       if (b->inWorld && !b->kinematic && !b->force.isZero()) b->body->applyCentralForce(b->force);
     m.world->stepSimulation(static_cast<btScalar>(sub), 0);
   }
-  for (auto& b : m.bodies) b->force.setZero();
+  for (BodyRec* b : m.pushed) {
+    b->force.setZero();
+    b->pushed = false;
+  }
+  m.pushed.clear();
   m.writeBack();
   m.contacts.deliver(m);
   ++m.steps;
@@ -676,13 +683,17 @@ void PhysicsWorld::setVelocityOf(RigidBody& b, const glm::vec3& v, bool angular)
 }
 
 void PhysicsWorld::push(RigidBody& b, const glm::vec3& amount, bool impulse) {
-  impl_->syncStructure();
+  Impl& m = *impl_;
+  m.syncStructure();
   auto* rec = Impl::bodyOf(b);
   if (!rec || !rec->body || rec->kinematic) return;
   if (impulse)
     rec->body->applyCentralImpulse(toBt(amount));
-  else
+  else {
     rec->force += toBt(amount);
+    if (!rec->pushed) m.pushed.push_back(rec);
+    rec->pushed = true;
+  }
   rec->body->activate(true);
 }
 

@@ -98,6 +98,7 @@ struct BodyRec {
   // Forces asked for since the last step, applied to each of its Bullet steps (Bullet forgets
   // forces after every one).
   btVector3 force{0, 0, 0};
+  bool pushed = false;  // in the world's `pushed` list
 };
 
 // A car riding on one of the world's bodies, as the world's step sees it. CarPhysics.cpp
@@ -145,6 +146,7 @@ struct PhysicsWorld::Impl {
   std::vector<ColliderRec*> placedStatics;
   std::vector<ColliderRec*> carriedTriggers;
   std::vector<ColliderRec*> triggers;
+  std::vector<BodyRec*> pushed;     // bodies with a force for this step, so others cost nothing
   uint64_t seenWatchedChanges = 0;  // Transform::watchedChanges() when the statics were checked
   std::vector<ListenerRec> listenersNow;  // the step's copy of `listeners`, kept for its memory
   btSphereShape querySphere{0.5f};        // the sphere casts' shape, sized for each cast
@@ -152,6 +154,7 @@ struct PhysicsWorld::Impl {
   std::vector<WorldCar*> riding;  // the attached ones, in the order they attached
   std::vector<ListenerRec> listeners;
   bool dirty = false;
+  uint64_t structure = 0;  // counts the structure's changes (what colliderOf answers may change)
   uint64_t nextSerial = 1;
   uint64_t syncedFrame = ~0ull;
   long long steps = 0;

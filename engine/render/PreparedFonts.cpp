@@ -7,11 +7,11 @@ PreparedFonts::PreparedFonts(std::filesystem::path ttf) {
   thread_ = std::thread([this, ttf = std::move(ttf)] {
     fonts_.painter.loadFonts(*fonts_.atlas, ttf,
                              [this](const std::string& line) { fonts_.errors.push_back(line); });
-    // In the form UiGl::uploadFonts hands to GL, so that the conversion is done here too (the
-    // atlas keeps it; the upload then only copies).
+    // In the form UiGl::uploadFonts hands to GL (one byte a texel), so that the rasterising is
+    // done here too; the upload then only copies.
     unsigned char* pixels = nullptr;
     int w = 0, h = 0;
-    fonts_.atlas->GetTexDataAsRGBA32(&pixels, &w, &h);
+    fonts_.atlas->GetTexDataAsAlpha8(&pixels, &w, &h);
   });
 }
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <glm/gtc/type_ptr.hpp>
 #include <unordered_map>
 #include <unordered_set>
@@ -31,6 +32,9 @@ namespace engine {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The warm-up's share of each frame until it is done; one variant compiled can go past it.
+constexpr double kWarmUpBudgetMs = 50;
 
 double millisSince(Clock::time_point t) {
   return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
@@ -200,6 +204,10 @@ struct Renderer::Impl {
   uint64_t frameCount = 0;
   bool sceneReady = false;  // the 3D programs are built
   long long shadowStreamBytes = 0;
+  // The warm-up's draws still to do (see warmUp()); built at its first step.
+  std::vector<std::function<void()>> warmUpDraws;
+  std::size_t warmUpNext = 0;
+  bool warmUpStarted = false;
 
   Impl(Engine& e, Window& w, RendererOptions o) : engine(e), window(w), options(std::move(o)) {}
 
@@ -388,8 +396,8 @@ struct Renderer::Impl {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, shadow.ebo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(uint32_t)),
                  idx.data(), GL_STREAM_DRAW);
-    shadowStreamBytes = static_cast<long long>(v.size() * sizeof(ShadowVertex) +
-                                               idx.size() * sizeof(uint32_t));
+    shadowStreamBytes =
+        static_cast<long long>(v.size() * sizeof(ShadowVertex) + idx.size() * sizeof(uint32_t));
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -516,6 +524,104 @@ struct Renderer::Impl {
     list.AddText(f, px, ImVec2(12, 12), IM_COL32(255, 255, 255, 255), text);
   }
 
+  // Mesa's software rasteriser (and some phone drivers) compile a variant of a program for each
+  // combination of blend and depth state, framebuffer and texture kind (mipmapped or not, sides
+  // a power of two or not) at the first draw that uses it: 100-300 ms each, which would land in
+  // the first frame that shows each combination, a level's first frame above all. So from the
+  // second frame on (the splash is on screen by then) the renderer reads every picture under
+  // assets/ and draws each combination it uses once, into a corner of the back buffer that the
+  // frame's own clear wipes, a few each frame within `budgetMs`.
+  void warmUp(double budgetMs) {
+    const auto start = Clock::now();
+    if (!warmUpStarted) {
+      warmUpStarted = true;
+      std::vector<GLuint> kinds = {textures->white().id};
+      std::error_code ec;
+      std::vector<std::string> pictures;
+      for (auto it = std::filesystem::recursive_directory_iterator(options.assets, ec);
+           !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+        if (it->path().extension() == ".png")
+          pictures.push_back(it->path().lexically_relative(options.assets).generic_string());
+      std::sort(pictures.begin(), pictures.end());
+      for (const std::string& p : pictures) kinds.push_back(textures->get(p).id);
+      for (bool blended : {false, true})
+        for (bool twoSided : {false, true})
+          for (GLuint t : kinds)
+            warmUpDraws.push_back(
+                [this, blended, twoSided, t] { warmUpLit(blended, twoSided, t); });
+      warmUpDraws.push_back([this] { warmUpShadow(); });
+      warmUpDraws.push_back([this, kinds] { uiGl->warmUp(kinds, window.drawableSize()); });
+    }
+    while (warmUpNext < warmUpDraws.size() && millisSince(start) < budgetMs)
+      warmUpDraws[warmUpNext++]();
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glDisable(GL_SCISSOR_TEST);
+    glBindVertexArray(0);
+  }
+  bool warmedUp() const { return warmUpStarted && warmUpNext == warmUpDraws.size(); }
+
+  // A box across a corner of the back buffer, in the state drawScene() gives opaque or blended
+  // surfaces.
+  void warmUpLit(bool blended, bool twoSided, GLuint texture) {
+    glViewport(0, 0, 8, 8);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CCW);
+    if (blended) {
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    } else {
+      glDisable(GL_BLEND);
+    }
+    glDepthMask(blended ? GL_FALSE : GL_TRUE);
+    glUseProgram(lit.program);
+    const glm::mat4 identity(1.f);
+    glUniformMatrix4fv(lit.viewProjection, 1, GL_FALSE, glm::value_ptr(identity));
+    glUniformMatrix4fv(lit.model, 1, GL_FALSE, glm::value_ptr(identity));
+    glUniformMatrix3fv(lit.normalMatrix, 1, GL_FALSE, glm::value_ptr(glm::mat3(1.f)));
+    glUniform4f(lit.uvTransform, 1.f, 1.f, 0.f, 0.f);
+    glUniform4f(lit.tint, 1.f, 1.f, 1.f, blended ? 0.5f : 1.f);
+    glUniform1i(lit.texture, 0);
+    setSided(twoSided);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    const GpuMesh& box = builtins[static_cast<std::size_t>(MeshKind::box)];
+    glBindVertexArray(box.vao);
+    glDrawElements(GL_TRIANGLES, box.count, GL_UNSIGNED_INT, nullptr);
+  }
+
+  // One patch in the state drawShadows() uses.
+  void warmUpShadow() {
+    glViewport(0, 0, 8, 8);
+    const ShadowVertex v[4] = {{{-1, -1, 0}, {-1, -1, 1}},
+                               {{1, -1, 0}, {1, -1, 1}},
+                               {{1, 1, 0}, {1, 1, 1}},
+                               {{-1, 1, 0}, {-1, 1, 1}}};
+    const uint32_t idx[6] = {0, 1, 2, 0, 2, 3};
+    glUseProgram(shadow.program);
+    const glm::mat4 identity(1.f);
+    glUniformMatrix4fv(shadow.viewProjection, 1, GL_FALSE, glm::value_ptr(identity));
+    glUniform3f(shadow.cameraPosition, 0.f, 0.f, 0.f);
+    glUniform3f(shadow.fog, 0.f, 1.f, 0.f);
+    glBindVertexArray(shadow.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, shadow.vbo);
+    glBufferData(GL_ARRAY_BUFFER, sizeof v, v, GL_STREAM_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, shadow.ebo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof idx, idx, GL_STREAM_DRAW);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(-1.f, -2.f);
+    glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
+  }
+
   // One whole frame into the back buffer. Returns what it cost.
   RenderStats drawFrame() {
     const auto start = Clock::now();
@@ -622,6 +728,8 @@ void Renderer::render() {
   const auto now = Clock::now();
   const double frameMs = std::chrono::duration<double, std::milli>(now - m.lastFrame).count();
   m.lastFrame = now;
+  // The splash's first frame goes out as it is; the warm-up starts with the next.
+  if (m.frameCount > 0 && !m.warmedUp()) m.warmUp(kWarmUpBudgetMs);
   m.stats = m.drawFrame();
   m.stats.frameMs = frameMs;
 }
@@ -675,10 +783,13 @@ RenderMemory Renderer::memory() const {
   const long long pixels = static_cast<long long>(atlas.TexWidth) * atlas.TexHeight;
   if (atlas.TexPixelsAlpha8) out.cpuFontAtlas += pixels;
   if (atlas.TexPixelsRGBA32) out.cpuFontAtlas += 4 * pixels;
+  for (const ImFontConfig& c : atlas.ConfigData)
+    if (c.FontData && c.FontDataOwnedByAtlas) out.cpuFontAtlas += c.FontDataSize;
   ImGui::SetCurrentContext(previous);
   return out;
 }
 bool Renderer::overlay() const { return impl_->overlay; }
+bool Renderer::warmedUp() const { return impl_->warmedUp(); }
 void Renderer::setOverlay(bool on) { impl_->overlay = on; }
 void Renderer::setTopPainter(TopPainter painter) { impl_->topPainter = std::move(painter); }
 

@@ -7,6 +7,10 @@
 // lists, a real TTF font) and, when on, the debug overlay with the frame's draw calls, triangles
 // and times. F3 toggles the overlay.
 //
+// From the second frame on (the splash is up by then) it warms up, a little each frame: it reads
+// every picture under assets/ and draws each program and state combination it uses once, out of
+// sight, so that no driver compiles a shader variant in a level's first frame (warmedUp()).
+//
 // The app, once per frame:
 //   window.pumpEvents();  engine.runFrame(dt);  window.swap();
 // with the renderer made after the window (it needs its GL context) and added with addModule().
@@ -59,7 +63,7 @@ struct RenderMemory {
   long long textures = 0;       // the pictures, mipmaps included
   long long fontAtlas = 0;      // the UI font's texture
   long long cpuMeshes = 0;      // renderers' own meshes kept on the CPU (bounds, shadows)
-  long long cpuFontAtlas = 0;   // the font atlas's pixels still held on the CPU
+  long long cpuFontAtlas = 0;   // the font atlas's pixels and font files still held on the CPU
   int staticBatches = 0;
   int customMeshes = 0;
   int textureCount = 0;
@@ -98,6 +102,9 @@ class Renderer : public EngineModule {
 
   const RenderStats& stats() const;
   RenderMemory memory() const;
+  // Every program and state combination drawn once, every picture under assets/ read (which
+  // the frames after the first do, a little each; see Renderer.cpp).
+  bool warmedUp() const;
   bool overlay() const;
   void setOverlay(bool on);
 

@@ -1,5 +1,6 @@
 // The renderer's GLSL programs, in one place so that each can be checked against the OpenGL ES
-// 3.0 subset (the window test compiles every one of them as "#version 300 es" too).
+// 3.0 subset (the window test compiles every one of them as "#version 300 es" too, and its ES run
+// draws with them).
 // Sources carry no #version line: GlProgram puts it in front.
 #pragma once
 

@@ -24,6 +24,17 @@ void pointAttributes(std::size_t firstVertex) {
                         reinterpret_cast<const void*>(base + offsetof(ImDrawVert, col)));
 }
 
+// The state every UI draw runs in: blended over the frame, no depth, clipped.
+void uiState(glm::ivec2 fb) {
+  glEnable(GL_BLEND);
+  glBlendEquation(GL_FUNC_ADD);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_DEPTH_TEST);
+  glEnable(GL_SCISSOR_TEST);
+  glViewport(0, 0, fb.x, fb.y);
+}
+
 }  // namespace
 
 UiGl::UiGl() {
@@ -51,31 +62,69 @@ UiGl::~UiGl() {
 }
 
 void UiGl::uploadFonts(ImFontAtlas& atlas) {
+  // The atlas is coverage only: one byte a texel, read as white with that alpha (what ImGui's own
+  // RGBA conversion would store, at a quarter of the size). ImGui's CPU copy goes once uploaded.
   unsigned char* pixels = nullptr;
   int w = 0, h = 0;
-  atlas.GetTexDataAsRGBA32(&pixels, &w, &h);
+  atlas.GetTexDataAsAlpha8(&pixels, &w, &h);
   if (!fontTexture_) glGenTextures(1, &fontTexture_);
   glBindTexture(GL_TEXTURE_2D, fontTexture_);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, w, h, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
+  const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, swizzle[0]);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, swizzle[1]);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, swizzle[2]);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, swizzle[3]);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   atlas.SetTexID(reinterpret_cast<ImTextureID>(static_cast<uintptr_t>(fontTexture_)));
+  // Built once: the pixels and what they were built from (the TTF file, the sizes' settings) are
+  // not needed again; the glyphs' metrics stay.
+  atlas.ClearTexData();
+  atlas.ClearInputData();
   atlasSize_ = {w, h};
-  fontBytes_ = 4LL * w * h;
+  fontBytes_ = static_cast<long long>(w) * h;
+}
+
+void UiGl::warmUp(const std::vector<unsigned>& textures, glm::ivec2 fb) {
+  if (!program_ || fb.x <= 0 || fb.y <= 0) return;
+  uiState({std::min(fb.x, 8), std::min(fb.y, 8)});
+  glScissor(0, 0, 8, 8);
+  const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  glUseProgram(program_);
+  glUniformMatrix4fv(projection_, 1, GL_FALSE, identity);
+  glUniform1i(texture_, 0);
+  glActiveTexture(GL_TEXTURE0);
+  glBindVertexArray(vao_);
+  const ImU32 white = IM_COL32(255, 255, 255, 255);
+  const ImDrawVert quad[4] = {{ImVec2(-1, -1), ImVec2(0, 0), white},
+                              {ImVec2(1, -1), ImVec2(1, 0), white},
+                              {ImVec2(1, 1), ImVec2(1, 1), white},
+                              {ImVec2(-1, 1), ImVec2(0, 1), white}};
+  const ImDrawIdx indices[6] = {0, 1, 2, 0, 2, 3};
+  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+  glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STREAM_DRAW);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ebo_);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof indices, indices, GL_STREAM_DRAW);
+  pointAttributes(0);
+  const GLenum indexType = sizeof(ImDrawIdx) == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
+  auto drawWith = [&](GLuint texture) {
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glDrawElements(GL_TRIANGLES, 6, indexType, nullptr);
+  };
+  drawWith(fontTexture_);
+  for (unsigned t : textures) drawWith(t);
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_BLEND);
+  glBindVertexArray(0);
 }
 
 int UiGl::draw(const ImDrawData& data, glm::ivec2 fb) {
   if (!program_ || fb.x <= 0 || fb.y <= 0 || data.CmdListsCount == 0) return 0;
-  glEnable(GL_BLEND);
-  glBlendEquation(GL_FUNC_ADD);
-  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  glDisable(GL_CULL_FACE);
-  glDisable(GL_DEPTH_TEST);
-  glEnable(GL_SCISSOR_TEST);
-  glViewport(0, 0, fb.x, fb.y);
+  uiState(fb);
 
   // Draw data are in the display's coordinates (pixels here, scale 1).
   const float l = data.DisplayPos.x, r = data.DisplayPos.x + data.DisplaySize.x;

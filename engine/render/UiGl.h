@@ -6,6 +6,7 @@
 
 #include <glm/glm.hpp>
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -19,10 +20,15 @@ class UiGl {
   bool ok() const { return program_ != 0; }
   const std::string& error() const { return error_; }
 
-  // Uploads the built atlas and tells ImGui its texture.
+  // Uploads the built atlas (one byte a texel) and tells ImGui its texture; ImGui's CPU copy of
+  // the pixels and the atlas's input (the font file's data) are freed.
   void uploadFonts(ImFontAtlas& atlas);
   // Returns the draw calls made.
   int draw(const ImDrawData& data, glm::ivec2 framebuffer);
+
+  // One small quad with the font texture and one with each of `textures`, in the state draw()
+  // uses, into the corner of the bound framebuffer (see the renderer's warm-up).
+  void warmUp(const std::vector<unsigned>& textures, glm::ivec2 framebuffer);
 
   // The font texture's size and bytes in GL, and what the last draw put in the stream buffers.
   glm::ivec2 atlasSize() const { return atlasSize_; }

@@ -24,12 +24,15 @@ const SceneObject* canvasOf(const SceneObject& o, const Canvas** canvas) {
 // The rectangle of `o` given the one of its parent: its UIRect's anchors pick points of the
 // parent, its offsets (reference pixels) move away from them. An object without a UIRect (a plain
 // grouping object) takes its parent's rectangle.
-Rect place(const SceneObject& o, const Rect& parent, float scale) {
-  const auto* r = o.getComponent<UIRect>();
+Rect place(const UIRect* r, const Rect& parent, float scale) {
   if (!r) return parent;
   const glm::vec2 size = parent.size();
   return Rect{parent.min + r->anchorMin * size + r->offsetMin * scale,
               parent.min + r->anchorMax * size + r->offsetMax * scale};
+}
+
+Rect place(const SceneObject& o, const Rect& parent, float scale) {
+  return place(o.getComponent<UIRect>(), parent, scale);
 }
 
 Rect rectBelow(const SceneObject& canvasObject, const SceneObject& widget, float scale,
@@ -77,6 +80,43 @@ std::optional<Rect> screenRect(const SceneObject& widget, glm::vec2 screenSize) 
   if (root == &widget) return Rect{{0.f, 0.f}, screenSize};
   if (!widget.getComponent<UIRect>()) return std::nullopt;
   return rectBelow(*root, widget, canvas->scale(screenSize), screenSize);
+}
+
+void WidgetRect::lookUp(const SceneObject& widget) {
+  widget_ = &widget;
+  treeVersion_ = widget.engine().treeVersion();
+  canvas_ = nullptr;
+  whole_ = false;
+  chain_.clear();
+  scaleScreen_ = glm::vec2(-1.f);
+  const SceneObject* root = canvasOf(widget, &canvas_);
+  if (!root) return;
+  whole_ = root == &widget;
+  if (whole_) return;
+  if (!widget.getComponent<UIRect>()) {
+    canvas_ = nullptr;
+    return;
+  }
+  for (const SceneObject* at = &widget; at != root; at = at->parent())
+    chain_.push_back(at->getComponent<UIRect>());
+  std::reverse(chain_.begin(), chain_.end());
+}
+
+std::optional<Rect> WidgetRect::get(const SceneObject& widget, glm::vec2 screenSize) {
+  if (&widget != widget_ || widget.engine().treeVersion() != treeVersion_) lookUp(widget);
+  if (!canvas_) return std::nullopt;
+  if (whole_) return Rect{{0.f, 0.f}, screenSize};
+  // Canvas::scale takes two logarithms and an exponential; its inputs rarely move.
+  if (screenSize != scaleScreen_ || canvas_->referenceResolution != scaleReference_ ||
+      canvas_->matchHeight != scaleMatch_) {
+    scaleScreen_ = screenSize;
+    scaleReference_ = canvas_->referenceResolution;
+    scaleMatch_ = canvas_->matchHeight;
+    scale_ = canvas_->scale(screenSize);
+  }
+  Rect r{{0.f, 0.f}, screenSize};
+  for (const UIRect* u : chain_) r = place(u, r, scale_);
+  return r;
 }
 
 namespace {

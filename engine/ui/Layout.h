@@ -8,8 +8,10 @@
 // draws and what pointers hit.
 #pragma once
 
+#include <cstdint>
 #include <glm/glm.hpp>
 #include <optional>
+#include <vector>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Object.h"
@@ -55,6 +57,26 @@ class UIRect : public Component {
 // The window-pixel rectangle of a widget: its UIRect inside its parents' rectangles, up to its
 // Canvas (which covers the whole window). Empty when the object has no UIRect or no Canvas above.
 std::optional<Rect> screenRect(const SceneObject& widget, glm::vec2 screenSize);
+
+// The same rectangle for a widget asked for every frame (the driving controls' pedals): the
+// widget's chain up to its canvas is looked up once, again after the scene's tree changes, and
+// only the arithmetic runs on each call, so the answer follows the screen size and the current
+// values of the UIRects and the canvas exactly as screenRect() does.
+class WidgetRect {
+ public:
+  std::optional<Rect> get(const SceneObject& widget, glm::vec2 screenSize);
+
+ private:
+  void lookUp(const SceneObject& widget);
+
+  const SceneObject* widget_ = nullptr;
+  uint64_t treeVersion_ = 0;
+  const Canvas* canvas_ = nullptr;    // null: no canvas above, no rectangle
+  bool whole_ = false;                // the widget is its canvas: the whole window
+  std::vector<const UIRect*> chain_;  // below the canvas down to the widget; null: no UIRect
+  glm::vec2 scaleScreen_{-1.f}, scaleReference_{-1.f};
+  float scaleMatch_ = -1.f, scale_ = 1.f;
+};
 
 // The topmost active, interactable button whose rectangle holds the point: the highest canvas
 // order first, then later objects in the tree (drawn later, so on top) before earlier ones.

@@ -296,12 +296,30 @@ void CarController::beforeStep(double dtSeconds) {
 void CarController::onFrame() {
   if (!physics_) return;
   const int n = std::min(wheelObjects.size(), physics_->wheelCount());
+  // The wheels usually share one parent: its inverse pose is worked out once, not per wheel
+  // (setting a wheel never moves its parent). The same sums as Transform::setPosition and
+  // setRotation, so the wheels land exactly where those would put them.
+  const SceneObject* parent = nullptr;
+  glm::mat4 toParent(1.f);
+  glm::quat unturn(1.f, 0.f, 0.f, 0.f);
   for (int i = 0; i < n; ++i) {
     const Ref<SceneObject>& w = wheelObjects[i];
     if (!w.alive()) continue;
     const CarPhysics::WheelState s = physics_->wheel(i);
-    w->transform().setPosition(s.position);
-    w->transform().setRotation(s.rotation);
+    Transform& t = w->transform();
+    const SceneObject* p = w->parent();
+    if (!p) {
+      t.setLocalPosition(s.position);
+      t.setLocalRotation(s.rotation);
+      continue;
+    }
+    if (p != parent) {
+      parent = p;
+      toParent = glm::inverse(p->transform().worldMatrix());
+      unturn = glm::inverse(p->transform().rotation());
+    }
+    t.setLocalPosition(glm::vec3(toParent * glm::vec4(s.position, 1.f)));
+    t.setLocalRotation(unturn * s.rotation);
   }
 }
 

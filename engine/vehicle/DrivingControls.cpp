@@ -76,11 +76,11 @@ float DrivingControls::tiltSteer(const glm::vec3& gravity) const {
   return std::copysign(std::min(beyond / span, 1.f), roll);
 }
 
-bool DrivingControls::held(const Ref<SceneObject>& widget) const {
+bool DrivingControls::held(const Ref<SceneObject>& widget, WidgetRect& cache) {
   if (!widget.alive() || !widget->activeInHierarchy()) return false;
   const Input* in = inputOf(object().engine());
   if (!in) return false;
-  const auto rect = screenRect(*widget.raw(), in->screenSize);
+  const auto rect = cache.get(*widget.raw(), in->screenSize);
   if (!rect) return false;
   for (const Pointer& p : in->pointers())
     if (p.down && rect->contains(p.position)) return true;
@@ -91,7 +91,7 @@ void DrivingControls::turnWheel(float dt) {
   const Input* in = inputOf(object().engine());
   std::optional<Rect> rect;
   if (in && wheel.alive() && wheel->activeInHierarchy())
-    rect = screenRect(*wheel.raw(), in->screenSize);
+    rect = wheelRect_.get(*wheel.raw(), in->screenSize);
   const Pointer* finger = nullptr;
   if (in && rect) {
     for (const Pointer& p : in->pointers())
@@ -140,10 +140,11 @@ void DrivingControls::onFrame() {
     if (wheel.alive()) wheel->transform().setLocalRotation(glm::quat(1.f, 0.f, 0.f, 0.f));
   }
   if (!on) return;
-  throttle_ = (held(gasPedal) ? 1.f : 0.f) - (held(brakePedal) ? 1.f : 0.f);
+  throttle_ = (held(gasPedal, gasRect_) ? 1.f : 0.f) - (held(brakePedal, brakeRect_) ? 1.f : 0.f);
   switch (mode) {
     case VehicleSettings::buttons:
-      steer_ = (held(rightButton) ? 1.f : 0.f) - (held(leftButton) ? 1.f : 0.f);
+      steer_ =
+          (held(rightButton, rightRect_) ? 1.f : 0.f) - (held(leftButton, leftRect_) ? 1.f : 0.f);
       break;
     case VehicleSettings::tilt:
       if (const Input* in = inputOf(object().engine())) steer_ = tiltSteer(in->tilt);

@@ -18,6 +18,7 @@
 
 #include "engine/core/Ref.h"
 #include "engine/core/Script.h"
+#include "engine/ui/Layout.h"
 
 namespace engine {
 
@@ -63,7 +64,7 @@ class DrivingControls : public Script {
 
  private:
   void showGroups(bool driven, int mode);
-  bool held(const Ref<SceneObject>& widget) const;
+  bool held(const Ref<SceneObject>& widget, WidgetRect& rect);
   void turnWheel(float dt);
 
   Ref<CarController> car_;
@@ -71,6 +72,8 @@ class DrivingControls : public Script {
   float wheelAngle_ = 0.f;
   int grip_ = -1;  // the pointer holding the wheel, -1 when none
   float gripAngle_ = 0.f;
+  // The widgets' rectangles, asked for every frame while a car is driven.
+  WidgetRect gasRect_, brakeRect_, leftRect_, rightRect_, wheelRect_;
 };
 
 }  // namespace engine

@@ -176,6 +176,49 @@ TEST_F(UI, NestedRectanglesPlaceChildrenInsideTheirParents) {
   EXPECT_EQ(engine::screenRect(at("Canvas"), screen)->max, screen) << "a canvas is the window";
 }
 
+// A rectangle kept for a widget asked for every frame answers as screenRect() does after each
+// kind of change: the screen, a UIRect's or the canvas's values, a UIRect or a canvas added on
+// the way up, and another widget asked for.
+TEST_F(UI, AKeptWidgetRectAnswersAsScreenRectAfterEveryChange) {
+  json group = {{"name", "Group"},
+                {"children",
+                 {widget("Lower", {0, 0.5f}, {1, 1}, {0, 0}, {0, 0},
+                         {widget("Ok", {0, 0}, {0, 0}, {0, 0}, {100, 40})}, false)}}};
+  load({canvas("Canvas",
+               {widget("Panel", {0.5f, 0}, {1, 1}, {20, 20}, {-20, -20}, {group}, false)})});
+  engine::WidgetRect kept;
+  glm::vec2 screen{2560, 1440};
+  const engine::SceneObject* asked = &at("Canvas/Panel/Group/Lower/Ok");
+  auto same = [&](const char* after) {
+    SCOPED_TRACE(after);
+    auto want = engine::screenRect(*asked, screen);
+    auto got = kept.get(*asked, screen);
+    ASSERT_EQ(got.has_value(), want.has_value());
+    if (want) {
+      EXPECT_EQ(got->min, want->min);
+      EXPECT_EQ(got->max, want->max);
+    }
+  };
+  same("the first look");
+  screen = {1080, 1920};
+  same("a new screen size");
+  at("Canvas/Panel").getComponent<engine::UIRect>()->offsetMin = {60, 10};
+  same("a parent's offsets");
+  at("Canvas").getComponent<Canvas>()->matchHeight = 0.f;
+  same("the canvas's match");
+  auto& groupRect = at("Canvas/Panel/Group").addComponent<engine::UIRect>();
+  groupRect.anchorMin = {0, 0};
+  groupRect.anchorMax = {0.5f, 0.5f};
+  groupRect.offsetMin = groupRect.offsetMax = {0, 0};
+  same("a UIRect on the grouping object");
+  at("Canvas/Panel").addComponent<Canvas>();
+  same("a canvas nearer the widget");
+  asked = &at("Canvas/Panel/Group");
+  same("another widget");
+  asked = &at("Target");
+  same("a widget with no canvas above");
+}
+
 TEST_F(UI, TheTopmostPressableButtonTakesThePoint) {
   const glm::vec2 lo{-100, -100}, hi{100, 100}, mid{0.5f, 0.5f};
   load({canvas("High", {widget("Popup", mid, mid, lo, hi)}, 5),

@@ -24,6 +24,7 @@
 #include "engine/render/RenderTypes.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Shaders.h"
+#include "engine/render/StaticBatch.h"
 #include "engine/render/Window.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/Widgets.h"
@@ -374,6 +375,62 @@ TEST_F(WindowTest, TheUiFollowsTheWindowSize) {
   EXPECT_NEAR(go.max.x, 800.f - 20.f * 600.f / 720.f, 0.5f);
   EXPECT_GT(at(shot, int(go.min.x) + 6, int(go.min.y) + 6).r, 230);
   ASSERT_TRUE(engine::writePng(kShots / "render_window_800x600.png", shot));
+}
+
+// The warm-up draws into the back buffer before the frame's own picture: every frame it runs in
+// must come out exactly as a frame without it, with no corner of it showing and no state left.
+TEST_F(WindowTest, TheWarmUpLeavesEveryFrameAsItWouldBe) {
+  loadTestScene();
+  frame();  // the first frame goes out before any warm-up
+  EXPECT_FALSE(renderer->warmedUp());
+  const std::vector<uint8_t> first = window->readPixels();
+  int frames = 0;
+  while (!renderer->warmedUp() && frames < 600) {
+    frame();
+    ++frames;
+    ASSERT_TRUE(window->readPixels() == first) << "frame " << frames << " of the warm-up";
+  }
+  ASSERT_TRUE(renderer->warmedUp());
+  EXPECT_GT(frames, 0);
+  frame();
+  EXPECT_TRUE(window->readPixels() == first) << "the first frame after it";
+}
+
+TEST_F(WindowTest, TheRendererCountsWhatItHolds) {
+  loadTestScene();
+  frame();
+  const engine::RenderMemory m = renderer->memory();
+  // The merged buffers hold what the batcher made of the scene's static renderers.
+  std::vector<const engine::MeshRenderer*> statics;
+  engine.forEachObject([&](engine::SceneObject& o) {
+    if (auto* r = o.getComponent<engine::MeshRenderer>(); r && r->isStatic) statics.push_back(r);
+  });
+  long long merged = 0;
+  for (const auto& b : engine::buildStaticBatches(statics))
+    merged += static_cast<long long>(b.vertices.size() * sizeof(engine::BatchVertex) +
+                                     b.indices.size() * sizeof(uint32_t));
+  EXPECT_EQ(m.staticBuffers, merged);
+  EXPECT_EQ(m.staticBatches, 2);
+  // The five shapes and the ramp given as data, whose mesh stays on the CPU for its shadow.
+  EXPECT_GT(m.meshBuffers, 0);
+  EXPECT_EQ(m.customMeshes, 1);
+  EXPECT_GT(m.cpuMeshes, 0);
+  // The checker, 64 x 64 with its mipmaps, is the one picture read so far.
+  EXPECT_EQ(m.textureCount, 1);
+  EXPECT_EQ(m.textures, 64 * 64 * 4 + 64 * 64 * 4 / 3);
+  // The font atlas: one byte a texel in GL, and no copy left on the CPU.
+  EXPECT_GT(m.atlasSize.x * m.atlasSize.y, 0);
+  EXPECT_EQ(m.fontAtlas, static_cast<long long>(m.atlasSize.x) * m.atlasSize.y);
+  EXPECT_EQ(m.cpuFontAtlas, 0);
+  EXPECT_GT(m.streamBuffers, 0);
+
+  // A new scene lets the old one's merged buffers and meshes go.
+  engine.replaceScene(engine::loadSceneFile(kSource / "tests/fixtures/render/test_scene.json"));
+  engine.find("Ground")->setActive(false);
+  frame();
+  const engine::RenderMemory after = renderer->memory();
+  EXPECT_LT(after.staticBuffers, m.staticBuffers);
+  EXPECT_EQ(after.customMeshes, 1);
 }
 
 }  // namespace
