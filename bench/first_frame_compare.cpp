@@ -12,9 +12,11 @@
 // Windows need a display: without one the program runs itself again under xvfb-run, on the
 // screen bench/render_bench.sh uses.
 //
-//   first_frame_compare [--runs N] [--gles] [--msaa 0|2|4]
+//   first_frame_compare [--runs N] [--gles] [--msaa 0|2|4] [--against TAXI [--against-msaa N]]
 // --gles goes to every side (an OpenGL ES 3.0 context); --msaa to the game and the bare window
-// with the same attributes (default: the platform's default, as the game picks it).
+// with the same attributes (default: the platform's default, as the game picks it). --against
+// adds another build of the game (the one before a change, say) as a fifth side, run with its
+// own --msaa when given (a build from before the flag was its own default's).
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -123,6 +125,16 @@ int main(int argc, char** argv) {
   sides[1] = {"taxi --scene GamePlay", level};
   sides[2] = {"bare, same attributes", same};
   sides[3] = {"bare, plain", plain};
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::strcmp(argv[i], "--against") == 0) {
+      std::vector<std::string> other = {argv[i + 1], "--exit-after-first-frame", "--data-dir",
+                                        (work / "data-against").string()};
+      for (int j = 1; j + 1 < argc; ++j)
+        if (std::strcmp(argv[j], "--against-msaa") == 0)
+          other.insert(other.end(), {"--msaa", argv[j + 1]});
+      if (gles) other.push_back("--gles");
+      sides.push_back({"other taxi (splash)", other});
+    }
   const std::size_t n = sides.size();
   for (int round = -1; round < runs; ++round) {
     for (std::size_t k = 0; k < n; ++k) {
@@ -152,8 +164,10 @@ int main(int argc, char** argv) {
   const struct {
     std::size_t a, b;
     double goal;
-  } pairs[] = {{0, 2, 1.5}, {0, 3, 2.0}, {1, 2, 1.5}, {1, 3, 2.0}, {2, 3, 0}};
+  } pairs[] = {{0, 2, 1.5}, {0, 3, 2.0}, {1, 2, 1.5}, {1, 3, 2.0},
+               {2, 3, 0},   {0, 4, 0},   {4, 2, 0},   {4, 3, 0}};
   for (const auto& p : pairs) {
+    if (p.b >= sides.size() || p.a >= sides.size()) continue;
     const Side &a = sides[p.a], &b = sides[p.b];
     if (a.failed || b.failed) continue;
     bench::print(bench::fromRuns(std::string(a.name) + " against " + b.name, a.seconds, b.seconds),

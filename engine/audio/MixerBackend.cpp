@@ -73,6 +73,9 @@ void MixerBackend::openOnThread() {
     decoded_[path] = std::move(d);
   }
   done_ = true;
+  lock.unlock();
+  // SDL keeps its error text per thread and frees it only for threads it made itself.
+  SDL_TLSCleanup();
 }
 
 void MixerBackend::update() {
