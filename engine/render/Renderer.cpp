@@ -535,6 +535,7 @@ struct Renderer::Impl {
     const auto start = Clock::now();
     if (!warmUpStarted) {
       warmUpStarted = true;
+      prepareScene();  // the app has them built behind the first frame; a bare renderer not
       std::vector<GLuint> kinds = {textures->white().id};
       std::error_code ec;
       std::vector<std::string> pictures;
