@@ -35,6 +35,37 @@ void Component::describe(nlohmann::json&) const {}
 
 TAXI_DESCRIBE(Transform) {}
 
+std::vector<Transform::Listed>& Transform::changedList() {
+  // Never destroyed: transforms may outlive the statics of this file at exit.
+  static auto* list = new std::vector<Listed>();
+  return *list;
+}
+
+Transform::~Transform() { unlist(); }
+
+void Transform::list() {
+  listed_ = true;
+  changedList().push_back({this, &object().engine()});
+}
+
+void Transform::unlist() {
+  if (!listed_) return;
+  listed_ = false;
+  auto& l = changedList();
+  std::erase_if(l, [&](const Listed& e) { return e.transform == this; });
+}
+
+void Transform::takeChangedWatched(const Engine& engine, std::vector<Transform*>& out) {
+  out.clear();
+  auto& l = changedList();
+  std::erase_if(l, [&](const Listed& e) {
+    if (e.engine != &engine) return false;
+    e.transform->listed_ = false;
+    out.push_back(e.transform);
+    return true;
+  });
+}
+
 glm::mat4 Transform::localMatrix() const {
   glm::mat4 m = glm::translate(glm::mat4(1.f), localPosition_);
   m *= glm::mat4_cast(localRotation_);
@@ -116,6 +147,8 @@ SceneObject::SceneObject(Engine& engine, std::string n)
 }
 
 SceneObject::~SceneObject() {
+  // A transform kept alive by a handle past its object is no longer anybody's change.
+  if (transform_) transform_->unlist();
   for (auto& c : components_) c->owner_ = nullptr;
 }
 

@@ -72,7 +72,10 @@ class Component : public std::enable_shared_from_this<Component> {
 // something derived from a transform (the physics world's static colliders) can tell whether it
 // changed since it last looked without comparing values. A watched transform also counts its
 // changes in watchedChanges(): while that total stands still, nothing watched moved, and such a
-// system need not look at any of its transforms at all. Main thread only, as all scene objects.
+// system need not look at any of its transforms at all; and it is listed (once) among the watched
+// transforms changed since their engine's consumer last took them (takeChangedWatched), so that a
+// frame in which a few watched transforms moved costs that system those few, not all it watches.
+// Main thread only, as all scene objects.
 class Transform : public Component {
   TAXI_COMPONENT(Transform)
 
@@ -99,6 +102,14 @@ class Transform : public Component {
   void watch() { watched_ = true; }
   // Changes of every watched transform so far, in any engine of the process.
   static uint64_t watchedChanges() { return watchedChanges_; }
+  // Moves the watched transforms of `engine` changed since the last take into `out` (cleared
+  // first), each once, in the order they first changed; other engines' stay listed for theirs.
+  static void takeChangedWatched(const Engine& engine, std::vector<Transform*>& out);
+
+  Transform() = default;
+  Transform(const Transform&) = delete;
+  Transform& operator=(const Transform&) = delete;
+  ~Transform() override;
 
   glm::mat4 localMatrix() const;
   glm::mat4 worldMatrix() const;
@@ -117,16 +128,28 @@ class Transform : public Component {
   static glm::vec3 moveTowards(const glm::vec3& current, const glm::vec3& target, float maxStep);
 
  private:
+  friend class SceneObject;
+  struct Listed {
+    Transform* transform;
+    const Engine* engine;
+  };
+  static std::vector<Listed>& changedList();
   void changed() {
     ++changes_;
-    if (watched_) ++watchedChanges_;
+    if (watched_) {
+      ++watchedChanges_;
+      if (!listed_) list();
+    }
   }
+  void list();
+  void unlist();
 
   glm::vec3 localPosition_{0.f};
   glm::quat localRotation_{1.f, 0.f, 0.f, 0.f};
   glm::vec3 localScale_{1.f};
   uint32_t changes_ = 0;
   bool watched_ = false;
+  bool listed_ = false;  // in changedList()
   inline static uint64_t watchedChanges_ = 0;
 };
 

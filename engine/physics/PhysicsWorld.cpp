@@ -422,11 +422,24 @@ void PhysicsWorld::Impl::syncFromScene(bool statics) {
     world->updateSingleAabb(c.object.get());
   };
   // Statics watch their chains: while no watched transform changed, none of them moved and the
-  // city costs nothing. Triggers carried by bodies are few and checked every time.
-  if (Transform::watchedChanges() != seenWatchedChanges) {
-    seenWatchedChanges = Transform::watchedChanges();
+  // city costs nothing; when a few did (a pedestrian's walk), only the statics below those few
+  // are looked at. After a change of the tree (an object made, destroyed, adopted) or of the
+  // world's own lists, every static is looked at once. Triggers carried by bodies are few and
+  // checked every time.
+  Transform::takeChangedWatched(engine, changedWatched);
+  if (seenWatchedChanges == ~0ull || engine.treeVersion() != seenTree) {
     for (ColliderRec* c : placedStatics) follow(*c);
+    // The chains are as the tree is now: index the statics by every object of their chains.
+    staticsByLink.clear();
+    for (ColliderRec* c : placedStatics)
+      for (const ChainMark::Link& l : c->mark.links) staticsByLink[l.object].push_back(c);
+  } else {
+    for (Transform* t : changedWatched)
+      if (auto it = staticsByLink.find(&t->object()); it != staticsByLink.end())
+        for (ColliderRec* c : it->second) follow(*c);
   }
+  seenWatchedChanges = Transform::watchedChanges();
+  seenTree = engine.treeVersion();
   for (ColliderRec* c : carriedTriggers) follow(*c);
   syncStructure();
 }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/physics/Collider.h"
@@ -146,7 +147,13 @@ struct PhysicsWorld::Impl {
   std::vector<ColliderRec*> placedStatics;
   std::vector<ColliderRec*> carriedTriggers;
   std::vector<ColliderRec*> triggers;
-  std::vector<BodyRec*> pushed;     // bodies with a force for this step, so others cost nothing
+  std::vector<BodyRec*> pushed;  // bodies with a force for this step, so others cost nothing
+  uint64_t seenTree = 0;         // the engine's tree version then
+  std::vector<Transform*> changedWatched;  // reused: the watched transforms a step takes
+  // The placed statics by each object of their chains, built when every static was last looked
+  // at (after a change of the tree or of placedStatics); a changed watched transform finds the
+  // statics it carries here.
+  std::unordered_map<const SceneObject*, std::vector<ColliderRec*>> staticsByLink;
   uint64_t seenWatchedChanges = 0;  // Transform::watchedChanges() when the statics were checked
   std::vector<ListenerRec> listenersNow;  // the step's copy of `listeners`, kept for its memory
   btSphereShape querySphere{0.5f};        // the sphere casts' shape, sized for each cast
