@@ -235,6 +235,7 @@ void Animator::apply() {
   const AnimState& s = states[current_];
   const float stateT =
       s.loop ? (s.length > 0.f ? std::fmod(time_, s.length) : 0.f) : std::min(time_, s.length);
+  // The blend weight; once the state has faded in (w = 1), the keys' pose is the pose.
   const float w = s.blendIn > 0.f ? std::min(1.f, blendTime_ / s.blendIn) : 1.f;
   for (std::size_t i = 0; i < s.tracks.size() && i < live_.size(); ++i) {
     const AnimTrack& track = s.tracks[i];
@@ -250,19 +251,19 @@ void Animator::apply() {
       glm::vec3 v = sample(track.position, t, track.ease,
                            track.fromCurrent ? &lt.entry.position : nullptr, mixVec);
       if (relative) v += base.position;
-      x.setLocalPosition(mixVec(lt.entry.position, v, w));
+      x.setLocalPosition(w >= 1.f ? v : mixVec(lt.entry.position, v, w));
     }
     if (!track.rotation.empty()) {
       glm::quat q = sample(track.rotation, t, track.ease,
                            track.fromCurrent ? &lt.entry.rotation : nullptr, mixRot);
       if (relative) q = base.rotation * q;
-      x.setLocalRotation(glm::normalize(mixRot(lt.entry.rotation, q, w)));
+      x.setLocalRotation(glm::normalize(w >= 1.f ? q : mixRot(lt.entry.rotation, q, w)));
     }
     if (!track.scale.empty()) {
       glm::vec3 v =
           sample(track.scale, t, track.ease, track.fromCurrent ? &lt.entry.scale : nullptr, mixVec);
       if (relative) v *= base.scale;
-      x.setLocalScale(mixVec(lt.entry.scale, v, w));
+      x.setLocalScale(w >= 1.f ? v : mixVec(lt.entry.scale, v, w));
     }
   }
   // A finished state has said its last word; from here on scripts may move the parts freely.
