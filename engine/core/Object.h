@@ -70,11 +70,10 @@ class Component : public std::enable_shared_from_this<Component> {
 //
 // Every change goes through a setter, which counts it (changes()), so a system that keeps
 // something derived from a transform (the physics world's static colliders) can tell whether it
-// changed since it last looked without comparing values. A watched transform also counts its
-// changes in watchedChanges(): while that total stands still, nothing watched moved, and such a
-// system need not look at any of its transforms at all; and it is listed (once) among the watched
-// transforms changed since their engine's consumer last took them (takeChangedWatched), so that a
-// frame in which a few watched transforms moved costs that system those few, not all it watches.
+// changed since it last looked without comparing values. A watched transform that changes is
+// also listed (once) among the watched transforms changed since their engine's consumer last took
+// them (takeChangedWatched): a frame in which none moved costs that system nothing, and one in
+// which a few moved costs it those few, not all it watches.
 // Main thread only, as all scene objects.
 class Transform : public Component {
   TAXI_COMPONENT(Transform)
@@ -98,10 +97,8 @@ class Transform : public Component {
 
   // How many times the local pose was set (a value set back to what it was counts too).
   uint32_t changes() const { return changes_; }
-  // From now on this transform's changes also count in watchedChanges(); for good.
+  // From now on this transform's changes are listed for takeChangedWatched(); for good.
   void watch() { watched_ = true; }
-  // Changes of every watched transform so far, in any engine of the process.
-  static uint64_t watchedChanges() { return watchedChanges_; }
   // Moves the watched transforms of `engine` changed since the last take into `out` (cleared
   // first), each once, in the order they first changed; other engines' stay listed for theirs.
   static void takeChangedWatched(const Engine& engine, std::vector<Transform*>& out);
@@ -136,10 +133,7 @@ class Transform : public Component {
   static std::vector<Listed>& changedList();
   void changed() {
     ++changes_;
-    if (watched_) {
-      ++watchedChanges_;
-      if (!listed_) list();
-    }
+    if (watched_ && !listed_) list();
   }
   void list();
   void unlist();
@@ -150,7 +144,6 @@ class Transform : public Component {
   uint32_t changes_ = 0;
   bool watched_ = false;
   bool listed_ = false;  // in changedList()
-  inline static uint64_t watchedChanges_ = 0;
 };
 
 class SceneObject : public std::enable_shared_from_this<SceneObject> {

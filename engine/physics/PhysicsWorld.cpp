@@ -315,8 +315,8 @@ void PhysicsWorld::Impl::sortPlaced() {
     (c.body ? carriedTriggers : placedStatics).push_back(&c);
     if (c.trigger) triggers.push_back(&c);
   }
-  // A collider new to the list has not been checked by the watched total yet.
-  seenWatchedChanges = ~0ull;
+  // A collider new to the list has not been looked at yet.
+  lookAtAllStatics = true;
 }
 
 // Brings Bullet's body in line with the component's fields (kinematic, mass, gravity, drag).
@@ -427,7 +427,7 @@ void PhysicsWorld::Impl::syncFromScene(bool statics) {
   // world's own lists, every static is looked at once. Triggers carried by bodies are few and
   // checked every time.
   Transform::takeChangedWatched(engine, changedWatched);
-  if (seenWatchedChanges == ~0ull || engine.treeVersion() != seenTree) {
+  if (lookAtAllStatics || engine.treeVersion() != seenTree) {
     for (ColliderRec* c : placedStatics) follow(*c);
     // The chains are as the tree is now: index the statics by every object of their chains.
     staticsByLink.clear();
@@ -438,7 +438,7 @@ void PhysicsWorld::Impl::syncFromScene(bool statics) {
       if (auto it = staticsByLink.find(&t->object()); it != staticsByLink.end())
         for (ColliderRec* c : it->second) follow(*c);
   }
-  seenWatchedChanges = Transform::watchedChanges();
+  lookAtAllStatics = false;
   seenTree = engine.treeVersion();
   for (ColliderRec* c : carriedTriggers) follow(*c);
   syncStructure();

@@ -8,8 +8,8 @@
 //   1. structure: bodies and colliders that came or went since the last step are built or removed
 //   2. scene -> physics: moved static colliders, kinematic bodies and teleported dynamic bodies
 //      (static ones only once a frame: scripts move things between frames, never inside step 2;
-//      and only in a frame in which a transform some static's place depends on was set at all,
-//      see Transform::watchedChanges, so a city that stands still costs nothing here)
+//      and only those whose chains hold a transform set since the last look, see
+//      Transform::takeChangedWatched, so a city that stands still costs nothing here)
 //   3. step listeners (cars set their wheel forces), then Bullet steps (`substeps` times)
 //   4. physics -> scene: dynamic bodies write their transforms
 //   5. trigger entries and new solid contacts go to the scripts of both objects, sorted by the

@@ -36,8 +36,8 @@ struct BodyRec;
 // What an object's chain of transforms (the object and its ancestors up to the top) looked like
 // when the world last read it: each link's object and change count. Counts compare in a few
 // cycles where poses would not, and a chain whose counts all stand still has the same world pose.
-// A watching mark also watches each transform of the chain (Transform::watch), so that while
-// Transform::watchedChanges() stands still no watched chain needs looking at at all.
+// A watching mark also watches each transform of the chain (Transform::watch), so that only the
+// chains of the watched transforms that changed (Transform::takeChangedWatched) need looking at.
 struct ChainMark {
   struct Link {
     const SceneObject* object;
@@ -65,7 +65,7 @@ struct ColliderRec {
   glm::mat4 placed{0.f};                      // the world matrix the object was last placed from
   glm::vec3 scale{1.f};                       // the object's world scale the shape was built with
   // Its chain as it was when it was last placed: a city of statics is then checked by change
-  // counts, not world matrices, and only in a frame in which a watched transform changed at all.
+  // counts, not world matrices, and only when a transform of its chain was listed as changed.
   // Statics watch their chains; a trigger carried by a body does not (the body's write-back
   // would otherwise count as a change every step) and is checked every step instead.
   ChainMark mark;
@@ -154,7 +154,7 @@ struct PhysicsWorld::Impl {
   // at (after a change of the tree or of placedStatics); a changed watched transform finds the
   // statics it carries here.
   std::unordered_map<const SceneObject*, std::vector<ColliderRec*>> staticsByLink;
-  uint64_t seenWatchedChanges = 0;  // Transform::watchedChanges() when the statics were checked
+  bool lookAtAllStatics = true;           // placedStatics changed: every static is looked at once
   std::vector<ListenerRec> listenersNow;  // the step's copy of `listeners`, kept for its memory
   btSphereShape querySphere{0.5f};        // the sphere casts' shape, sized for each cast
   std::vector<WorldCar*> cars;    // every car, attached or waiting for its body, as they came
