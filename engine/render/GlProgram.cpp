@@ -61,4 +61,11 @@ unsigned compileProgram(const char* vertexSource, const char* fragmentSource, st
   return p;
 }
 
+void vertexAttribute(unsigned index, int components, unsigned type, bool normalized, int stride,
+                     std::size_t offset) {
+  glEnableVertexAttribArray(index);
+  glVertexAttribPointer(index, components, type, normalized ? GL_TRUE : GL_FALSE, stride,
+                        reinterpret_cast<const void*>(offset));
+}
+
 }  // namespace engine

@@ -5,6 +5,7 @@
 // context, and "#version 300 es" with default precisions on an ES one (the phones, or --gles).
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace engine {
@@ -13,6 +14,11 @@ namespace engine {
 const char* glslHeader();
 // The ES header, also for checking the shaders against the ES subset on a desktop context.
 const char* glslEsHeader();
+
+// Switches on vertex attribute `index` of the bound vertex array, read from the bound buffer:
+// `components` values of `type` a vertex, `offset` bytes into each `stride`-byte vertex.
+void vertexAttribute(unsigned index, int components, unsigned type, bool normalized, int stride,
+                     std::size_t offset);
 
 // Compiles and links; returns the program name, or 0 with the driver's log in `error`.
 unsigned compileProgram(const char* vertexSource, const char* fragmentSource, std::string& error,

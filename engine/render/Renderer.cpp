@@ -65,18 +65,10 @@ GpuMesh upload(const std::vector<BatchVertex>& vertices, const std::vector<uint3
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)),
                indices.data(), GL_STATIC_DRAW);
   const auto stride = static_cast<GLsizei>(sizeof(BatchVertex));
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
-                        reinterpret_cast<const void*>(offsetof(BatchVertex, position)));
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
-                        reinterpret_cast<const void*>(offsetof(BatchVertex, normal)));
-  glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
-                        reinterpret_cast<const void*>(offsetof(BatchVertex, uv)));
-  glEnableVertexAttribArray(3);
-  glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                        reinterpret_cast<const void*>(offsetof(BatchVertex, color)));
+  vertexAttribute(0, 3, GL_FLOAT, false, stride, offsetof(BatchVertex, position));
+  vertexAttribute(1, 3, GL_FLOAT, false, stride, offsetof(BatchVertex, normal));
+  vertexAttribute(2, 2, GL_FLOAT, false, stride, offsetof(BatchVertex, uv));
+  vertexAttribute(3, 4, GL_UNSIGNED_BYTE, true, stride, offsetof(BatchVertex, color));
   glBindVertexArray(0);
   m.count = static_cast<GLsizei>(indices.size());
   m.bytes = static_cast<long long>(vertices.size() * sizeof(BatchVertex) +
@@ -248,12 +240,8 @@ struct Renderer::Impl {
     glBindBuffer(GL_ARRAY_BUFFER, shadow.vbo);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, shadow.ebo);
     const auto stride = static_cast<GLsizei>(sizeof(ShadowVertex));
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<const void*>(offsetof(ShadowVertex, position)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<const void*>(offsetof(ShadowVertex, patch)));
+    vertexAttribute(0, 3, GL_FLOAT, false, stride, offsetof(ShadowVertex, position));
+    vertexAttribute(1, 3, GL_FLOAT, false, stride, offsetof(ShadowVertex, patch));
     glBindVertexArray(0);
     sceneReady = true;
   }
