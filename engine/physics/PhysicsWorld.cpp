@@ -420,7 +420,10 @@ void PhysicsWorld::Impl::syncFromScene(bool statics) {
     }
     c.object->setWorldTransform(colliderPose(*c.comp, m, c.scale));
     world->updateSingleAabb(c.object.get());
+    movedStatics.push_back(&c);
   };
+  movedStatics.clear();
+  movedStructure = structure;
   // Statics watch their chains: while no watched transform changed, none of them moved and the
   // city costs nothing; when a few did (a pedestrian's walk), only the statics below those few
   // are looked at. After a change of the tree (an object made, destroyed, adopted) or of the
@@ -442,6 +445,18 @@ void PhysicsWorld::Impl::syncFromScene(bool statics) {
   seenTree = engine.treeVersion();
   for (ColliderRec* c : carriedTriggers) follow(*c);
   syncStructure();
+}
+
+void PhysicsWorld::Impl::touchMovedStatics() {
+  if (movedStructure != structure) {
+    movedStatics.clear();
+    return;
+  }
+  for (ColliderRec* c : movedStatics) {
+    if (c->life.expired() || !c->object) continue;
+    btBroadphaseProxy* proxy = c->object->getBroadphaseHandle();
+    if (proxy) broadphase->setAabb(proxy, proxy->m_aabbMin, proxy->m_aabbMax, dispatcher.get());
+  }
 }
 
 void PhysicsWorld::Impl::writeBack() {
@@ -555,7 +570,8 @@ void PhysicsWorld::fixedStep(double dt) {
   Impl& m = *impl_;
   m.syncStructure();
   const uint64_t frame = m.engine.time().frame;
-  m.syncFromScene(frame != m.syncedFrame);
+  const bool statics = frame != m.syncedFrame;
+  m.syncFromScene(statics);
   m.syncedFrame = frame;
   m.attachCars();
 
@@ -578,6 +594,7 @@ void PhysicsWorld::fixedStep(double dt) {
   const double sub = dt / m.substeps;
   for (WorldCar* c : m.riding) c->beforeSubsteps(sub);
   for (int i = 0; i < m.substeps; ++i) {
+    if (i > 0 || !statics) m.touchMovedStatics();
     for (BodyRec* b : m.pushed)
       if (b->inWorld && !b->kinematic && !b->force.isZero()) b->body->applyCentralForce(b->force);
     m.world->stepSimulation(static_cast<btScalar>(sub), 0);

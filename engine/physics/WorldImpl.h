@@ -155,6 +155,14 @@ struct PhysicsWorld::Impl {
   // statics it carries here.
   std::unordered_map<const SceneObject*, std::vector<ColliderRec*>> staticsByLink;
   bool lookAtAllStatics = true;           // placedStatics changed: every static is looked at once
+  // The statics the last scene sync moved (a pedestrian walking), valid while `structure` is still
+  // `movedStructure`. Bullet's broadphase keeps a box that moved in its set of moving boxes for two
+  // of its passes and then files it back into the set of still ones; one that moves every frame
+  // would be taken out of that set again each frame, with a search for its pairs, a new tree node
+  // and a re-balance. Touching these boxes before each later Bullet step of the frame keeps them
+  // where they are, which costs a containment check.
+  std::vector<ColliderRec*> movedStatics;
+  uint64_t movedStructure = 0;
   std::vector<ListenerRec> listenersNow;  // the step's copy of `listeners`, kept for its memory
   btSphereShape querySphere{0.5f};        // the sphere casts' shape, sized for each cast
   std::vector<WorldCar*> cars;    // every car, attached or waiting for its body, as they came
@@ -173,6 +181,7 @@ struct PhysicsWorld::Impl {
   void syncStructure();
   void sortPlaced();
   void syncFromScene(bool statics);
+  void touchMovedStatics();
   void applyBody(BodyRec& b);
   void writeBack();
   void attachCars();
