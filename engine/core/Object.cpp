@@ -66,26 +66,62 @@ void Transform::takeChangedWatched(const Engine& engine, std::vector<Transform*>
   });
 }
 
+namespace {
+// Gives every world matrix made a stamp of its own. Main thread only, as transforms are.
+uint64_t lastWorldStamp = 0;
+
+// a * b for two matrices that place, rotate and scale (bottom row 0 0 0 1): what the general
+// product gives, less the terms that are always zero.
+glm::mat4 placementProduct(const glm::mat4& a, const glm::mat4& b) {
+  glm::mat4 r;
+  for (int j = 0; j < 3; ++j) {
+    const glm::vec3 c =
+        glm::vec3(a[0]) * b[j][0] + glm::vec3(a[1]) * b[j][1] + glm::vec3(a[2]) * b[j][2];
+    r[j] = glm::vec4(c, 0.f);
+  }
+  const glm::vec3 t = glm::vec3(a[0]) * b[3][0] + glm::vec3(a[1]) * b[3][1] +
+                      glm::vec3(a[2]) * b[3][2] + glm::vec3(a[3]);
+  r[3] = glm::vec4(t, 1.f);
+  return r;
+}
+}  // namespace
+
 glm::mat4 Transform::localMatrix() const {
-  glm::mat4 m = glm::translate(glm::mat4(1.f), localPosition_);
-  m *= glm::mat4_cast(localRotation_);
-  return glm::scale(m, localScale_);
+  // translate * rotate * scale, written out: the rotation's columns scaled, then the position.
+  const glm::mat3 r = glm::mat3_cast(localRotation_);
+  glm::mat4 m;
+  m[0] = glm::vec4(r[0] * localScale_.x, 0.f);
+  m[1] = glm::vec4(r[1] * localScale_.y, 0.f);
+  m[2] = glm::vec4(r[2] * localScale_.z, 0.f);
+  m[3] = glm::vec4(localPosition_, 1.f);
+  return m;
 }
 
-glm::mat4 Transform::worldMatrix() const {
+const glm::mat4& Transform::world() const {
   const SceneObject* p = object().parent();
-  return p ? p->transform().worldMatrix() * localMatrix() : localMatrix();
+  const Transform* pt = p ? &p->transform() : nullptr;
+  const glm::mat4* parentWorld = pt ? &pt->world() : nullptr;
+  const uint64_t parentStamp = pt ? pt->worldStamp_ : 0;
+  if (worldStamp_ != 0 && changesSeen_ == changes_ && parentSeen_ == p &&
+      parentStampSeen_ == parentStamp)
+    return world_;
+  world_ = parentWorld ? placementProduct(*parentWorld, localMatrix()) : localMatrix();
+  changesSeen_ = changes_;
+  parentSeen_ = p;
+  parentStampSeen_ = parentStamp;
+  worldStamp_ = ++lastWorldStamp;
+  return world_;
 }
 
 glm::vec3 Transform::position() const {
   const SceneObject* p = object().parent();
   if (!p) return localPosition_;
-  return glm::vec3(p->transform().worldMatrix() * glm::vec4(localPosition_, 1.f));
+  return glm::vec3(p->transform().world() * glm::vec4(localPosition_, 1.f));
 }
 
 void Transform::setPosition(const glm::vec3& world) {
   const SceneObject* p = object().parent();
-  setLocalPosition(p ? glm::vec3(glm::inverse(p->transform().worldMatrix()) * glm::vec4(world, 1.f))
+  setLocalPosition(p ? glm::vec3(glm::inverse(p->transform().world()) * glm::vec4(world, 1.f))
                      : world);
 }
 

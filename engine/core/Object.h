@@ -74,7 +74,10 @@ class Component : public std::enable_shared_from_this<Component> {
 // also listed (once) among the watched transforms changed since their engine's consumer last took
 // them (takeChangedWatched): a frame in which none moved costs that system nothing, and one in
 // which a few moved costs it those few, not all it watches.
-// Main thread only, as all scene objects.
+// The world matrix is kept from one call to the next and made again only when this transform,
+// its parent (which object, or its own world matrix) or anything above changed since: a city of
+// still objects under a few moving ones costs those few a matrix product each, not their whole
+// chain. Main thread only, as all scene objects.
 class Transform : public Component {
   TAXI_COMPONENT(Transform)
 
@@ -109,7 +112,7 @@ class Transform : public Component {
   ~Transform() override;
 
   glm::mat4 localMatrix() const;
-  glm::mat4 worldMatrix() const;
+  glm::mat4 worldMatrix() const { return world(); }
   glm::vec3 position() const;
   void setPosition(const glm::vec3& world);
   glm::quat rotation() const;
@@ -137,6 +140,8 @@ class Transform : public Component {
   }
   void list();
   void unlist();
+  // The world matrix, made again if it is out of date (see the class comment).
+  const glm::mat4& world() const;
 
   glm::vec3 localPosition_{0.f};
   glm::quat localRotation_{1.f, 0.f, 0.f, 0.f};
@@ -144,6 +149,14 @@ class Transform : public Component {
   uint32_t changes_ = 0;
   bool watched_ = false;
   bool listed_ = false;  // in changedList()
+  // The kept world matrix and what it was made from: this transform's change count, the parent
+  // object and the stamp of the parent's world matrix. Every matrix made gets a stamp never used
+  // before (0: none yet), so a child can tell its parent's matrix changed without comparing it.
+  mutable glm::mat4 world_{1.f};
+  mutable uint64_t worldStamp_ = 0;
+  mutable uint64_t parentStampSeen_ = 0;
+  mutable const SceneObject* parentSeen_ = nullptr;
+  mutable uint32_t changesSeen_ = 0;
 };
 
 class SceneObject : public std::enable_shared_from_this<SceneObject> {

@@ -1,0 +1,103 @@
+// World matrices follow every change of their chain, however they were read before.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "tests/engine/core_support.h"
+
+namespace coretest {
+namespace {
+
+// translate * rotate * scale down the chain, the plain way.
+glm::mat4 expectedWorld(const engine::SceneObject& o) {
+  const engine::Transform& t = o.transform();
+  glm::mat4 local = glm::translate(glm::mat4(1.f), t.localPosition()) *
+                    glm::mat4_cast(t.localRotation()) * glm::scale(glm::mat4(1.f), t.localScale());
+  return o.parent() ? expectedWorld(*o.parent()) * local : local;
+}
+
+void expectNear(const glm::mat4& a, const glm::mat4& b) {
+  for (int c = 0; c < 4; ++c)
+    for (int r = 0; r < 4; ++r)
+      EXPECT_NEAR(a[c][r], b[c][r], 1e-4f) << "column " << c << " row " << r;
+}
+
+struct Change {
+  const char* what;
+  std::function<void(engine::SceneObject& root, engine::SceneObject& mid,
+                     engine::SceneObject& leaf)>
+      apply;
+};
+
+void PrintTo(const Change& c, std::ostream* os) { *os << c.what; }
+
+class TransformChains : public CoreTest, public ::testing::WithParamInterface<Change> {};
+
+TEST_P(TransformChains, AKeptWorldMatrixIsMadeAgainAfterAChangeAnywhereAbove) {
+  engine.openScene("Chains");
+  auto& root = engine.createObject("Root");
+  auto& mid = engine.createObject("Mid", &root);
+  auto& leaf = engine.createObject("Leaf", &mid);
+  auto& sibling = engine.createObject("Sibling", &root);
+  root.transform().setLocalPosition({10.f, 0.f, -4.f});
+  root.transform().setLocalRotation(glm::angleAxis(0.7f, glm::vec3(0, 1, 0)));
+  mid.transform().setLocalPosition({0.f, 2.f, 1.f});
+  mid.transform().setLocalScale({2.f, 2.f, 2.f});
+  leaf.transform().setLocalPosition({1.f, 0.f, 0.f});
+  leaf.transform().setLocalRotation(glm::angleAxis(-0.3f, glm::vec3(1, 0, 0)));
+  // Read everything once, in an order that keeps each level's matrix, then change one thing.
+  (void)sibling.transform().worldMatrix();
+  (void)leaf.transform().worldMatrix();
+  (void)mid.transform().worldMatrix();
+  GetParam().apply(root, mid, leaf);
+  for (engine::SceneObject* o : {&leaf, &mid, &sibling, &root}) {
+    SCOPED_TRACE(o->name);
+    expectNear(o->transform().worldMatrix(), expectedWorld(*o));
+    const glm::vec3 p = o->transform().position();
+    const glm::vec4 e = expectedWorld(*o)[3];
+    EXPECT_NEAR(glm::length(p - glm::vec3(e)), 0.f, 1e-4f);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachLevel, TransformChains,
+                         ::testing::Values(Change{"leaf moves",
+                                                  [](auto&, auto&, auto& leaf) {
+                                                    leaf.transform().setLocalPosition({0, 0, 3});
+                                                  }},
+                                           Change{"middle turns",
+                                                  [](auto&, auto& mid, auto&) {
+                                                    mid.transform().setLocalRotation(
+                                                        glm::angleAxis(1.2f, glm::vec3(0, 0, 1)));
+                                                  }},
+                                           Change{"root grows",
+                                                  [](auto& root, auto&, auto&) {
+                                                    root.transform().setLocalScale({1, 3, 1});
+                                                  }},
+                                           Change{"root moves, middle read first",
+                                                  [](auto& root, auto& mid, auto&) {
+                                                    root.transform().setLocalPosition({-5, 1, 2});
+                                                    (void)mid.transform().worldMatrix();
+                                                  }},
+                                           Change{"leaf placed in the world",
+                                                  [](auto&, auto&, auto& leaf) {
+                                                    leaf.transform().setPosition({3, 4, 5});
+                                                  }},
+                                           Change{"a value set back to what it was",
+                                                  [](auto& root, auto&, auto&) {
+                                                    const glm::vec3 p =
+                                                        root.transform().localPosition();
+                                                    root.transform().setLocalPosition(
+                                                        p + glm::vec3(1, 0, 0));
+                                                    (void)root.transform().worldMatrix();
+                                                    root.transform().setLocalPosition(p);
+                                                  }}),
+                         [](const ::testing::TestParamInfo<Change>& info) {
+                           std::string n;
+                           for (const char* c = info.param.what; *c; ++c)
+                             if (std::isalnum(static_cast<unsigned char>(*c))) n += *c;
+                           return n;
+                         });
+
+}  // namespace
+}  // namespace coretest
