@@ -208,8 +208,15 @@ CarPhysics::WheelState CarPhysics::wheel(int i) const {
     btWheelInfo& info = v.getWheelInfo(i);
     // Bullet's wheel placement forgets the ground contact of the last step; keep it.
     s.grounded = info.m_raycastInfo.m_isInContact;
-    v.updateWheelTransform(i, false);
+    // Where the wheel is now: its mount and spring direction on the chassis as it stands, and the
+    // spring's length. Only the position is wanted (our own frame turns the model below), so the
+    // spin and steering basis of Bullet's full placement, which its next step makes afresh before
+    // it reads it, is left alone.
+    v.updateWheelTransformsWS(info, false);
     info.m_raycastInfo.m_isInContact = s.grounded;
+    info.m_worldTransform.setOrigin(info.m_raycastInfo.m_hardPointWS +
+                                    info.m_raycastInfo.m_wheelDirectionWS *
+                                        info.m_raycastInfo.m_suspensionLength);
     s.position = toGlm(info.m_worldTransform.getOrigin());
     s.suspension = info.m_raycastInfo.m_suspensionLength;
     spin = info.m_rotation;
