@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <stdexcept>
 
+#include "engine/anim/Wrap.h"
 #include "engine/core/Engine.h"
 
 namespace engine {
@@ -50,6 +52,35 @@ T sample(const std::vector<AnimKey<T>>& keys, float t, Ease e, const T* first, M
 glm::vec3 mixVec(const glm::vec3& a, const glm::vec3& b, float u) { return a * (1.f - u) + b * u; }
 glm::quat mixRot(const glm::quat& a, const glm::quat& b, float u) { return glm::slerp(a, b, u); }
 
+bool sameBits(const glm::quat& a, const glm::quat& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+}  // namespace
+
+// glm::slerp step for step (so the same rotation to the last bit), but with the acos and the sine
+// of the keys' angle taken from `c` when `c` was worked out for these very two rotations.
+glm::quat Animator::slerpKept(const glm::quat& x, const glm::quat& y, float a, SlerpAngle& c) {
+  if (!c.valid || !sameBits(c.from, x) || !sameBits(c.to, y)) {
+    float cosTheta = glm::dot(x, y);
+    c.flip = cosTheta < 0.f;
+    if (c.flip) cosTheta = -cosTheta;
+    c.linear = cosTheta > 1.f - glm::epsilon<float>();
+    if (!c.linear) {
+      c.angle = std::acos(cosTheta);
+      c.sinAngle = std::sin(c.angle);
+    }
+    c.from = x;
+    c.to = y;
+    c.valid = true;
+  }
+  const glm::quat z = c.flip ? -y : y;
+  if (c.linear)
+    return glm::quat(glm::mix(x.w, z.w, a), glm::mix(x.x, z.x, a), glm::mix(x.y, z.y, a),
+                     glm::mix(x.z, z.z, a));
+  return (std::sin((1.f - a) * c.angle) * x + std::sin(a * c.angle) * z) / c.sinAngle;
+}
+
+namespace {
+
 SceneObject* findByName(const SceneObject& o, const std::string& name) {
   for (auto& ch : o.children()) {
     if (ch->name == name) return ch.get();
@@ -79,14 +110,6 @@ TAXI_DESCRIBE(Animator) {
   d.op("play", &Animator::play);
   d.op("setTrigger", &Animator::setTrigger);
   d.op("resetTrigger", &Animator::resetTrigger);
-}
-
-float AnimTrack::length() const {
-  float len = 0.f;
-  if (!position.empty()) len = std::max(len, position.back().t);
-  if (!rotation.empty()) len = std::max(len, rotation.back().t);
-  if (!scale.empty()) len = std::max(len, scale.back().t);
-  return len;
 }
 
 // ---------------------------------------------------------------- parameters
@@ -164,6 +187,7 @@ void Animator::enter(int state) {
     if (SceneObject* o = resolve(track.target)) {
       const Transform& x = o->transform();
       lt.target = o->shared_from_this();
+      lt.object = o;
       lt.entry = Pose{x.localPosition(), x.localRotation(), x.localScale()};
       lt.rest = restPose(*o);
     } else if (!track.optional && warned_.insert(s.name + "/" + track.target).second) {
@@ -234,16 +258,17 @@ void Animator::apply() {
   if (settled_) return;
   const AnimState& s = states[current_];
   const float stateT =
-      s.loop ? (s.length > 0.f ? std::fmod(time_, s.length) : 0.f) : std::min(time_, s.length);
+      s.loop ? (s.length > 0.f ? wrapPeriod(time_, s.length) : 0.f) : std::min(time_, s.length);
   // The blend weight; once the state has faded in (w = 1), the keys' pose is the pose.
   const float w = s.blendIn > 0.f ? std::min(1.f, blendTime_ / s.blendIn) : 1.f;
   for (std::size_t i = 0; i < s.tracks.size() && i < live_.size(); ++i) {
     const AnimTrack& track = s.tracks[i];
-    const LiveTrack& lt = live_[i];
-    auto o = lt.target.lock();
-    if (!o || o->destroyed()) continue;
+    LiveTrack& lt = live_[i];
+    if (lt.target.expired()) continue;
+    SceneObject* o = lt.object;
+    if (o->destroyed()) continue;
     const float len = track.length();
-    const float t = track.repeat && len > 0.f ? std::fmod(stateT, len) : stateT;
+    const float t = track.repeat && len > 0.f ? wrapPeriod(stateT, len) : stateT;
     Transform& x = o->transform();
     const Pose& base = track.relative == AnimRelative::rest ? lt.rest : lt.entry;
     const bool relative = track.relative != AnimRelative::none;
@@ -254,8 +279,11 @@ void Animator::apply() {
       x.setLocalPosition(w >= 1.f ? v : mixVec(lt.entry.position, v, w));
     }
     if (!track.rotation.empty()) {
+      auto keyMix = [&lt](const glm::quat& a, const glm::quat& b, float u) {
+        return slerpKept(a, b, u, lt.slerp);
+      };
       glm::quat q = sample(track.rotation, t, track.ease,
-                           track.fromCurrent ? &lt.entry.rotation : nullptr, mixRot);
+                           track.fromCurrent ? &lt.entry.rotation : nullptr, keyMix);
       if (relative) q = base.rotation * q;
       x.setLocalRotation(glm::normalize(w >= 1.f ? q : mixRot(lt.entry.rotation, q, w)));
     }

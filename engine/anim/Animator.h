@@ -38,6 +38,7 @@
 // starts its keys over at its own length, so a short cycle can run inside a longer state.
 #pragma once
 
+#include <algorithm>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <map>
@@ -70,7 +71,14 @@ struct AnimTrack {
   Ease ease = Ease::linear;  // within each pair of keys
   std::vector<AnimKey<glm::vec3>> position, scale;
   std::vector<AnimKey<glm::quat>> rotation;
-  float length() const;
+  // The last key's time over all channels. Inline: the animator asks for it every frame.
+  float length() const {
+    float len = 0.f;
+    if (!position.empty()) len = std::max(len, position.back().t);
+    if (!rotation.empty()) len = std::max(len, rotation.back().t);
+    if (!scale.empty()) len = std::max(len, scale.back().t);
+    return len;
+  }
 };
 
 struct AnimState {
@@ -132,9 +140,22 @@ class Animator : public AnimatedComponent {
     glm::quat rotation{1.f, 0.f, 0.f, 0.f};
     glm::vec3 scale{1.f};
   };
+  // What slerping between two rotation keys needs of their angle, kept with the pair it was
+  // worked out for: a track eases between the same two keys for many frames on end.
+  struct SlerpAngle {
+    glm::quat from{0.f, 0.f, 0.f, 0.f}, to{0.f, 0.f, 0.f, 0.f};
+    bool valid = false;
+    bool flip = false;    // the other way round is shorter
+    bool linear = false;  // too close for the sines
+    float angle = 0.f, sinAngle = 0.f;
+  };
   struct LiveTrack {
     std::weak_ptr<SceneObject> target;
+    // The target itself, used only right after `target` was seen unexpired: nothing in between
+    // can free it, and checking is a plain load where locking the handle is two atomic writes.
+    SceneObject* object = nullptr;
     Pose entry, rest;
+    SlerpAngle slerp;
   };
 
   // A transition with its state names looked up: the state it goes to (-1: none of that name)
@@ -144,6 +165,7 @@ class Animator : public AnimatedComponent {
     std::vector<char> from;
   };
 
+  static glm::quat slerpKept(const glm::quat& x, const glm::quat& y, float a, SlerpAngle& c);
   int findState(const std::string& name) const;
   const std::vector<ResolvedTransition>& resolvedTransitions();
   void enter(int state);

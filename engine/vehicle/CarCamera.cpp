@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/anim/Wrap.h"
 #include "engine/core/Engine.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
@@ -30,7 +31,7 @@ namespace {
 constexpr float kJump = 25.f;
 
 float wrap180(float a) {
-  a = std::fmod(a + 180.f, 360.f);
+  a = wrapPeriod(a + 180.f, 360.f);
   if (a < 0.f) a += 360.f;
   return a - 180.f;
 }
@@ -64,8 +65,20 @@ void CarCamera::onFrame() {
   follow(dt, !placed_);
 }
 
+void CarCamera::findParts(const SceneObject& followed) {
+  if (&followed != partsObject_ || partsOf_.expired()) {
+    partsObject_ = &followed;
+    partsOf_ = followed.shared_from_this();
+    car_ = nullptr;
+    body_ = nullptr;
+  }
+  if (!car_) car_ = followed.getComponent<CarController>();
+  if (!body_) body_ = followed.getComponent<RigidBody>();
+}
+
 void CarCamera::follow(float dt, bool jump) {
-  SceneObject* followed = target.alive() ? target.raw() : nullptr;
+  const auto held = target.lock();  // one lock for the check and the use
+  SceneObject* followed = held && !held->destroyed() ? held.get() : nullptr;
   if (!followed || !followed->activeInHierarchy()) {
     CarController* driven = CarController::active();
     followed = driven ? &driven->object() : nullptr;
@@ -82,8 +95,9 @@ void CarCamera::follow(float dt, bool jump) {
   const glm::vec3 fwd = car.forward();
   const float carYaw = glm::degrees(std::atan2(fwd.x, fwd.z));
   float lead = 0.f;
-  if (auto* c = followed->getComponent<CarController>()) lead += steerLead * c->steering();
-  if (auto* b = followed->getComponent<RigidBody>()) {
+  findParts(*followed);
+  if (auto* c = car_) lead += steerLead * c->steering();
+  if (auto* b = body_) {
     const glm::vec3 v = b->velocity();
     const glm::vec2 flat(v.x, v.z);
     // Only when going forwards at some speed: reversing or creeping would swing it round.

@@ -10,11 +10,15 @@
 #pragma once
 
 #include <glm/glm.hpp>
+#include <memory>
 
 #include "engine/core/Ref.h"
 #include "engine/core/Script.h"
 
 namespace engine {
+
+class CarController;
+class RigidBody;
 
 class CarCamera : public Script {
   TAXI_COMPONENT(CarCamera)
@@ -39,6 +43,7 @@ class CarCamera : public Script {
 
  private:
   void follow(float dt, bool jump);
+  void findParts(const SceneObject& followed);
 
   glm::vec3 place_{0.f}, placeVel_{0.f};
   float yaw_ = 0.f, yawVel_ = 0.f;
@@ -46,6 +51,13 @@ class CarCamera : public Script {
   glm::vec3 lastTarget_{0.f};
   const SceneObject* followed_ = nullptr;  // compared only, never followed through
   bool placed_ = false;
+  // The followed object's car and body, kept while the same object lives (a handle to it tells,
+  // so an object freed and another made at its address is looked at afresh); components are
+  // never taken off an object, and a missing one is looked for again every frame.
+  std::weak_ptr<const SceneObject> partsOf_;
+  const SceneObject* partsObject_ = nullptr;
+  CarController* car_ = nullptr;
+  RigidBody* body_ = nullptr;
 };
 
 }  // namespace engine

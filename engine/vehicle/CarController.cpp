@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
+#include "engine/anim/Wrap.h"
 #include "engine/core/Engine.h"
 #include "engine/input/Input.h"
 #include "engine/physics/CarPhysics.h"
@@ -60,7 +62,7 @@ float falloff(float speed, float limit) {
 }
 
 float wrapDegrees(float a) {
-  a = std::fmod(a + 180.f, 360.f);
+  a = wrapPeriod(a + 180.f, 360.f);
   if (a < 0.f) a += 360.f;
   return a - 180.f;
 }
@@ -92,7 +94,12 @@ CarController* CarController::active() {
 CarController::CarController() = default;
 CarController::~CarController() = default;
 
-RigidBody* CarController::body() const { return object().getComponent<RigidBody>(); }
+RigidBody* CarController::body() const {
+  // A car whose object is being destroyed looks again rather than trust what it kept.
+  if (body_ && !destroyed()) return body_;
+  body_ = object().getComponent<RigidBody>();
+  return body_;
+}
 
 void CarController::setDriverInput(float throttle, float steer, float brake) {
   override_ = Inputs{clamp1(throttle), clamp1(steer), std::clamp(brake, 0.f, 1.f)};
@@ -203,15 +210,21 @@ CarController::Inputs CarController::playerInputs() const {
   } catch (const MissingReference&) {
     return in;
   }
-  auto key = [&](const char* a, const char* b) { return input->key(a) || input->key(b); };
-  in.throttle = (key("W", "Up") ? 1.f : 0.f) - (key("S", "Down") ? 1.f : 0.f);
-  in.steer = (key("D", "Right") ? 1.f : 0.f) - (key("A", "Left") ? 1.f : 0.f);
-  in.brake = input->key("Space") ? 1.f : 0.f;
+  // Made once: Input looks keys up by string, and these are asked for every step.
+  static const std::string kW = "W", kUp = "Up", kS = "S", kDown = "Down", kD = "D",
+                           kRight = "Right", kA = "A", kLeft = "Left", kSpace = "Space";
+  auto key = [&](const std::string& a, const std::string& b) {
+    return input->key(a) || input->key(b);
+  };
+  in.throttle = (key(kW, kUp) ? 1.f : 0.f) - (key(kS, kDown) ? 1.f : 0.f);
+  in.steer = (key(kD, kRight) ? 1.f : 0.f) - (key(kA, kLeft) ? 1.f : 0.f);
+  in.brake = input->key(kSpace) ? 1.f : 0.f;
   in.throttle += input->controllerThrottle - input->controllerBrake;
   in.steer += input->controllerSteer;
-  if (controls_.alive() && controls_->activeAndEnabled()) {
-    in.throttle += controls_->throttle();
-    in.steer += controls_->steer();
+  const auto controls = controls_.lock();
+  if (controls && !controls->destroyed() && controls->activeAndEnabled()) {
+    in.throttle += controls->throttle();
+    in.steer += controls->steer();
   }
   in.throttle = clamp1(in.throttle);
   in.steer = clamp1(in.steer);
@@ -303,8 +316,8 @@ void CarController::onFrame() {
   glm::mat4 toParent(1.f);
   glm::quat unturn(1.f, 0.f, 0.f, 0.f);
   for (int i = 0; i < n; ++i) {
-    const Ref<SceneObject>& w = wheelObjects[i];
-    if (!w.alive()) continue;
+    const auto w = wheelObjects[i].lock();  // one lock for the check and the uses
+    if (!w || w->destroyed()) continue;
     const CarPhysics::WheelState s = physics_->wheel(i);
     Transform& t = w->transform();
     const SceneObject* p = w->parent();

@@ -121,6 +121,9 @@ class CarController : public Script, public StepListener {
   DrivingControls* findControls();
 
   std::unique_ptr<CarPhysics> physics_;
+  // The car's RigidBody once found: components are never taken off an object, so the first one
+  // stays the first (asked for several times a step, each a walk of casts over the components).
+  mutable RigidBody* body_ = nullptr;
   Ref<DrivingControls> controls_;
   std::optional<Inputs> override_;
   bool autopilot_ = false;

@@ -34,7 +34,11 @@ float yawOf(const glm::vec3& direction) {
 
 }  // namespace
 
-CarController* CarRecovery::car() { return object().getComponent<CarController>(); }
+CarController* CarRecovery::car() {
+  if (car_ && !destroyed()) return car_;
+  car_ = object().getComponent<CarController>();
+  return car_;
+}
 
 void CarRecovery::onEnable() {
   seen_ = false;

@@ -73,6 +73,8 @@ class CarRecovery : public Script, public StepListener {
   double sampleClock_ = 0.;
   int recoveries_ = 0;
   bool warned_ = false;
+  // The car beside it once found (components are never taken off an object, so it stays the one).
+  CarController* car_ = nullptr;
 };
 
 }  // namespace engine

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
+#include "engine/anim/Wrap.h"
 #include "engine/core/Engine.h"
 #include "engine/input/Input.h"
 #include "engine/ui/Layout.h"
@@ -45,18 +47,28 @@ float angleAround(glm::vec2 centre, glm::vec2 p) {
 }
 
 float wrap180(float a) {
-  a = std::fmod(a + 180.f, 360.f);
+  a = wrapPeriod(a + 180.f, 360.f);
   if (a < 0.f) a += 360.f;
   return a - 180.f;
 }
 
-void show(const Ref<SceneObject>& o, bool on) {
-  if (o.alive() && o->activeSelf() != on) o->setActive(on);
+// Handles are locked once for the check and the use: each lock is two atomic writes, and these
+// run for every widget every frame.
+std::shared_ptr<SceneObject> live(const Ref<SceneObject>& r) {
+  auto o = r.lock();
+  return o && !o->destroyed() ? o : nullptr;
+}
+
+void show(const Ref<SceneObject>& r, bool on) {
+  if (auto o = live(r); o && o->activeSelf() != on) o->setActive(on);
 }
 
 }  // namespace
 
-bool DrivingControls::driven() const { return car_.alive() && car_->activeAndEnabled(); }
+bool DrivingControls::driven() const {
+  const auto car = car_.lock();
+  return car && !car->destroyed() && car->activeAndEnabled();
+}
 
 void DrivingControls::attach(CarController& car) { car_ = car.ref<CarController>(); }
 
@@ -77,10 +89,11 @@ float DrivingControls::tiltSteer(const glm::vec3& gravity) const {
 }
 
 bool DrivingControls::held(const Ref<SceneObject>& widget, WidgetRect& cache) {
-  if (!widget.alive() || !widget->activeInHierarchy()) return false;
+  const auto w = live(widget);
+  if (!w || !w->activeInHierarchy()) return false;
   const Input* in = inputOf(object().engine());
   if (!in) return false;
-  const auto rect = cache.get(*widget.raw(), in->screenSize);
+  const auto rect = cache.get(*w, in->screenSize);
   if (!rect) return false;
   for (const Pointer& p : in->pointers())
     if (p.down && rect->contains(p.position)) return true;
@@ -89,9 +102,9 @@ bool DrivingControls::held(const Ref<SceneObject>& widget, WidgetRect& cache) {
 
 void DrivingControls::turnWheel(float dt) {
   const Input* in = inputOf(object().engine());
+  const auto w = live(wheel);
   std::optional<Rect> rect;
-  if (in && wheel.alive() && wheel->activeInHierarchy())
-    rect = wheelRect_.get(*wheel.raw(), in->screenSize);
+  if (in && w && w->activeInHierarchy()) rect = wheelRect_.get(*w, in->screenSize);
   const Pointer* finger = nullptr;
   if (in && rect) {
     for (const Pointer& p : in->pointers())
@@ -116,8 +129,7 @@ void DrivingControls::turnWheel(float dt) {
     wheelAngle_ -= std::clamp(wheelAngle_, -back, back);
   }
   // The picture turns with it (a positive z turn is anticlockwise on screen).
-  if (wheel.alive())
-    wheel->transform().setLocalRotation(Transform::fromEuler({0, 0, -wheelAngle_}));
+  if (w) w->transform().setLocalRotation(Transform::fromEuler({0, 0, -wheelAngle_}));
 }
 
 void DrivingControls::showGroups(bool on, int mode) {
@@ -137,7 +149,7 @@ void DrivingControls::onFrame() {
   if (!on || mode != VehicleSettings::wheel) {
     grip_ = -1;
     wheelAngle_ = 0.f;
-    if (wheel.alive()) wheel->transform().setLocalRotation(glm::quat(1.f, 0.f, 0.f, 0.f));
+    if (auto w = live(wheel)) w->transform().setLocalRotation(glm::quat(1.f, 0.f, 0.f, 0.f));
   }
   if (!on) return;
   throttle_ = (held(gasPedal, gasRect_) ? 1.f : 0.f) - (held(brakePedal, brakeRect_) ? 1.f : 0.f);

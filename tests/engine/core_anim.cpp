@@ -2,11 +2,16 @@
 // colour and alpha), advanced by the AnimationSystem in game time.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <nlohmann/json.hpp>
+#include <random>
 
 #include "engine/anim/AnimationSystem.h"
 #include "engine/anim/Animator.h"
 #include "engine/anim/Tween.h"
+#include "engine/anim/Wrap.h"
 #include "engine/core/Engine.h"
 #include "engine/core/SceneFile.h"
 #include "engine/platform/ControlledPlatform.h"
@@ -231,6 +236,54 @@ TEST_F(Anim, PresetStepsRepeatInsideALongerState) {
   expectNear(pos("Person/Body"), {0, 1.04f, 0}, "bob up", 2e-3f);
 }
 
+// Between two rotation keys the pose is glm's slerp of them to the last bit, whichever pair the
+// time is in and however often it changes pair: across a pair the long way round (flipped), a
+// pair too close for the sines (mixed straight), and back to the start as the loop wraps.
+TEST_F(Anim, RotationKeysSlerpExactlyAsGlmDoesAcrossEveryPair) {
+  const float yaws[] = {0.f, 170.f, -170.f, -170.0001f, 0.f};
+  const float times[] = {0.f, 0.3f, 0.7f, 0.75f, 1.1f};
+  json keys = json::array();
+  for (int i = 0; i < 5; ++i) keys.push_back({{"t", times[i]}, {"rotation", {0, yaws[i], 0}}});
+  load({{{"name", "Spinner"},
+         {"components",
+          {{{"type", "Animator"},
+            {"fields",
+             {{"states",
+               {{{"name", "Spin"}, {"loop", true}, {"tracks", {{{"keys", keys}}}}}}}}}}}}}});
+  auto& a = animator("Spinner");
+  for (int f = 0; f < 60; ++f) {
+    frames(1, f % 3 ? 0.05 : 0.031);
+    const float t = std::fmod(a.stateTime(), times[4]);
+    int i = 0;
+    while (i < 3 && t >= times[i + 1]) ++i;
+    const float u = (t - times[i]) / (times[i + 1] - times[i]);
+    const glm::quat want = glm::normalize(glm::slerp(Transform::fromEuler({0, yaws[i], 0}),
+                                                     Transform::fromEuler({0, yaws[i + 1], 0}), u));
+    const glm::quat got = at("Spinner").transform().localRotation();
+    EXPECT_TRUE(got == want) << "frame " << f << " at " << t << " between keys " << i << " and "
+                             << i + 1;
+  }
+}
+
+// A part destroyed while a state moves it is left alone, then and after its memory has gone;
+// the rest of the rig goes on moving, and playing the state again does without it.
+TEST_F(Anim, APartDestroyedMidStateIsSkippedAndTheRestMoveOn) {
+  load({person(personStates)});
+  auto& a = animator("Person");
+  a.setBool("Walk", true);
+  frames(2);
+  at("Person/LeftLeg").destroy();
+  for (int i = 0; i < 3; ++i) {
+    const glm::quat before = at("Person/RightLeg").transform().localRotation();
+    frames(1);  // the first of these also frees the leg
+    EXPECT_FALSE(at("Person/RightLeg").transform().localRotation() == before) << i;
+  }
+  EXPECT_EQ(engine.find("Person/LeftLeg"), nullptr);
+  a.play("Walk");
+  frames(2);
+  EXPECT_EQ(a.stateName(), "Walk");
+}
+
 // The pick-up shot: the camera object is stored switched off with its animator disabled; the
 // game switches it on, enables the animator and plays the state. The move starts from wherever
 // the camera is and blends through keyframes given as data.
@@ -316,6 +369,38 @@ TEST_F(Anim, BadAnimatorDataIsRefusedWithItsPlace) {
       EXPECT_NE(what.find(c.says), std::string::npos) << what;
     }
   }
+}
+
+// The quick remainder must be fmod's to the bit: a looping pose that wrapped a hair differently
+// would drift from the one the data describes. Near-multiples are where the quotient's rounding
+// bites, so they are tried on purpose, with a spread of ordinary times, angles and the odd cases.
+TEST(WrapTest, WrapPeriodIsFmodBitForBit) {
+  auto same = [](float x, float p) {
+    const float want = std::fmod(x, p), got = engine::wrapPeriod(x, p);
+    if (std::isnan(want)) return std::isnan(got);
+    return std::memcmp(&want, &got, sizeof want) == 0;
+  };
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float periods[] = {1.f, 0.8f, 0.9f / 2.f, 15.385f, 360.f, 0.05f, 3e-7f, 7.3f};
+  for (float p : periods) {
+    for (int k = 0; k < 3000; k += (k < 40 ? 1 : 97)) {
+      const float m = static_cast<float>(k) * p;  // rounded: below, on or above the multiple
+      for (float x : {m, std::nextafter(m, 0.f), std::nextafter(m, inf), -m})
+        EXPECT_TRUE(same(x, p)) << x << " mod " << p;
+    }
+  }
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> time(0.f, 5000.f), angle(-1e5f, 1e5f);
+  for (int i = 0; i < 20000; ++i) {
+    const float p = periods[i % std::size(periods)];
+    EXPECT_TRUE(same(time(rng), p)) << i;
+    EXPECT_TRUE(same(angle(rng), 360.f)) << i;
+  }
+  const float odd[][2] = {{0.f, 1.f},  {-0.f, 1.f},   {1e30f, 0.7f}, {inf, 1.f},
+                          {nan, 1.f},  {2.f, nan},    {2.f, inf},    {2.f, 0.f},
+                          {2.f, -3.f}, {-7.5f, 2.5f}, {5.f, 1e-30f}, {16777216.f, 3.f}};
+  for (auto& [x, p] : odd) EXPECT_TRUE(same(x, p)) << x << " mod " << p;
 }
 
 // ---------------------------------------------------------------- tweens

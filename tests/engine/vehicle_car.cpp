@@ -363,6 +363,40 @@ TEST(CarCameraRig, FollowsBehindLooksIntoTurnsAndStaysOnTheCarsSideOfAWall) {
   EXPECT_LT(gap, 12.f);
 }
 
+// The view leads with the steering of the car it follows now: handed another car, it leads with
+// that one's wheels, and once that car is gone it falls back to the driven car and its wheels.
+TEST(CarCameraRig, ItLeadsWithTheWheelsOfTheCarItFollowsNow) {
+  CarRig rig;
+  auto& other = rig.engine.createObject("OtherCar");
+  other.transform().setLocalPosition({30.f, 0.3f, 0.f});
+  other.addComponent<RigidBody>().mass = 1000.f;
+  other.addComponent<Collider>().size = {1.8f, 0.8f, 4.2f};
+  auto& otherCar = other.addComponent<CarController>();
+  otherCar.playerControlled = false;
+  auto& cam = rig.engine.createObject("CameraRig");
+  auto& rigCam = cam.addComponent<CarCamera>();
+  rigCam.target = rig.car->ref();
+  rig.play();
+  rig.controller->setDriverInput(0.f, 1.f, 1.f);  // wheels right, standing still
+  otherCar.setDriverInput(0.f, -1.f, 1.f);        // wheels left
+  auto viewYaw = [&] {
+    const glm::vec3 f = cam.transform().forward();
+    return glm::degrees(std::atan2(f.x, f.z));
+  };
+  rig.frames(120);
+  EXPECT_NEAR(viewYaw(), rigCam.steerLead, 2.f);
+
+  rigCam.target = other.ref();
+  rig.frames(120);
+  EXPECT_NEAR(cam.transform().position().x, 30.f, 2.5f);
+  EXPECT_NEAR(viewYaw(), -rigCam.steerLead, 2.f) << "the other car's wheels";
+
+  other.destroy();
+  rig.frames(120);
+  EXPECT_NEAR(cam.transform().position().x, 0.f, 2.5f) << "back on the driven car";
+  EXPECT_NEAR(viewYaw(), rigCam.steerLead, 2.f);
+}
+
 TEST(CarCameraRig, WithoutATargetItFollowsWhicheverCarIsDriven) {
   CarRig rig;
   auto& other = rig.engine.createObject("OtherCar");
