@@ -162,54 +162,105 @@ void tell(Engine& engine, const std::vector<Event>& events) {
 
 }  // namespace
 
-const ContactTracker::Found* ContactTracker::PairSet::find(const Pair& key) const {
-  if (slots.empty()) return nullptr;
+uint32_t ContactTracker::PairTable::find(const Pair& key) const {
+  if (slots.empty()) return kNone;
   const size_t mask = slots.size() - 1;
   for (size_t s = slotOf(key, mask);; s = (s + 1) & mask) {
     const uint32_t at = slots[s];
-    if (at == 0) return nullptr;
-    if (found[at - 1].key == key) return &found[at - 1];
+    if (at == 0) return kNone;
+    if (found[at - 1].key == key) return at - 1;
   }
 }
 
-Found& ContactTracker::PairSet::entry(ColliderRec* x, ColliderRec* y) {
-  const bool xFirst = x->serial < y->serial;
-  const Pair key = xFirst ? Pair{x->serial, y->serial} : Pair{y->serial, x->serial};
-  size_t mask = slots.size() - 1;
-  for (size_t s = slotOf(key, mask);; s = (s + 1) & mask) {
-    const uint32_t at = slots[s];
-    if (at == 0) {
-      found.push_back(Found{key, xFirst ? x : y, xFirst ? y : x});
-      slots[s] = static_cast<uint32_t>(found.size());
-      break;
-    }
-    if (found[at - 1].key == key) return found[at - 1];
+uint32_t ContactTracker::PairTable::add(const Pair& key, ColliderRec* a, ColliderRec* b) {
+  uint32_t at;
+  if (!unused.empty()) {
+    at = unused.back();
+    unused.pop_back();
+    found[at] = Found{key, a, b};
+  } else {
+    at = static_cast<uint32_t>(found.size());
+    found.push_back(Found{key, a, b});
   }
-  if (found.size() * 2 > slots.size()) {
-    // Over half full: twice the slots, every pair placed again.
-    slots.assign(slots.size() * 2, 0);
-    mask = slots.size() - 1;
-    for (size_t i = 0; i < found.size(); ++i) {
+  ++live;
+  if (live * 2 > slots.size()) {
+    // Over half full: twice the slots (256 at first), every pair placed again.
+    slots.assign(std::max<size_t>(256, slots.size() * 2), 0);
+    const size_t mask = slots.size() - 1;
+    for (uint32_t i = 0; i < found.size(); ++i) {
+      if (i == at || found[i].seen == 0) continue;
       size_t s = slotOf(found[i].key, mask);
       while (slots[s] != 0) s = (s + 1) & mask;
-      slots[s] = static_cast<uint32_t>(i + 1);
+      slots[s] = i + 1;
     }
   }
-  return found.back();
+  const size_t mask = slots.size() - 1;
+  size_t s = slotOf(key, mask);
+  while (slots[s] != 0) s = (s + 1) & mask;
+  slots[s] = at + 1;
+  return at;
 }
 
-void ContactTracker::PairSet::reset() {
+void ContactTracker::PairTable::erase(uint32_t at) {
+  const size_t mask = slots.size() - 1;
+  size_t hole = slotOf(found[at].key, mask);
+  while (slots[hole] != at + 1) hole = (hole + 1) & mask;
+  // Close the gap: a later pair of the same run moves up into it unless its own slot lies after
+  // the gap (cyclically), so every pair stays reachable from its slot without a gap between.
+  for (size_t s = (hole + 1) & mask; slots[s] != 0; s = (s + 1) & mask) {
+    const size_t home = slotOf(found[slots[s] - 1].key, mask);
+    if (((s - home) & mask) >= ((s - hole) & mask)) {
+      slots[hole] = slots[s];
+      hole = s;
+    }
+  }
+  slots[hole] = 0;
+  found[at].seen = 0;  // a free place
+  unused.push_back(at);
+  --live;
+}
+
+void ContactTracker::PairTable::clear() {
   found.clear();
-  if (slots.empty())
-    slots.assign(256, 0);
-  else
-    std::fill(slots.begin(), slots.end(), 0u);
+  slots.clear();
+  unused.clear();
+  live = 0;
+}
+
+void ContactTracker::clear() {
+  pairs_.clear();
+  seen_.clear();
+  notes_.clear();
+}
+
+Found& ContactTracker::seen(uint32_t at) {
+  Found& f = pairs_.found[at];
+  if (f.seen != collects_) {
+    const bool touching = f.touching;
+    f = Found{f.key, f.a, f.b};
+    f.was = touching;
+    f.seen = collects_;
+    seen_.push_back(at);
+  }
+  return f;
+}
+
+Found& ContactTracker::entry(ColliderRec* x, ColliderRec* y, uint32_t* place) {
+  const bool xFirst = x->serial < y->serial;
+  const Pair key = xFirst ? Pair{x->serial, y->serial} : Pair{y->serial, x->serial};
+  uint32_t at = pairs_.find(key);
+  if (at == PairTable::kNone) at = pairs_.add(key, xFirst ? x : y, xFirst ? y : x);
+  if (place) *place = at;
+  return seen(at);
 }
 
 // Every pair touching now: solids from Bullet's contact manifolds, then each trigger's overlaps.
+// The pairs found before and not now leave the table.
 void ContactTracker::collect(PhysicsWorld::Impl& w) {
-  now_.reset();
   ++collects_;
+  seen_.clear();
+  const bool sameStructure = structure_ == w.structure;
+  structure_ = w.structure;
   const int manifolds = w.dispatcher->getNumManifolds();
   if (notes_.size() < static_cast<size_t>(manifolds)) notes_.resize(manifolds);
   for (int i = 0; i < manifolds; ++i) {
@@ -219,10 +270,11 @@ void ContactTracker::collect(PhysicsWorld::Impl& w) {
     const bool asleep = !body0->isActive() && !body1->isActive();
     ManifoldNote& note = notes_[i];
     if (asleep && note.asleep && note.manifold == m && note.body0 == body0 && note.body1 == body1 &&
-        note.collect + 1 == collects_ && note.structure == w.structure && note.replayable) {
+        note.collect + 1 == collects_ && sameStructure && note.replayable) {
       note.collect = collects_;
-      if (!note.x) continue;  // nothing to tell of
-      Found& f = now_.entry(note.x, note.y);
+      if (note.pair == PairTable::kNone) continue;  // nothing to tell of
+      // Its pair was found in the step before, so it is still in the table where it was.
+      Found& f = seen(note.pair);
       for (int j = 0; j < note.points; ++j) f.impulse += note.impulse[j];
       if (note.near) f.near = true;
       if (note.depth < f.depth) {
@@ -232,7 +284,7 @@ void ContactTracker::collect(PhysicsWorld::Impl& w) {
       }
       continue;
     }
-    note = ManifoldNote{m, body0, body1, collects_, w.structure, asleep, true};
+    note = ManifoldNote{m, body0, body1, collects_, PairTable::kNone, asleep, true};
     // The points of a manifold nearly always share one pair of colliders: look it up again only
     // when a point names other compound children than the point before.
     int index0 = -2, index1 = -2;
@@ -246,12 +298,8 @@ void ContactTracker::collect(PhysicsWorld::Impl& w) {
         index1 = p.m_index1;
         ColliderRec* x = w.colliderOf(body0, index0);
         ColliderRec* y = w.colliderOf(body1, index1);
-        f = !x || !y || x == y || x->trigger || y->trigger ? nullptr : &now_.entry(x, y);
+        f = !x || !y || x == y || x->trigger || y->trigger ? nullptr : &entry(x, y, &note.pair);
         flip = f && f->a != x;  // Bullet's normal points from body 1 towards body 0
-        if (f) {
-          note.x = x;
-          note.y = y;
-        }
       }
       if (!f) continue;
       const float impulse = p.getAppliedImpulse();
@@ -280,24 +328,27 @@ void ContactTracker::collect(PhysicsWorld::Impl& w) {
     TriggerCallback cb(w, t, overlaps_);
     w.world->contactTest(t.object.get(), cb);
     for (ColliderRec* other : overlaps_) {
-      Found& f = now_.entry(&t, other);
+      Found& f = entry(&t, other);
       f.trigger = true;
       f.near = true;
     }
   }
+  if (seen_.size() != pairs_.live)
+    for (uint32_t at = 0; at < pairs_.found.size(); ++at) {
+      const uint64_t when = pairs_.found[at].seen;
+      if (when != 0 && when != collects_) pairs_.erase(at);
+    }
 }
 
 void ContactTracker::deliver(PhysicsWorld::Impl& world) {
-  std::swap(now_, last_);
   collect(world);
 
   // What touches now, and which of those touches began in this step.
   fresh_.clear();
-  for (Found& f : now_.found) {
-    const Found* before = last_.find(f.key);
-    const bool was = before && before->touching;
-    f.touching = f.near || was;
-    if (!f.touching || was) continue;
+  for (uint32_t at : seen_) {
+    Found& f = pairs_.found[at];
+    f.touching = f.near || f.was;
+    if (!f.touching || f.was) continue;
     if (!f.trigger) {
       // Two bodies that physics does not move (kinematic against static) only brush.
       auto moves = [](const ColliderRec* c) { return c->body && !c->body->kinematic; };

@@ -3,6 +3,7 @@
 // time; colliders from a scene file; queries; static colliders following their transforms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "engine/core/SceneFile.h"
@@ -311,6 +312,48 @@ TEST_F(PhysicsTest, ASleepingCrateWokenByAHitTellsOnlyTheNewTouch) {
   ballBody.setVelocity({0.f, -5.f, 0.f});
   frames(60);
   EXPECT_EQ(journal(), (Lines{"Crate hit Ground []", "Crate hit Ball []", "Ball hit Crate []"}));
+}
+
+// Many crates asleep on the ground, each with its touch of it kept from step to step. Lifting
+// every other one ends its touch and landing begins it again, told once more; the others, woken
+// where they lie (so their touches are looked up afresh while the lifted ones' leave), say
+// nothing. Enough crates that their touches share the table's runs, so a touch that ends must
+// not lose one that stays.
+TEST_F(PhysicsTest, TouchesThatEndAndBeginAgainAreToldAgainAndTheRestStaySilent) {
+  box("Ground", {0.f, -0.5f, 0.f}, {100.f, 1.f, 100.f});
+  std::vector<SceneObject*> crates;
+  for (int i = 0; i < 150; ++i) {
+    auto& c = box("Crate" + std::to_string(i), {(i % 15) * 2.f - 15.f, 0.5f, (i / 15) * 2.f - 10.f},
+                  {1.f, 1.f, 1.f}, "", 5.f);
+    c.addComponent<Touches>();
+    crates.push_back(&c);
+  }
+  engine.playScene();
+  frames(240);
+  ASSERT_EQ(world.stats().awake, 0);
+  ASSERT_EQ(journal().size(), crates.size());
+
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    Touches::journal().clear();
+    Lines expected;
+    for (size_t i = 0; i < crates.size(); ++i) {
+      SceneObject& c = *crates[i];
+      auto& body = *c.getComponent<RigidBody>();
+      if (i % 2 != static_cast<size_t>(round)) {
+        body.setVelocity({0.f, 0.f, 0.f});  // awake, still resting
+        continue;
+      }
+      body.teleport(c.transform().position() + glm::vec3(0.f, 1.f, 0.f), c.transform().rotation());
+      expected.push_back(c.name + " hit Ground []");
+    }
+    frames(240);
+    ASSERT_EQ(world.stats().awake, 0);
+    Lines told = journal();
+    std::sort(told.begin(), told.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(told, expected);
+  }
 }
 
 // The world re-places a static only when a change count in its chain moved since it looked, and
