@@ -240,8 +240,13 @@ Found& ContactTracker::seen(uint32_t at) {
     f = Found{f.key, f.a, f.b};
     f.was = touching;
     f.seen = collects_;
+    ++found_;
+    seen_.push_back(at);
+  } else if (f.kept) {
+    f.kept = false;  // something new adds to it: deliver looks at it after all
     seen_.push_back(at);
   }
+  ++f.adds;
   return f;
 }
 
@@ -259,6 +264,7 @@ Found& ContactTracker::entry(ColliderRec* x, ColliderRec* y, uint32_t* place) {
 void ContactTracker::collect(PhysicsWorld::Impl& w) {
   ++collects_;
   seen_.clear();
+  found_ = 0;
   const bool sameStructure = structure_ == w.structure;
   structure_ = w.structure;
   const int manifolds = w.dispatcher->getNumManifolds();
@@ -273,7 +279,15 @@ void ContactTracker::collect(PhysicsWorld::Impl& w) {
         note.collect + 1 == collects_ && sameStructure && note.replayable) {
       note.collect = collects_;
       if (note.pair == PairTable::kNone) continue;  // nothing to tell of
-      // Its pair was found in the step before, so it is still in the table where it was.
+      // Its pair was found in the step before, so it is still in the table where it was. If this
+      // manifold alone made the entry then, the entry is what it would make of it again.
+      if (Found& e = pairs_.found[note.pair]; e.seen != collects_ && e.adds == 1) {
+        e.was = e.touching;
+        e.seen = collects_;
+        e.kept = true;
+        ++found_;
+        continue;
+      }
       Found& f = seen(note.pair);
       for (int j = 0; j < note.points; ++j) f.impulse += note.impulse[j];
       if (note.near) f.near = true;
@@ -286,20 +300,26 @@ void ContactTracker::collect(PhysicsWorld::Impl& w) {
     }
     note = ManifoldNote{m, body0, body1, collects_, PairTable::kNone, asleep, true};
     // The points of a manifold nearly always share one pair of colliders: look it up again only
-    // when a point names other compound children than the point before.
+    // when a point names other compound children (or mesh triangles) than the point before, and
+    // then only if they are other colliders.
     int index0 = -2, index1 = -2;
+    ColliderRec *x = nullptr, *y = nullptr;
     Found* f = nullptr;
     bool flip = false;
     for (int j = 0; j < m->getNumContacts(); ++j) {
       const btManifoldPoint& p = m->getContactPoint(j);
       if (p.m_index0 != index0 || p.m_index1 != index1) {
-        if (j > 0) note.replayable = false;
         index0 = p.m_index0;
         index1 = p.m_index1;
-        ColliderRec* x = w.colliderOf(body0, index0);
-        ColliderRec* y = w.colliderOf(body1, index1);
-        f = !x || !y || x == y || x->trigger || y->trigger ? nullptr : &entry(x, y, &note.pair);
-        flip = f && f->a != x;  // Bullet's normal points from body 1 towards body 0
+        ColliderRec* x1 = w.colliderOf(body0, index0);
+        ColliderRec* y1 = w.colliderOf(body1, index1);
+        if (j == 0 || x1 != x || y1 != y) {
+          if (j > 0) note.replayable = false;
+          x = x1;
+          y = y1;
+          f = !x || !y || x == y || x->trigger || y->trigger ? nullptr : &entry(x, y, &note.pair);
+          flip = f && f->a != x;  // Bullet's normal points from body 1 towards body 0
+        }
       }
       if (!f) continue;
       const float impulse = p.getAppliedImpulse();
@@ -333,7 +353,7 @@ void ContactTracker::collect(PhysicsWorld::Impl& w) {
       f.near = true;
     }
   }
-  if (seen_.size() != pairs_.live)
+  if (found_ != pairs_.live)
     for (uint32_t at = 0; at < pairs_.found.size(); ++at) {
       const uint64_t when = pairs_.found[at].seen;
       if (when != 0 && when != collects_) pairs_.erase(at);

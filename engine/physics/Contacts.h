@@ -43,6 +43,8 @@ class ContactTracker {
     bool near = false;
     bool touching = false;  // near now, or touching after the step before and still found
     bool was = false;       // touching after the step before
+    bool kept = false;      // as it was in the step before, which deliver need not look at
+    uint32_t adds = 0;      // the manifolds (or overlaps) that added to it in its collect
     uint64_t seen = 0;      // the collect that last found it
   };
 
@@ -95,13 +97,15 @@ class ContactTracker {
     glm::vec3 point{0.f}, normal{0.f};
   };
   void collect(PhysicsWorld::Impl& world);
-  // The pair's entry, made on first sight, and `seen` for this collect.
+  // The pair's entry, made on first sight, for one more manifold (or overlap) to add to.
   Found& entry(ColliderRec* x, ColliderRec* y, uint32_t* at = nullptr);
-  // The entry at `at`, its step's findings started afresh the first time this collect sees it.
+  // The entry at `at` for one more manifold to add to, its findings started afresh the first
+  // time this collect sees it.
   Found& seen(uint32_t at);
 
   PairTable pairs_;
-  std::vector<uint32_t> seen_;  // the places of the pairs found in this collect
+  std::vector<uint32_t> seen_;  // the pairs found in this collect that deliver looks at
+  size_t found_ = 0;            // the pairs found in this collect, kept ones too
   std::vector<const Found*> fresh_;
   std::vector<ColliderRec*> overlaps_;  // one trigger's overlaps
   std::vector<ManifoldNote> notes_;
