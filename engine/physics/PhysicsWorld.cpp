@@ -319,6 +319,16 @@ void PhysicsWorld::Impl::sortPlaced() {
   lookAtAllStatics = true;
 }
 
+namespace {
+// Whether a body's fields differ from what was last applied to Bullet: applyBody would change
+// something. Compared for every body at every step, so it reads the few fields it needs only.
+bool settingsDiffer(const BodyRec& b, const RigidBody& rb) {
+  const float mass = rb.mass > 0.f ? rb.mass : 1.f;
+  return rb.kinematic != b.kinematic || (!rb.kinematic && mass != b.mass) ||
+         rb.useGravity != b.gravity || rb.drag != b.drag || rb.angularDrag != b.angularDrag;
+}
+}  // namespace
+
 // Brings Bullet's body in line with the component's fields (kinematic, mass, gravity, drag).
 void PhysicsWorld::Impl::applyBody(BodyRec& b) {
   if (!b.body || b.life.expired()) return;
@@ -383,8 +393,8 @@ void PhysicsWorld::Impl::syncFromScene(bool statics) {
   for (auto& bp : bodies) {
     BodyRec& b = *bp;
     if (!b.body || b.life.expired()) continue;
-    applyBody(b);
-    const Transform& t = b.comp->transform();
+    // A pile of sleeping crates costs a look at each one's fields and change count, no more.
+    if (settingsDiffer(b, *b.comp)) applyBody(b);
     if (b.kinematic) {
       glm::vec3 com;
       b.motion->setWorldTransform(bodyFrame(*b.comp, com));
@@ -392,6 +402,7 @@ void PhysicsWorld::Impl::syncFromScene(bool statics) {
     }
     if (!b.written || !b.writtenMark.changed(b.comp->object())) continue;
     // A dynamic body whose transform someone else moved jumps there, keeping its velocity.
+    const Transform& t = b.comp->transform();
     if (t.position() != b.writtenPos || !sameQuat(t.rotation(), b.writtenRot)) {
       glm::vec3 com;
       const btTransform frame = bodyFrame(*b.comp, com);
@@ -447,8 +458,11 @@ void PhysicsWorld::Impl::syncFromScene(bool statics) {
 void PhysicsWorld::Impl::writeBack() {
   for (auto& bp : bodies) {
     BodyRec& b = *bp;
-    if (!b.body || b.kinematic || b.life.expired()) continue;
-    if (b.written && !b.body->isActive()) continue;  // asleep: nothing moved
+    if (!b.body || b.kinematic) continue;
+    // Asleep: nothing moved. Asked before the component's life, which a sleeping pile then never
+    // reads.
+    if (b.written && !b.body->isActive()) continue;
+    if (b.life.expired()) continue;
     const btTransform& f = b.body->getWorldTransform();
     const glm::quat rot = toGlm(f.getRotation());
     const glm::vec3 pos = toGlm(f.getOrigin()) - rot * b.com;
