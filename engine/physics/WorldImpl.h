@@ -96,6 +96,14 @@ struct BodyRec {
   glm::quat writtenRot{1.f, 0.f, 0.f, 0.f};
   ChainMark writtenMark;
   bool written = false;
+  // The same chain's transforms and their counts, with the tree's version then (up to kQuick
+  // links, else quickLinks is -1): while the tree stands still the chain's objects are the same,
+  // so a sleeping body's check reads its transforms' counts only, not its objects.
+  static constexpr int kQuick = 4;
+  int quickLinks = -1;
+  uint64_t quickTree = 0;
+  const Transform* quickTransforms[kQuick] = {};
+  uint32_t quickChanges[kQuick] = {};
   // Forces asked for since the last step, applied to each of its Bullet steps (Bullet forgets
   // forces after every one).
   btVector3 force{0, 0, 0};

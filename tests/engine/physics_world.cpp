@@ -293,6 +293,39 @@ TEST_F(PhysicsTest, QueriesSkipTriggersAndStaticOnlyQueriesSkipBodies) {
   EXPECT_NEAR(wall->normal.x, -1.f, 1e-3f);
 }
 
+// A sleeping body is not written back, but a move of any transform of its chain still reaches
+// Bullet: the crate is where the scene puts it, for a ray as much as for its own transform.
+TEST_F(PhysicsTest, ASleepingBodyFollowsAMoveOfAnyTransformOfItsChain) {
+  struct Case {
+    const char* what;
+    int moved;  // 0: the crate's own transform, 1: its parent's, 2: its grandparent's
+  };
+  for (const Case& c :
+       {Case{"its own", 0}, Case{"its parent's", 1}, Case{"its grandparent's", 2}}) {
+    SCOPED_TRACE(c.what);
+    engine.openScene("Test");
+    box("Ground", {0.f, -0.5f, 0.f}, {40.f, 1.f, 40.f});
+    auto& grand = engine.createObject("Grand");
+    auto& parent = engine.createObject("Parent", &grand);
+    auto& crate = engine.createObject("Crate", &parent);
+    crate.transform().setLocalPosition({0.f, 0.5f, 0.f});
+    crate.addComponent<RigidBody>().mass = 5.f;
+    crate.addComponent<Collider>();
+    engine.playScene();
+    frames(240);
+    ASSERT_EQ(world.stats().awake, 0);
+
+    SceneObject* chain[] = {&crate, &parent, &grand};
+    auto& t = chain[c.moved]->transform();
+    t.setLocalPosition(t.localPosition() + glm::vec3(5.f, 0.f, 0.f));
+    frames(1);
+    auto hit = world.raycast({5.f, 10.f, 0.f}, {5.f, -10.f, 0.f});
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(&hit->collider->object(), &crate);
+    EXPECT_NEAR(hit->point.y, 1.f, 0.02f);
+  }
+}
+
 // A resting crate falls asleep and keeps its touch of the ground (Bullet no longer refreshes a
 // sleeping pair's points, and the world reuses what they gave); when a ball hits it and wakes it,
 // only the new touch is told, not the one it had all along.
