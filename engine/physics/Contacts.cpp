@@ -178,9 +178,11 @@ uint32_t ContactTracker::PairTable::add(const Pair& key, ColliderRec* a, Collide
     at = unused.back();
     unused.pop_back();
     found[at] = Found{key, a, b};
+    state[at] = PairState{};
   } else {
     at = static_cast<uint32_t>(found.size());
     found.push_back(Found{key, a, b});
+    state.emplace_back();
   }
   ++live;
   if (live * 2 > slots.size()) {
@@ -188,7 +190,7 @@ uint32_t ContactTracker::PairTable::add(const Pair& key, ColliderRec* a, Collide
     slots.assign(std::max<size_t>(256, slots.size() * 2), 0);
     const size_t mask = slots.size() - 1;
     for (uint32_t i = 0; i < found.size(); ++i) {
-      if (i == at || found[i].seen == 0) continue;
+      if (i == at || state[i].seen == 0) continue;
       size_t s = slotOf(found[i].key, mask);
       while (slots[s] != 0) s = (s + 1) & mask;
       slots[s] = i + 1;
@@ -215,13 +217,14 @@ void ContactTracker::PairTable::erase(uint32_t at) {
     }
   }
   slots[hole] = 0;
-  found[at].seen = 0;  // a free place
+  state[at].seen = 0;  // a free place
   unused.push_back(at);
   --live;
 }
 
 void ContactTracker::PairTable::clear() {
   found.clear();
+  state.clear();
   slots.clear();
   unused.clear();
   live = 0;
@@ -231,22 +234,22 @@ void ContactTracker::clear() {
   pairs_.clear();
   seen_.clear();
   notes_.clear();
+  shares_.clear();
 }
 
 Found& ContactTracker::seen(uint32_t at) {
   Found& f = pairs_.found[at];
-  if (f.seen != collects_) {
-    const bool touching = f.touching;
+  PairState& st = pairs_.state[at];
+  if (st.seen != collects_) {
     f = Found{f.key, f.a, f.b};
-    f.was = touching;
-    f.seen = collects_;
+    st = PairState{collects_, 0, st.touching, st.touching};
     ++found_;
     seen_.push_back(at);
-  } else if (f.kept) {
-    f.kept = false;  // something new adds to it: deliver looks at it after all
+  } else if (st.kept) {
+    st.kept = false;  // something new adds to it: deliver looks at it after all
     seen_.push_back(at);
   }
-  ++f.adds;
+  ++st.adds;
   return f;
 }
 
@@ -268,7 +271,10 @@ void ContactTracker::collect(PhysicsWorld::Impl& w) {
   const bool sameStructure = structure_ == w.structure;
   structure_ = w.structure;
   const int manifolds = w.dispatcher->getNumManifolds();
-  if (notes_.size() < static_cast<size_t>(manifolds)) notes_.resize(manifolds);
+  if (notes_.size() < static_cast<size_t>(manifolds)) {
+    notes_.resize(manifolds);
+    shares_.resize(manifolds);
+  }
   for (int i = 0; i < manifolds; ++i) {
     const btPersistentManifold* m = w.dispatcher->getManifoldByIndexInternal(i);
     const btCollisionObject* body0 = m->getBody0();
@@ -281,24 +287,27 @@ void ContactTracker::collect(PhysicsWorld::Impl& w) {
       if (note.pair == PairTable::kNone) continue;  // nothing to tell of
       // Its pair was found in the step before, so it is still in the table where it was. If this
       // manifold alone made the entry then, the entry is what it would make of it again.
-      if (Found& e = pairs_.found[note.pair]; e.seen != collects_ && e.adds == 1) {
-        e.was = e.touching;
-        e.seen = collects_;
-        e.kept = true;
+      if (PairState& st = pairs_.state[note.pair]; st.seen != collects_ && st.adds == 1) {
+        st.was = st.touching;
+        st.seen = collects_;
+        st.kept = true;
         ++found_;
         continue;
       }
       Found& f = seen(note.pair);
-      for (int j = 0; j < note.points; ++j) f.impulse += note.impulse[j];
-      if (note.near) f.near = true;
-      if (note.depth < f.depth) {
-        f.depth = note.depth;
-        f.point = note.point;
-        f.normal = note.normal;
+      const ManifoldShare& share = shares_[i];
+      for (int j = 0; j < share.points; ++j) f.impulse += share.impulse[j];
+      if (share.near) f.near = true;
+      if (share.depth < f.depth) {
+        f.depth = share.depth;
+        f.point = share.point;
+        f.normal = share.normal;
       }
       continue;
     }
     note = ManifoldNote{m, body0, body1, collects_, PairTable::kNone, asleep, true};
+    ManifoldShare& share = shares_[i];
+    share = ManifoldShare{};
     // The points of a manifold nearly always share one pair of colliders: look it up again only
     // when a point names other compound children (or mesh triangles) than the point before, and
     // then only if they are other colliders.
@@ -324,21 +333,21 @@ void ContactTracker::collect(PhysicsWorld::Impl& w) {
       if (!f) continue;
       const float impulse = p.getAppliedImpulse();
       f->impulse += impulse;
-      if (j < ManifoldNote::kPoints)
-        note.impulse[j] = impulse;
+      if (j < ManifoldShare::kPoints)
+        share.impulse[j] = impulse;
       else
         note.replayable = false;
-      note.points = j + 1;
-      if (p.getDistance() <= kTouchDistance) f->near = note.near = true;
-      if (p.getDistance() < note.depth) {
-        note.depth = p.getDistance();
-        note.point = toGlm((p.getPositionWorldOnA() + p.getPositionWorldOnB()) * 0.5f);
-        note.normal = toGlm(flip ? -p.m_normalWorldOnB : p.m_normalWorldOnB);
+      share.points = j + 1;
+      if (p.getDistance() <= kTouchDistance) f->near = share.near = true;
+      if (p.getDistance() < share.depth) {
+        share.depth = p.getDistance();
+        share.point = toGlm((p.getPositionWorldOnA() + p.getPositionWorldOnB()) * 0.5f);
+        share.normal = toGlm(flip ? -p.m_normalWorldOnB : p.m_normalWorldOnB);
       }
       if (p.getDistance() < f->depth) {
         f->depth = p.getDistance();
-        f->point = note.point;
-        f->normal = note.normal;
+        f->point = share.point;
+        f->normal = share.normal;
       }
     }
   }
@@ -355,7 +364,7 @@ void ContactTracker::collect(PhysicsWorld::Impl& w) {
   }
   if (found_ != pairs_.live)
     for (uint32_t at = 0; at < pairs_.found.size(); ++at) {
-      const uint64_t when = pairs_.found[at].seen;
+      const uint64_t when = pairs_.state[at].seen;
       if (when != 0 && when != collects_) pairs_.erase(at);
     }
 }
@@ -367,8 +376,9 @@ void ContactTracker::deliver(PhysicsWorld::Impl& world) {
   fresh_.clear();
   for (uint32_t at : seen_) {
     Found& f = pairs_.found[at];
-    f.touching = f.near || f.was;
-    if (!f.touching || f.was) continue;
+    PairState& st = pairs_.state[at];
+    st.touching = f.near || st.was;
+    if (!st.touching || st.was) continue;
     if (!f.trigger) {
       // Two bodies that physics does not move (kinematic against static) only brush.
       auto moves = [](const ColliderRec* c) { return c->body && !c->body->kinematic; };

@@ -41,11 +41,6 @@ class ContactTracker {
     glm::vec3 point{0.f}, normal{0.f};
     float depth = 1e9f, impulse = 0.f;
     bool near = false;
-    bool touching = false;  // near now, or touching after the step before and still found
-    bool was = false;       // touching after the step before
-    bool kept = false;      // as it was in the step before, which deliver need not look at
-    uint32_t adds = 0;      // the manifolds (or overlaps) that added to it in its collect
-    uint64_t seen = 0;      // the collect that last found it
   };
 
   // After a step: finds what touches in `world` now and tells the scripts of what began.
@@ -60,9 +55,19 @@ class ContactTracker {
   // reach their pairs by index, without hashing; a pair no longer found leaves (its place is
   // reused). A pile of crates makes thousands of contact points a step, most of them for a pair
   // already seen, and keeps its pairs for as long as it sleeps.
+  // The side of an entry that a sleeping pile's walk reads and writes, apart from its contact
+  // data: several to a cache line.
+  struct PairState {
+    uint64_t seen = 0;      // the collect that last found it (0: a free place)
+    uint32_t adds = 0;      // the manifolds (or overlaps) that added to it in that collect
+    bool touching = false;  // near now, or touching after the step before and still found
+    bool was = false;       // touching after the step before
+    bool kept = false;      // as it was in the step before, which deliver need not look at
+  };
   struct PairTable {
     static constexpr uint32_t kNone = ~0u;
     std::vector<Found> found;
+    std::vector<PairState> state;  // by the same place
     std::vector<uint32_t> slots;
     std::vector<uint32_t> unused;  // places in `found` of pairs that left
     size_t live = 0;
@@ -85,10 +90,13 @@ class ContactTracker {
     uint64_t collect = 0;              // the collect it was noted in
     uint32_t pair = PairTable::kNone;  // the place of its pair in the table, if it has one
     bool asleep = false;               // both objects asleep when noted
-    bool replayable = false;           // one pair of solids for every point, at most kPoints points
-    // Its share of its pair's entry, as it was added: each point's impulse in order, whether a
-    // point was near, and its deepest point (the first of the deepest) with the normal already
-    // turned to the pair's first collider.
+    bool replayable = false;  // one pair of solids for every point, at most ManifoldShare::kPoints
+  };
+  // A note's share of its pair's entry, as it was added (kept apart from the notes, which a
+  // sleeping pile's walk reads alone): each point's impulse in order, whether a point was near,
+  // and its deepest point (the first of the deepest) with the normal already turned to the pair's
+  // first collider.
+  struct ManifoldShare {
     static constexpr int kPoints = 4;
     bool near = false;
     int points = 0;
@@ -109,6 +117,7 @@ class ContactTracker {
   std::vector<const Found*> fresh_;
   std::vector<ColliderRec*> overlaps_;  // one trigger's overlaps
   std::vector<ManifoldNote> notes_;
+  std::vector<ManifoldShare> shares_;  // by the same place
   uint64_t collects_ = 0;
   uint64_t structure_ = 0;  // the world's structure count at the last collect
 };
