@@ -275,21 +275,24 @@ void ContactTracker::collect(PhysicsWorld::Impl& w) {
     notes_.resize(manifolds);
     shares_.resize(manifolds);
   }
+  // Read once: the walk's stores could otherwise be taken to change them.
+  const uint64_t now = collects_;
+  btPersistentManifold* const* list = w.dispatcher->getInternalManifoldPointer();
   for (int i = 0; i < manifolds; ++i) {
-    const btPersistentManifold* m = w.dispatcher->getManifoldByIndexInternal(i);
+    const btPersistentManifold* m = list[i];
     const btCollisionObject* body0 = m->getBody0();
     const btCollisionObject* body1 = m->getBody1();
     const bool asleep = !body0->isActive() && !body1->isActive();
     ManifoldNote& note = notes_[i];
-    if (asleep && note.asleep && note.manifold == m && note.body0 == body0 && note.body1 == body1 &&
-        note.collect + 1 == collects_ && sameStructure && note.replayable) {
-      note.collect = collects_;
+    if (asleep && note.replayable && note.collect + 1 == now && note.manifold == m &&
+        note.body0 == body0 && note.body1 == body1 && sameStructure) {
+      note.collect = now;
       if (note.pair == PairTable::kNone) continue;  // nothing to tell of
       // Its pair was found in the step before, so it is still in the table where it was. If this
       // manifold alone made the entry then, the entry is what it would make of it again.
-      if (PairState& st = pairs_.state[note.pair]; st.seen != collects_ && st.adds == 1) {
+      if (PairState& st = pairs_.state[note.pair]; st.seen != now && st.adds == 1) {
         st.was = st.touching;
-        st.seen = collects_;
+        st.seen = now;
         st.kept = true;
         ++found_;
         continue;
@@ -305,7 +308,7 @@ void ContactTracker::collect(PhysicsWorld::Impl& w) {
       }
       continue;
     }
-    note = ManifoldNote{m, body0, body1, collects_, PairTable::kNone, asleep, true};
+    note = ManifoldNote{m, body0, body1, now, PairTable::kNone, asleep};
     ManifoldShare& share = shares_[i];
     share = ManifoldShare{};
     // The points of a manifold nearly always share one pair of colliders: look it up again only

@@ -89,8 +89,9 @@ class ContactTracker {
     const void* body1 = nullptr;
     uint64_t collect = 0;              // the collect it was noted in
     uint32_t pair = PairTable::kNone;  // the place of its pair in the table, if it has one
-    bool asleep = false;               // both objects asleep when noted
-    bool replayable = false;  // one pair of solids for every point, at most ManifoldShare::kPoints
+    // Both objects asleep when noted, and one pair of solids for every point (at most
+    // ManifoldShare::kPoints of them).
+    bool replayable = false;
   };
   // A note's share of its pair's entry, as it was added (kept apart from the notes, which a
   // sleeping pile's walk reads alone): each point's impulse in order, whether a point was near,
