@@ -49,12 +49,6 @@ class ContactTracker {
   void clear();
 
  private:
-  // Every pair found in the last step, by pair: an open-addressed table of index + 1 (0 for a
-  // free slot), its size a power of two at least twice the pairs'. An entry keeps its place in
-  // `found` for as long as its pair is found from step to step, so the notes of a sleeping pile
-  // reach their pairs by index, without hashing; a pair no longer found leaves (its place is
-  // reused). A pile of crates makes thousands of contact points a step, most of them for a pair
-  // already seen, and keeps its pairs for as long as it sleeps.
   // The side of an entry that a sleeping pile's walk reads and writes, apart from its contact
   // data: several to a cache line.
   struct PairState {
@@ -64,6 +58,12 @@ class ContactTracker {
     bool was = false;       // touching after the step before
     bool kept = false;      // as it was in the step before, which deliver need not look at
   };
+  // Every pair found in the last step, by pair: an open-addressed table of index + 1 (0 for a
+  // free slot), its size a power of two at least twice the pairs'. An entry keeps its place in
+  // `found` for as long as its pair is found from step to step, so the notes of a sleeping pile
+  // reach their pairs by index, without hashing; a pair no longer found leaves (its place is
+  // reused). A pile of crates makes thousands of contact points a step, most of them for a pair
+  // already seen, and keeps its pairs for as long as it sleeps.
   struct PairTable {
     static constexpr uint32_t kNone = ~0u;
     std::vector<Found> found;
