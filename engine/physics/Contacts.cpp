@@ -162,115 +162,195 @@ void tell(Engine& engine, const std::vector<Event>& events) {
 
 }  // namespace
 
-const ContactTracker::Found* ContactTracker::PairSet::find(const Pair& key) const {
-  if (slots.empty()) return nullptr;
+uint32_t ContactTracker::PairTable::find(const Pair& key) const {
+  if (slots.empty()) return kNone;
   const size_t mask = slots.size() - 1;
   for (size_t s = slotOf(key, mask);; s = (s + 1) & mask) {
     const uint32_t at = slots[s];
-    if (at == 0) return nullptr;
-    if (found[at - 1].key == key) return &found[at - 1];
+    if (at == 0) return kNone;
+    if (found[at - 1].key == key) return at - 1;
   }
 }
 
-Found& ContactTracker::PairSet::entry(ColliderRec* x, ColliderRec* y) {
-  const bool xFirst = x->serial < y->serial;
-  const Pair key = xFirst ? Pair{x->serial, y->serial} : Pair{y->serial, x->serial};
-  size_t mask = slots.size() - 1;
-  for (size_t s = slotOf(key, mask);; s = (s + 1) & mask) {
-    const uint32_t at = slots[s];
-    if (at == 0) {
-      found.push_back(Found{key, xFirst ? x : y, xFirst ? y : x});
-      slots[s] = static_cast<uint32_t>(found.size());
-      break;
-    }
-    if (found[at - 1].key == key) return found[at - 1];
+uint32_t ContactTracker::PairTable::add(const Pair& key, ColliderRec* a, ColliderRec* b) {
+  uint32_t at;
+  if (!unused.empty()) {
+    at = unused.back();
+    unused.pop_back();
+    found[at] = Found{key, a, b};
+    state[at] = PairState{};
+  } else {
+    at = static_cast<uint32_t>(found.size());
+    found.push_back(Found{key, a, b});
+    state.emplace_back();
   }
-  if (found.size() * 2 > slots.size()) {
-    // Over half full: twice the slots, every pair placed again.
-    slots.assign(slots.size() * 2, 0);
-    mask = slots.size() - 1;
-    for (size_t i = 0; i < found.size(); ++i) {
+  ++live;
+  if (live * 2 > slots.size()) {
+    // Over half full: twice the slots (256 at first), every pair placed again.
+    slots.assign(std::max<size_t>(256, slots.size() * 2), 0);
+    const size_t mask = slots.size() - 1;
+    for (uint32_t i = 0; i < found.size(); ++i) {
+      if (i == at || state[i].seen == 0) continue;
       size_t s = slotOf(found[i].key, mask);
       while (slots[s] != 0) s = (s + 1) & mask;
-      slots[s] = static_cast<uint32_t>(i + 1);
+      slots[s] = i + 1;
     }
   }
-  return found.back();
+  const size_t mask = slots.size() - 1;
+  size_t s = slotOf(key, mask);
+  while (slots[s] != 0) s = (s + 1) & mask;
+  slots[s] = at + 1;
+  return at;
 }
 
-void ContactTracker::PairSet::reset() {
+void ContactTracker::PairTable::erase(uint32_t at) {
+  const size_t mask = slots.size() - 1;
+  size_t hole = slotOf(found[at].key, mask);
+  while (slots[hole] != at + 1) hole = (hole + 1) & mask;
+  // Close the gap: a later pair of the same run moves up into it unless its own slot lies after
+  // the gap (cyclically), so every pair stays reachable from its slot without a gap between.
+  for (size_t s = (hole + 1) & mask; slots[s] != 0; s = (s + 1) & mask) {
+    const size_t home = slotOf(found[slots[s] - 1].key, mask);
+    if (((s - home) & mask) >= ((s - hole) & mask)) {
+      slots[hole] = slots[s];
+      hole = s;
+    }
+  }
+  slots[hole] = 0;
+  state[at].seen = 0;  // a free place
+  unused.push_back(at);
+  --live;
+}
+
+void ContactTracker::PairTable::clear() {
   found.clear();
-  if (slots.empty())
-    slots.assign(256, 0);
-  else
-    std::fill(slots.begin(), slots.end(), 0u);
+  state.clear();
+  slots.clear();
+  unused.clear();
+  live = 0;
+}
+
+void ContactTracker::clear() {
+  pairs_.clear();
+  seen_.clear();
+  notes_.clear();
+  shares_.clear();
+}
+
+Found& ContactTracker::seen(uint32_t at) {
+  Found& f = pairs_.found[at];
+  PairState& st = pairs_.state[at];
+  if (st.seen != collects_) {
+    f = Found{f.key, f.a, f.b};
+    st = PairState{collects_, 0, st.touching, st.touching};
+    ++found_;
+    seen_.push_back(at);
+  } else if (st.kept) {
+    st.kept = false;  // something new adds to it: deliver looks at it after all
+    seen_.push_back(at);
+  }
+  ++st.adds;
+  return f;
+}
+
+Found& ContactTracker::entry(ColliderRec* x, ColliderRec* y, uint32_t* place) {
+  const bool xFirst = x->serial < y->serial;
+  const Pair key = xFirst ? Pair{x->serial, y->serial} : Pair{y->serial, x->serial};
+  uint32_t at = pairs_.find(key);
+  if (at == PairTable::kNone) at = pairs_.add(key, xFirst ? x : y, xFirst ? y : x);
+  if (place) *place = at;
+  return seen(at);
 }
 
 // Every pair touching now: solids from Bullet's contact manifolds, then each trigger's overlaps.
+// The pairs found before and not now leave the table.
 void ContactTracker::collect(PhysicsWorld::Impl& w) {
-  now_.reset();
   ++collects_;
+  seen_.clear();
+  found_ = 0;
+  const bool sameStructure = structure_ == w.structure;
+  structure_ = w.structure;
   const int manifolds = w.dispatcher->getNumManifolds();
-  if (notes_.size() < static_cast<size_t>(manifolds)) notes_.resize(manifolds);
+  if (notes_.size() < static_cast<size_t>(manifolds)) {
+    notes_.resize(manifolds);
+    shares_.resize(manifolds);
+  }
+  // Read once: the walk's stores could otherwise be taken to change them.
+  const uint64_t now = collects_;
+  btPersistentManifold* const* list = w.dispatcher->getInternalManifoldPointer();
   for (int i = 0; i < manifolds; ++i) {
-    const btPersistentManifold* m = w.dispatcher->getManifoldByIndexInternal(i);
+    const btPersistentManifold* m = list[i];
     const btCollisionObject* body0 = m->getBody0();
     const btCollisionObject* body1 = m->getBody1();
     const bool asleep = !body0->isActive() && !body1->isActive();
     ManifoldNote& note = notes_[i];
-    if (asleep && note.asleep && note.manifold == m && note.body0 == body0 && note.body1 == body1 &&
-        note.collect + 1 == collects_ && note.structure == w.structure && note.replayable) {
-      note.collect = collects_;
-      if (!note.x) continue;  // nothing to tell of
-      Found& f = now_.entry(note.x, note.y);
-      for (int j = 0; j < note.points; ++j) f.impulse += note.impulse[j];
-      if (note.near) f.near = true;
-      if (note.depth < f.depth) {
-        f.depth = note.depth;
-        f.point = note.point;
-        f.normal = note.normal;
+    if (asleep && note.replayable && note.collect + 1 == now && note.manifold == m &&
+        note.body0 == body0 && note.body1 == body1 && sameStructure) {
+      note.collect = now;
+      if (note.pair == PairTable::kNone) continue;  // nothing to tell of
+      // Its pair was found in the step before, so it is still in the table where it was. If this
+      // manifold alone made the entry then, the entry is what it would make of it again.
+      if (PairState& st = pairs_.state[note.pair]; st.seen != now && st.adds == 1) {
+        st.was = st.touching;
+        st.seen = now;
+        st.kept = true;
+        ++found_;
+        continue;
+      }
+      Found& f = seen(note.pair);
+      const ManifoldShare& share = shares_[i];
+      for (int j = 0; j < share.points; ++j) f.impulse += share.impulse[j];
+      if (share.near) f.near = true;
+      if (share.depth < f.depth) {
+        f.depth = share.depth;
+        f.point = share.point;
+        f.normal = share.normal;
       }
       continue;
     }
-    note = ManifoldNote{m, body0, body1, collects_, w.structure, asleep, true};
+    note = ManifoldNote{m, body0, body1, now, PairTable::kNone, asleep};
+    ManifoldShare& share = shares_[i];
+    share = ManifoldShare{};
     // The points of a manifold nearly always share one pair of colliders: look it up again only
-    // when a point names other compound children than the point before.
+    // when a point names other compound children (or mesh triangles) than the point before, and
+    // then only if they are other colliders.
     int index0 = -2, index1 = -2;
+    ColliderRec *x = nullptr, *y = nullptr;
     Found* f = nullptr;
     bool flip = false;
     for (int j = 0; j < m->getNumContacts(); ++j) {
       const btManifoldPoint& p = m->getContactPoint(j);
       if (p.m_index0 != index0 || p.m_index1 != index1) {
-        if (j > 0) note.replayable = false;
         index0 = p.m_index0;
         index1 = p.m_index1;
-        ColliderRec* x = w.colliderOf(body0, index0);
-        ColliderRec* y = w.colliderOf(body1, index1);
-        f = !x || !y || x == y || x->trigger || y->trigger ? nullptr : &now_.entry(x, y);
-        flip = f && f->a != x;  // Bullet's normal points from body 1 towards body 0
-        if (f) {
-          note.x = x;
-          note.y = y;
+        ColliderRec* x1 = w.colliderOf(body0, index0);
+        ColliderRec* y1 = w.colliderOf(body1, index1);
+        if (j == 0 || x1 != x || y1 != y) {
+          if (j > 0) note.replayable = false;
+          x = x1;
+          y = y1;
+          f = !x || !y || x == y || x->trigger || y->trigger ? nullptr : &entry(x, y, &note.pair);
+          flip = f && f->a != x;  // Bullet's normal points from body 1 towards body 0
         }
       }
       if (!f) continue;
       const float impulse = p.getAppliedImpulse();
       f->impulse += impulse;
-      if (j < ManifoldNote::kPoints)
-        note.impulse[j] = impulse;
+      if (j < ManifoldShare::kPoints)
+        share.impulse[j] = impulse;
       else
         note.replayable = false;
-      note.points = j + 1;
-      if (p.getDistance() <= kTouchDistance) f->near = note.near = true;
-      if (p.getDistance() < note.depth) {
-        note.depth = p.getDistance();
-        note.point = toGlm((p.getPositionWorldOnA() + p.getPositionWorldOnB()) * 0.5f);
-        note.normal = toGlm(flip ? -p.m_normalWorldOnB : p.m_normalWorldOnB);
+      share.points = j + 1;
+      if (p.getDistance() <= kTouchDistance) f->near = share.near = true;
+      if (p.getDistance() < share.depth) {
+        share.depth = p.getDistance();
+        share.point = toGlm((p.getPositionWorldOnA() + p.getPositionWorldOnB()) * 0.5f);
+        share.normal = toGlm(flip ? -p.m_normalWorldOnB : p.m_normalWorldOnB);
       }
       if (p.getDistance() < f->depth) {
         f->depth = p.getDistance();
-        f->point = note.point;
-        f->normal = note.normal;
+        f->point = share.point;
+        f->normal = share.normal;
       }
     }
   }
@@ -280,24 +360,28 @@ void ContactTracker::collect(PhysicsWorld::Impl& w) {
     TriggerCallback cb(w, t, overlaps_);
     w.world->contactTest(t.object.get(), cb);
     for (ColliderRec* other : overlaps_) {
-      Found& f = now_.entry(&t, other);
+      Found& f = entry(&t, other);
       f.trigger = true;
       f.near = true;
     }
   }
+  if (found_ != pairs_.live)
+    for (uint32_t at = 0; at < pairs_.found.size(); ++at) {
+      const uint64_t when = pairs_.state[at].seen;
+      if (when != 0 && when != collects_) pairs_.erase(at);
+    }
 }
 
 void ContactTracker::deliver(PhysicsWorld::Impl& world) {
-  std::swap(now_, last_);
   collect(world);
 
   // What touches now, and which of those touches began in this step.
   fresh_.clear();
-  for (Found& f : now_.found) {
-    const Found* before = last_.find(f.key);
-    const bool was = before && before->touching;
-    f.touching = f.near || was;
-    if (!f.touching || was) continue;
+  for (uint32_t at : seen_) {
+    Found& f = pairs_.found[at];
+    PairState& st = pairs_.state[at];
+    st.touching = f.near || st.was;
+    if (!st.touching || st.was) continue;
     if (!f.trigger) {
       // Two bodies that physics does not move (kinematic against static) only brush.
       auto moves = [](const ColliderRec* c) { return c->body && !c->body->kinematic; };

@@ -31,7 +31,7 @@ class ContactTracker {
     bool operator==(const Pair& o) const { return a == o.a && b == o.b; }
   };
 
-  // A pair of colliders touching after this step.
+  // A pair of colliders found touching after a step, kept from step to step while it is found.
   struct Found {
     Pair key;
     ColliderRec* a;  // the collider with serial key.a
@@ -41,28 +41,40 @@ class ContactTracker {
     glm::vec3 point{0.f}, normal{0.f};
     float depth = 1e9f, impulse = 0.f;
     bool near = false;
-    bool touching = false;  // near now, or touching after the step before and still found
   };
 
   // After a step: finds what touches in `world` now and tells the scripts of what began.
   void deliver(PhysicsWorld::Impl& world);
   // The Bullet world went: nothing touches any more.
-  void clear() {
-    last_.found.clear();
-    last_.slots.clear();
-    notes_.clear();
-  }
+  void clear();
 
  private:
-  // The pairs found in one step, each once, with an index by pair: an open-addressed table of
-  // index + 1 (0 for a free slot), its size a power of two at least twice the pairs'. A pile of
-  // crates makes thousands of contact points a step, most of them for a pair already seen.
-  struct PairSet {
+  // The side of an entry that a sleeping pile's walk reads and writes, apart from its contact
+  // data: several to a cache line.
+  struct PairState {
+    uint64_t seen = 0;      // the collect that last found it (0: a free place)
+    uint32_t adds = 0;      // the manifolds (or overlaps) that added to it in that collect
+    bool touching = false;  // near now, or touching after the step before and still found
+    bool was = false;       // touching after the step before
+    bool kept = false;      // as it was in the step before, which deliver need not look at
+  };
+  // Every pair found in the last step, by pair: an open-addressed table of index + 1 (0 for a
+  // free slot), its size a power of two at least twice the pairs'. An entry keeps its place in
+  // `found` for as long as its pair is found from step to step, so the notes of a sleeping pile
+  // reach their pairs by index, without hashing; a pair no longer found leaves (its place is
+  // reused). A pile of crates makes thousands of contact points a step, most of them for a pair
+  // already seen, and keeps its pairs for as long as it sleeps.
+  struct PairTable {
+    static constexpr uint32_t kNone = ~0u;
     std::vector<Found> found;
+    std::vector<PairState> state;  // by the same place
     std::vector<uint32_t> slots;
-    const Found* find(const Pair& key) const;
-    Found& entry(ColliderRec* x, ColliderRec* y);  // made on first sight
-    void reset();
+    std::vector<uint32_t> unused;  // places in `found` of pairs that left
+    size_t live = 0;
+    uint32_t find(const Pair& key) const;  // its place, or kNone
+    uint32_t add(const Pair& key, ColliderRec* a, ColliderRec* b);
+    void erase(uint32_t at);
+    void clear();
   };
   // What one of Bullet's contact manifolds gave in the step before, by its place in Bullet's
   // list. Bullet neither refreshes nor solves a manifold whose two objects are both asleep, and a
@@ -75,31 +87,40 @@ class ContactTracker {
     const void* manifold = nullptr;
     const void* body0 = nullptr;
     const void* body1 = nullptr;
-    uint64_t collect = 0;     // the collect it was noted in
-    uint64_t structure = 0;   // the world's structure count then
-    bool asleep = false;      // both objects asleep when noted
-    bool replayable = false;  // one pair of solids for every point, at most kPoints points
-    // Its share of its pair's entry, as it was added: each point's impulse in order, whether a
-    // point was near, and its deepest point (the first of the deepest) with the normal already
-    // turned to the pair's first collider.
+    uint64_t collect = 0;              // the collect it was noted in
+    uint32_t pair = PairTable::kNone;  // the place of its pair in the table, if it has one
+    // Both objects asleep when noted, and one pair of solids for every point (at most
+    // ManifoldShare::kPoints of them).
+    bool replayable = false;
+  };
+  // A note's share of its pair's entry, as it was added (kept apart from the notes, which a
+  // sleeping pile's walk reads alone): each point's impulse in order, whether a point was near,
+  // and its deepest point (the first of the deepest) with the normal already turned to the pair's
+  // first collider.
+  struct ManifoldShare {
     static constexpr int kPoints = 4;
-    ColliderRec* x = nullptr;
-    ColliderRec* y = nullptr;
+    bool near = false;
     int points = 0;
     float impulse[kPoints] = {};
-    bool near = false;
     float depth = 1e9f;
     glm::vec3 point{0.f}, normal{0.f};
   };
   void collect(PhysicsWorld::Impl& world);
+  // The pair's entry, made on first sight, for one more manifold (or overlap) to add to.
+  Found& entry(ColliderRec* x, ColliderRec* y, uint32_t* at = nullptr);
+  // The entry at `at` for one more manifold to add to, its findings started afresh the first
+  // time this collect sees it.
+  Found& seen(uint32_t at);
 
-  // This step's pairs and the step before's (whose `touching` says what touched then): swapped
-  // every step, so a steady world allocates nothing.
-  PairSet now_, last_;
+  PairTable pairs_;
+  std::vector<uint32_t> seen_;  // the pairs found in this collect that deliver looks at
+  size_t found_ = 0;            // the pairs found in this collect, kept ones too
   std::vector<const Found*> fresh_;
   std::vector<ColliderRec*> overlaps_;  // one trigger's overlaps
   std::vector<ManifoldNote> notes_;
+  std::vector<ManifoldShare> shares_;  // by the same place
   uint64_t collects_ = 0;
+  uint64_t structure_ = 0;  // the world's structure count at the last collect
 };
 
 }  // namespace engine

@@ -319,6 +319,39 @@ void PhysicsWorld::Impl::sortPlaced() {
   lookAtAllStatics = true;
 }
 
+namespace {
+// Whether a body's fields differ from what was last applied to Bullet: applyBody would change
+// something. Compared for every body at every step, so it reads the few fields it needs only.
+bool settingsDiffer(const BodyRec& b, const RigidBody& rb) {
+  const float mass = rb.mass > 0.f ? rb.mass : 1.f;
+  return rb.kinematic != b.kinematic || (!rb.kinematic && mass != b.mass) ||
+         rb.useGravity != b.gravity || rb.drag != b.drag || rb.angularDrag != b.angularDrag;
+}
+
+// A body's transform chain as this world last wrote or read it (BodyRec::writtenMark and its
+// quick copy), and whether it changed since. Change counts only grow, so a quick copy older than
+// the mark (a teleport re-marks only the mark) that still matches means the mark matches too.
+void rememberWritten(BodyRec& b, uint64_t tree) {
+  b.writtenMark.remember(b.comp->object(), false);
+  const auto& links = b.writtenMark.links;
+  b.quickLinks = -1;
+  if (links.size() > static_cast<size_t>(BodyRec::kQuick)) return;
+  for (size_t k = 0; k < links.size(); ++k) {
+    b.quickTransforms[k] = &links[k].object->transform();
+    b.quickChanges[k] = links[k].changes;
+  }
+  b.quickLinks = static_cast<int>(links.size());
+  b.quickTree = tree;
+}
+
+bool writtenChainChanged(const BodyRec& b, uint64_t tree) {
+  if (b.quickLinks < 0 || b.quickTree != tree) return b.writtenMark.changed(b.comp->object());
+  for (int k = 0; k < b.quickLinks; ++k)
+    if (b.quickTransforms[k]->changes() != b.quickChanges[k]) return true;
+  return false;
+}
+}  // namespace
+
 // Brings Bullet's body in line with the component's fields (kinematic, mass, gravity, drag).
 void PhysicsWorld::Impl::applyBody(BodyRec& b) {
   if (!b.body || b.life.expired()) return;
@@ -383,15 +416,16 @@ void PhysicsWorld::Impl::syncFromScene(bool statics) {
   for (auto& bp : bodies) {
     BodyRec& b = *bp;
     if (!b.body || b.life.expired()) continue;
-    applyBody(b);
-    const Transform& t = b.comp->transform();
+    // A pile of sleeping crates costs a look at each one's fields and change count, no more.
+    if (settingsDiffer(b, *b.comp)) applyBody(b);
     if (b.kinematic) {
       glm::vec3 com;
       b.motion->setWorldTransform(bodyFrame(*b.comp, com));
       continue;
     }
-    if (!b.written || !b.writtenMark.changed(b.comp->object())) continue;
+    if (!b.written || !writtenChainChanged(b, engine.treeVersion())) continue;
     // A dynamic body whose transform someone else moved jumps there, keeping its velocity.
+    const Transform& t = b.comp->transform();
     if (t.position() != b.writtenPos || !sameQuat(t.rotation(), b.writtenRot)) {
       glm::vec3 com;
       const btTransform frame = bodyFrame(*b.comp, com);
@@ -403,7 +437,7 @@ void PhysicsWorld::Impl::syncFromScene(bool statics) {
       b.writtenPos = t.position();
       b.writtenRot = t.rotation();
     }
-    b.writtenMark.remember(b.comp->object(), false);
+    rememberWritten(b, engine.treeVersion());
   }
   if (!statics) return;
   auto follow = [&](ColliderRec& c) {
@@ -462,8 +496,11 @@ void PhysicsWorld::Impl::touchMovedStatics() {
 void PhysicsWorld::Impl::writeBack() {
   for (auto& bp : bodies) {
     BodyRec& b = *bp;
-    if (!b.body || b.kinematic || b.life.expired()) continue;
-    if (b.written && !b.body->isActive()) continue;  // asleep: nothing moved
+    if (!b.body || b.kinematic) continue;
+    // Asleep: nothing moved. Asked before the component's life, which a sleeping pile then never
+    // reads.
+    if (b.written && !b.body->isActive()) continue;
+    if (b.life.expired()) continue;
     const btTransform& f = b.body->getWorldTransform();
     const glm::quat rot = toGlm(f.getRotation());
     const glm::vec3 pos = toGlm(f.getOrigin()) - rot * b.com;
@@ -472,7 +509,7 @@ void PhysicsWorld::Impl::writeBack() {
     t.setRotation(rot);
     b.writtenPos = t.position();
     b.writtenRot = t.rotation();
-    b.writtenMark.remember(b.comp->object(), false);
+    rememberWritten(b, engine.treeVersion());
     b.written = true;
   }
   // Triggers carried by a body follow it before they are tested.

@@ -74,28 +74,39 @@ struct ColliderRec {
 };
 
 struct BodyRec {
+  // What every step reads of every body, sleeping or not, comes first: a sleeping crate's record
+  // then costs two cache lines. (The Bullet body stays after its shape and motion state, so that
+  // it goes first.)
   RigidBody* comp = nullptr;
   std::weak_ptr<Component> life;
-  bool dead = false;
-  bool rebuild = true;
-  std::vector<ColliderRec*> solids;  // compound children, in order
   std::unique_ptr<btCompoundShape> compound;
   std::unique_ptr<btSphereShape> placeholder;  // for a body with no solid collider left
   std::unique_ptr<btDefaultMotionState> motion;
   std::unique_ptr<btRigidBody> body;
+  bool dead = false;
+  bool rebuild = true;
   bool inWorld = false;
   // What was last applied to Bullet.
   bool kinematic = false;
   float mass = 0.f;
   bool gravity = true;
   float drag = -1.f, angularDrag = -1.f;
+  bool written = false;  // the pose below was written (or read) at least once
+  // The transforms of writtenMark's chain and their counts, with the tree's version then (up to
+  // kQuick links, else quickLinks is -1): while the tree stands still the chain's objects are the
+  // same, so a sleeping body's check reads its transforms' counts only, not its objects.
+  static constexpr int kQuick = 3;
+  int quickLinks = -1;
+  uint32_t quickChanges[kQuick] = {};
+  uint64_t quickTree = 0;
+  const Transform* quickTransforms[kQuick] = {};
+  std::vector<ColliderRec*> solids;  // compound children, in order
   glm::vec3 com{0.f};
   // The pose this world last wrote into the transform (read back), to spot teleports, and the
   // chain as it was then: while it stands still nobody else moved the body.
   glm::vec3 writtenPos{0.f};
   glm::quat writtenRot{1.f, 0.f, 0.f, 0.f};
   ChainMark writtenMark;
-  bool written = false;
   // Forces asked for since the last step, applied to each of its Bullet steps (Bullet forgets
   // forces after every one).
   btVector3 force{0, 0, 0};

@@ -3,6 +3,7 @@
 // time; colliders from a scene file; queries; static colliders following their transforms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "engine/core/SceneFile.h"
@@ -292,6 +293,39 @@ TEST_F(PhysicsTest, QueriesSkipTriggersAndStaticOnlyQueriesSkipBodies) {
   EXPECT_NEAR(wall->normal.x, -1.f, 1e-3f);
 }
 
+// A sleeping body is not written back, but a move of any transform of its chain still reaches
+// Bullet: the crate is where the scene puts it, for a ray as much as for its own transform.
+TEST_F(PhysicsTest, ASleepingBodyFollowsAMoveOfAnyTransformOfItsChain) {
+  struct Case {
+    const char* what;
+    int moved;  // 0: the crate's own transform, 1: its parent's, 2: its grandparent's
+  };
+  for (const Case& c :
+       {Case{"its own", 0}, Case{"its parent's", 1}, Case{"its grandparent's", 2}}) {
+    SCOPED_TRACE(c.what);
+    engine.openScene("Test");
+    box("Ground", {0.f, -0.5f, 0.f}, {40.f, 1.f, 40.f});
+    auto& grand = engine.createObject("Grand");
+    auto& parent = engine.createObject("Parent", &grand);
+    auto& crate = engine.createObject("Crate", &parent);
+    crate.transform().setLocalPosition({0.f, 0.5f, 0.f});
+    crate.addComponent<RigidBody>().mass = 5.f;
+    crate.addComponent<Collider>();
+    engine.playScene();
+    frames(240);
+    ASSERT_EQ(world.stats().awake, 0);
+
+    SceneObject* chain[] = {&crate, &parent, &grand};
+    auto& t = chain[c.moved]->transform();
+    t.setLocalPosition(t.localPosition() + glm::vec3(5.f, 0.f, 0.f));
+    frames(1);
+    auto hit = world.raycast({5.f, 10.f, 0.f}, {5.f, -10.f, 0.f});
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(&hit->collider->object(), &crate);
+    EXPECT_NEAR(hit->point.y, 1.f, 0.02f);
+  }
+}
+
 // A resting crate falls asleep and keeps its touch of the ground (Bullet no longer refreshes a
 // sleeping pair's points, and the world reuses what they gave); when a ball hits it and wakes it,
 // only the new touch is told, not the one it had all along.
@@ -311,6 +345,48 @@ TEST_F(PhysicsTest, ASleepingCrateWokenByAHitTellsOnlyTheNewTouch) {
   ballBody.setVelocity({0.f, -5.f, 0.f});
   frames(60);
   EXPECT_EQ(journal(), (Lines{"Crate hit Ground []", "Crate hit Ball []", "Ball hit Crate []"}));
+}
+
+// Many crates asleep on the ground, each with its touch of it kept from step to step. Lifting
+// every other one ends its touch and landing begins it again, told once more; the others, woken
+// where they lie (so their touches are looked up afresh while the lifted ones' leave), say
+// nothing. Enough crates that their touches share the table's runs, so a touch that ends must
+// not lose one that stays.
+TEST_F(PhysicsTest, TouchesThatEndAndBeginAgainAreToldAgainAndTheRestStaySilent) {
+  box("Ground", {0.f, -0.5f, 0.f}, {100.f, 1.f, 100.f});
+  std::vector<SceneObject*> crates;
+  for (int i = 0; i < 150; ++i) {
+    auto& c = box("Crate" + std::to_string(i), {(i % 15) * 2.f - 15.f, 0.5f, (i / 15) * 2.f - 10.f},
+                  {1.f, 1.f, 1.f}, "", 5.f);
+    c.addComponent<Touches>();
+    crates.push_back(&c);
+  }
+  engine.playScene();
+  frames(240);
+  ASSERT_EQ(world.stats().awake, 0);
+  ASSERT_EQ(journal().size(), crates.size());
+
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    Touches::journal().clear();
+    Lines expected;
+    for (size_t i = 0; i < crates.size(); ++i) {
+      SceneObject& c = *crates[i];
+      auto& body = *c.getComponent<RigidBody>();
+      if (i % 2 != static_cast<size_t>(round)) {
+        body.setVelocity({0.f, 0.f, 0.f});  // awake, still resting
+        continue;
+      }
+      body.teleport(c.transform().position() + glm::vec3(0.f, 1.f, 0.f), c.transform().rotation());
+      expected.push_back(c.name + " hit Ground []");
+    }
+    frames(240);
+    ASSERT_EQ(world.stats().awake, 0);
+    Lines told = journal();
+    std::sort(told.begin(), told.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(told, expected);
+  }
 }
 
 // The world re-places a static only when a change count in its chain moved since it looked, and
