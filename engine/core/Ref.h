@@ -31,36 +31,42 @@ class Ref {
  public:
   Ref() = default;
   Ref(std::nullptr_t) {}
-  Ref(const std::shared_ptr<T>& p) : ptr_(p) {}
+  Ref(const std::shared_ptr<T>& p) : ptr_(p), raw_(p.get()) {}
   template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
-  Ref(const Ref<U>& other) : ptr_(other.weak()) {}
+  Ref(const Ref<U>& other) : ptr_(other.ptr_), raw_(other.raw_) {}
 
   // True when the handle points at an object that still exists in the game.
   bool alive() const {
-    auto p = ptr_.lock();
+    T* p = raw();
     return p && !detail::isDestroyed(*p);
   }
   explicit operator bool() const { return alive(); }
   bool empty() const { return !alive(); }
 
   T* get() const {
-    auto p = ptr_.lock();
+    T* p = raw();
     // The messages name the type: a dropped failure's debug line then says what the scene lacks.
     constexpr std::string_view type = shortTypeName<T>();
     if (!p) throw MissingReference("missing reference to " + std::string(type));
     if (detail::isDestroyed(*p))
       throw MissingReference("reference to a destroyed " + std::string(type) +
                              detail::destroyedName(*p));
-    return p.get();  // the scene keeps it alive for at least the rest of the frame
+    return p;  // the scene keeps it alive for at least the rest of the frame
   }
   T* operator->() const { return get(); }
   T& operator*() const { return *get(); }
 
-  // The object even when destroyed (for engine bookkeeping); null when freed.
-  T* raw() const { return ptr_.lock().get(); }
+  // The object even when destroyed (for engine bookkeeping); null when freed. Looking is a plain
+  // load of the handle's count, where locking it would be two atomic writes: these run for every
+  // widget, wheel and camera every frame. What it returns is as safe to use as get()'s.
+  T* raw() const { return ptr_.expired() ? nullptr : raw_; }
   std::weak_ptr<T> weak() const { return ptr_; }
+  // A share of the object, for a caller whose own work may free it.
   std::shared_ptr<T> lock() const { return ptr_.lock(); }
-  void reset() { ptr_.reset(); }
+  void reset() {
+    ptr_.reset();
+    raw_ = nullptr;
+  }
 
   template <class U>
   bool operator==(const Ref<U>& o) const {
@@ -68,7 +74,11 @@ class Ref {
   }
 
  private:
+  template <class U>
+  friend class Ref;
+
   std::weak_ptr<T> ptr_;
+  T* raw_ = nullptr;  // what ptr_ points at; read only while ptr_ has not expired
 };
 
 }  // namespace engine

@@ -77,8 +77,8 @@ void CarCamera::findParts(const SceneObject& followed) {
 }
 
 void CarCamera::follow(float dt, bool jump) {
-  const auto held = target.lock();  // one lock for the check and the use
-  SceneObject* followed = held && !held->destroyed() ? held.get() : nullptr;
+  SceneObject* followed = target.raw();
+  if (followed && followed->destroyed()) followed = nullptr;
   if (!followed || !followed->activeInHierarchy()) {
     CarController* driven = CarController::active();
     followed = driven ? &driven->object() : nullptr;

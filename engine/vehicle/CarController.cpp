@@ -221,7 +221,7 @@ CarController::Inputs CarController::playerInputs() const {
   in.brake = input->key(kSpace) ? 1.f : 0.f;
   in.throttle += input->controllerThrottle - input->controllerBrake;
   in.steer += input->controllerSteer;
-  const auto controls = controls_.lock();
+  const DrivingControls* controls = controls_.raw();
   if (controls && !controls->destroyed() && controls->activeAndEnabled()) {
     in.throttle += controls->throttle();
     in.steer += controls->steer();
@@ -316,7 +316,7 @@ void CarController::onFrame() {
   glm::mat4 toParent(1.f);
   glm::quat unturn(1.f, 0.f, 0.f, 0.f);
   for (int i = 0; i < n; ++i) {
-    const auto w = wheelObjects[i].lock();  // one lock for the check and the uses
+    SceneObject* w = wheelObjects[i].raw();
     if (!w || w->destroyed()) continue;
     const CarPhysics::WheelState s = physics_->wheel(i);
     Transform& t = w->transform();

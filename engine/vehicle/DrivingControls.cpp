@@ -52,10 +52,8 @@ float wrap180(float a) {
   return a - 180.f;
 }
 
-// Handles are locked once for the check and the use: each lock is two atomic writes, and these
-// run for every widget every frame.
-std::shared_ptr<SceneObject> live(const Ref<SceneObject>& r) {
-  auto o = r.lock();
+SceneObject* live(const Ref<SceneObject>& r) {
+  SceneObject* o = r.raw();
   return o && !o->destroyed() ? o : nullptr;
 }
 
@@ -66,7 +64,7 @@ void show(const Ref<SceneObject>& r, bool on) {
 }  // namespace
 
 bool DrivingControls::driven() const {
-  const auto car = car_.lock();
+  const CarController* car = car_.raw();
   return car && !car->destroyed() && car->activeAndEnabled();
 }
 
@@ -89,7 +87,7 @@ float DrivingControls::tiltSteer(const glm::vec3& gravity) const {
 }
 
 bool DrivingControls::held(const Ref<SceneObject>& widget, WidgetRect& cache) {
-  const auto w = live(widget);
+  SceneObject* w = live(widget);
   if (!w || !w->activeInHierarchy()) return false;
   const Input* in = inputOf(object().engine());
   if (!in) return false;
@@ -102,7 +100,7 @@ bool DrivingControls::held(const Ref<SceneObject>& widget, WidgetRect& cache) {
 
 void DrivingControls::turnWheel(float dt) {
   const Input* in = inputOf(object().engine());
-  const auto w = live(wheel);
+  SceneObject* w = live(wheel);
   std::optional<Rect> rect;
   if (in && w && w->activeInHierarchy()) rect = wheelRect_.get(*w, in->screenSize);
   const Pointer* finger = nullptr;
@@ -149,7 +147,8 @@ void DrivingControls::onFrame() {
   if (!on || mode != VehicleSettings::wheel) {
     grip_ = -1;
     wheelAngle_ = 0.f;
-    if (auto w = live(wheel)) w->transform().setLocalRotation(glm::quat(1.f, 0.f, 0.f, 0.f));
+    if (SceneObject* w = live(wheel))
+      w->transform().setLocalRotation(glm::quat(1.f, 0.f, 0.f, 0.f));
   }
   if (!on) return;
   throttle_ = (held(gasPedal, gasRect_) ? 1.f : 0.f) - (held(brakePedal, brakeRect_) ? 1.f : 0.f);

@@ -35,6 +35,11 @@ TEST_F(Failures, RefsThrowMissingReferenceWhenEmptyOrDestroyed) {
   EXPECT_EQ(a.peer->name, "B");
   EXPECT_EQ(&a.buddy->object(), a.peer.get());
   Ref<engine::Component> asComponent = a.buddy;  // a handle to a base class sees the same
+  EXPECT_EQ(asComponent.raw(), static_cast<engine::Component*>(a.buddy.raw()));
+  Ref<engine::Component> cleared = a.buddy;
+  cleared.reset();
+  EXPECT_EQ(cleared.raw(), nullptr);
+  EXPECT_FALSE(cleared.alive());
   Ref<SceneObject> child = engine.createObject("Child", engine.find("B")).ref();
 
   engine.find("B")->destroy();
@@ -49,6 +54,8 @@ TEST_F(Failures, RefsThrowMissingReferenceWhenEmptyOrDestroyed) {
 
   engine.runFrame(0.25);  // the memory goes at the end of the frame
   EXPECT_EQ(a.peer.raw(), nullptr);
+  EXPECT_EQ(asComponent.raw(), nullptr) << "a converted handle lets go with the original";
+  EXPECT_EQ(child.raw(), nullptr);
   EXPECT_THROW(a.peer->name, MissingReference);
   EXPECT_THROW(a.buddy.get(), MissingReference);
 }
