@@ -13,6 +13,7 @@ void Delivery::stop() {
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
+    outstanding_.fetch_sub(queue_.size(), std::memory_order_release);
     queue_.clear();
   }
   wake_.notify_all();
@@ -33,11 +34,16 @@ void Delivery::deliver(Task task) {
     std::lock_guard lock(mutex_);
     if (stopping_) return;
     queue_.push_back(std::move(task));
+    outstanding_.fetch_add(1, std::memory_order_relaxed);
   }
   wake_.notify_one();
 }
 
 uint64_t Delivery::drain() {
+  // Nothing handed in, nothing running: what has run is all there is. The count drops only after
+  // an event's work is done, so its effects are seen here too.
+  if (outstanding_.load(std::memory_order_acquire) == 0)
+    return ran_.load(std::memory_order_acquire);
   std::unique_lock lock(mutex_);
   if (onMainLoop_) {
     // Held for the caller: run them here, one at a time, without the lock.
@@ -51,12 +57,13 @@ uint64_t Delivery::drain() {
       }
       task = nullptr;
       lock.lock();
-      ++ran_;
+      ran_.fetch_add(1, std::memory_order_relaxed);
+      outstanding_.fetch_sub(1, std::memory_order_release);
     }
-    return ran_;
+    return ran_.load(std::memory_order_relaxed);
   }
   idle_.wait(lock, [&] { return stopping_ || (queue_.empty() && !busy_); });
-  return ran_;
+  return ran_.load(std::memory_order_relaxed);
 }
 
 void Delivery::run() {
@@ -76,7 +83,8 @@ void Delivery::run() {
     task = nullptr;  // release what the task holds before the next one starts
     lock.lock();
     busy_ = false;
-    ++ran_;
+    ran_.fetch_add(1, std::memory_order_relaxed);
+    outstanding_.fetch_sub(1, std::memory_order_release);
     if (queue_.empty()) idle_.notify_all();
   }
   busy_ = false;

@@ -5,6 +5,7 @@
 // Either way the events of one Delivery arrive one at a time, in the order they were handed in.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -47,7 +48,10 @@ class Delivery {
   std::deque<Task> queue_;
   bool busy_ = false;
   bool stopping_ = false;
-  uint64_t ran_ = 0;
+  // Events handed in and not yet run to their end, and events run. Both change under the mutex;
+  // drain() reads them without it, so that a frame with nothing to deliver takes no lock.
+  std::atomic<uint64_t> outstanding_{0};
+  std::atomic<uint64_t> ran_{0};
   std::thread worker_;
 };
 

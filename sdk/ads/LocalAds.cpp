@@ -294,6 +294,7 @@ void LocalAds::Core::endShowing(bool completed, PresenterCalls& pc) {
 
 void LocalAds::Core::runDue() {
   // Due work in the order it was scheduled; work it schedules waits for a later advance.
+  if (timeline.empty()) return;
   std::vector<Timed> due;
   auto split = std::stable_partition(timeline.begin(), timeline.end(),
                                      [&](const Timed& t) { return t.due > now + 1e-9; });

@@ -2,6 +2,8 @@
 // game's time, the two ways of delivering events, their settings and the driver's ad commands.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "sdk/ads/AdsCommands.h"
+#include "sdk/ads/Delivery.h"
 #include "sdk/ads/LocalAds.h"
 
 namespace {
@@ -289,6 +292,33 @@ TEST(LocalAdsDelivery, WorkerThreadsDeliverInOrderAndDrainWaitsForThem) {
   const auto threads = rig.rec.threads();
   ASSERT_EQ(threads.size(), 1u);
   EXPECT_NE(*threads.begin(), std::this_thread::get_id());
+}
+
+// drain() must not return while an event is queued or still running, including events that a
+// running one hands in; with nothing outstanding it returns at once with the count so far.
+TEST(LocalAdsDelivery, DrainWaitsForRunningAndChainedEventsAndCountsThem) {
+  Delivery worker(false, {});
+  std::atomic<int> done{0};
+  worker.deliver([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));  // still running when drained
+    done.fetch_add(1);
+    worker.deliver([&] { done.fetch_add(10); });
+  });
+  EXPECT_EQ(worker.drain(), 2u);
+  EXPECT_EQ(done.load(), 11);
+  EXPECT_EQ(worker.drain(), 2u) << "nothing outstanding";
+
+  Delivery held(true, {});
+  int ran = 0;
+  for (int i = 0; i < 3; ++i) held.deliver([&] { ++ran; });
+  EXPECT_EQ(ran, 0) << "held until drained";
+  EXPECT_EQ(held.drain(), 3u);
+  EXPECT_EQ(ran, 3);
+  held.deliver([&] { ran += 100; });
+  held.stop();
+  held.deliver([&] { ran += 1000; });
+  EXPECT_EQ(held.drain(), 3u) << "what was queued at the stop, or after it, never runs";
+  EXPECT_EQ(ran, 3);
 }
 
 TEST(LocalAdsDelivery, MainLoopDeliveryGoesThroughThePostGiven) {
