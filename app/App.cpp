@@ -38,6 +38,7 @@ App::~App() {
   ui_.reset();
   audio_.reset();
   audioBackend_.reset();
+  mixerPreload_.reset();
   window_.reset();
   sdk::Analytics::shutdown();
 }
@@ -88,7 +89,9 @@ int App::open(std::string& message) {
   const fs::path content = findContent(options_.contentDir);
   std::shared_ptr<engine::PreparedFonts> fonts;
   if (!options_.headless) {
-    // The UI font rasterises while the window opens, the two dearest steps of the start.
+    // The UI font rasterises while the window opens, the two dearest steps of the start; the
+    // sound's library loads meanwhile too, for the audio backend made once the window is open.
+    mixerPreload_ = std::make_unique<engine::MixerBackend::Preload>();
     fonts = std::make_shared<engine::PreparedFonts>(content / "assets/fonts/DejaVuSans.ttf");
     try {
       engine::WindowOptions windowOptions;
