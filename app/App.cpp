@@ -12,6 +12,7 @@
 #include "engine/core/SceneFile.h"
 #include "engine/platform/ClockText.h"
 #include "engine/render/PreparedFonts.h"
+#include "engine/store/DataFiles.h"
 #include "game/Registration.h"
 #include "game/config/GameSettings.h"
 #include "sdk/analytics/Analytics.h"
@@ -129,6 +130,9 @@ int App::open(std::string& message) {
     engine::RendererOptions ro;
     ro.assets = content / "assets";
     ro.fonts = std::move(fonts);
+    // The linked GL programs are kept between runs (ProgramCache.h) in a folder of the data's.
+    const fs::path programs = dataDir_ / "gl-programs";
+    if (!engine::createPrivateFolders(programs)) ro.programCache = programs;
     try {
       renderer_ = std::make_unique<engine::Renderer>(*engine_, *window_, ro);
     } catch (const std::exception& e) {
