@@ -205,8 +205,9 @@ int App::open(std::string& message) {
 bool App::step() {
   double dt = options_.frameTime;
   if (firstFrameShown_ && !scenePrepared_) {
-    // Behind the first frame now: the 3D programs the splash did not need.
+    // Behind the first frame now: the controllers, and the 3D programs the splash did not need.
     scenePrepared_ = true;
+    window_->openControllers();
     try {
       renderer_->prepareScene();
     } catch (const engine::WindowError& e) {

@@ -334,6 +334,19 @@ TEST_F(WindowTest, EventsReachTheInputAndF3TogglesTheOverlay) {
   EXPECT_FALSE(window->pumpEvents());
 }
 
+// Controllers are not part of the window's opening: they start when asked, once, and stop with
+// the window.
+TEST_F(WindowTest, ControllersStartWhenAskedAndStopWithTheWindow) {
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_GAMECONTROLLER), 0u);
+  window->openControllers();
+  window->openControllers();
+  if (!SDL_WasInit(SDL_INIT_GAMECONTROLLER)) GTEST_SKIP() << "no controller support here";
+  engine.removeModule(renderer.get());
+  renderer.reset();
+  window.reset();
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_GAMECONTROLLER), 0u);
+}
+
 TEST_F(WindowTest, TheContextIsTheKindAskedForAndTheShadersSayWhich) {
   EXPECT_EQ(window->gles(), wantEs());
   EXPECT_EQ(!epoxy_is_desktop_gl(), wantEs());
