@@ -57,11 +57,11 @@ class MixerBackend : public AudioBackend {
   static DeviceResult openSoundDevice() { return openSoundDevice(mixerLibraries()); }
 
   // Loads the mixer library on a thread of its own ahead of a backend made later, whose opening
-  // thread then finds it in memory. Loading it maps and relocates a few dozen libraries under the
-  // process's loader lock, which the GL driver's first calls wait for too; the app makes one
-  // before the window opens (an opening that mostly waits for the display server), so that the
-  // load does not land on the renderer's start. A library that does not load is the backend's to
-  // report.
+  // thread then finds it in memory. Loading it maps and relocates a few dozen libraries, holding
+  // the loader's lock and the process's memory map, which the renderer's start needs too (about
+  // 4 ms lost there when the backend loads it); the app makes one before the window opens (an
+  // opening that mostly waits for the display server). A library that does not load is the
+  // backend's to report.
   class Preload {
    public:
     explicit Preload(std::vector<std::string> libraries = mixerLibraries());
