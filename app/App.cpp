@@ -12,6 +12,7 @@
 #include "engine/core/SceneFile.h"
 #include "engine/platform/ClockText.h"
 #include "engine/render/PreparedFonts.h"
+#include "engine/store/DataFiles.h"
 #include "game/Registration.h"
 #include "game/config/GameSettings.h"
 #include "sdk/analytics/Analytics.h"
@@ -38,6 +39,7 @@ App::~App() {
   ui_.reset();
   audio_.reset();
   audioBackend_.reset();
+  mixerPreload_.reset();
   window_.reset();
   sdk::Analytics::shutdown();
 }
@@ -88,7 +90,9 @@ int App::open(std::string& message) {
   const fs::path content = findContent(options_.contentDir);
   std::shared_ptr<engine::PreparedFonts> fonts;
   if (!options_.headless) {
-    // The UI font rasterises while the window opens, the two dearest steps of the start.
+    // The UI font rasterises while the window opens, the two dearest steps of the start; the
+    // sound's library loads meanwhile too, for the audio backend made once the window is open.
+    mixerPreload_ = std::make_unique<engine::MixerBackend::Preload>();
     fonts = std::make_shared<engine::PreparedFonts>(content / "assets/fonts/DejaVuSans.ttf");
     try {
       engine::WindowOptions windowOptions;
@@ -126,6 +130,9 @@ int App::open(std::string& message) {
     engine::RendererOptions ro;
     ro.assets = content / "assets";
     ro.fonts = std::move(fonts);
+    // The linked GL programs are kept between runs (ProgramCache.h) in a folder of the data's.
+    const fs::path programs = dataDir_ / "gl-programs";
+    if (!engine::createPrivateFolders(programs)) ro.programCache = programs;
     try {
       renderer_ = std::make_unique<engine::Renderer>(*engine_, *window_, ro);
     } catch (const std::exception& e) {
@@ -198,8 +205,9 @@ int App::open(std::string& message) {
 bool App::step() {
   double dt = options_.frameTime;
   if (firstFrameShown_ && !scenePrepared_) {
-    // Behind the first frame now: the 3D programs the splash did not need.
+    // Behind the first frame now: the controllers, and the 3D programs the splash did not need.
     scenePrepared_ = true;
+    window_->openControllers();
     try {
       renderer_->prepareScene();
     } catch (const engine::WindowError& e) {

@@ -14,6 +14,7 @@
 #include "app/Options.h"
 #include "engine/anim/AnimationSystem.h"
 #include "engine/audio/Audio.h"
+#include "engine/audio/MixerBackend.h"
 #include "engine/core/Engine.h"
 #include "engine/input/Input.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -75,6 +76,7 @@ class App {
   engine::Input input_;
   std::unique_ptr<engine::Window> window_;
   std::unique_ptr<engine::AudioBackend> audioBackend_;
+  std::unique_ptr<engine::MixerBackend::Preload> mixerPreload_;  // the window's sound library
   std::unique_ptr<engine::AudioSystem> audio_;
   std::unique_ptr<engine::Engine> engine_;
   // Modules, in the order they run within each step.

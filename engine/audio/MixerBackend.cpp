@@ -1,6 +1,7 @@
 #include "engine/audio/MixerBackend.h"
 
 #include <SDL.h>
+#include <SDL_loadso.h>
 #include <SDL_mixer.h>
 
 #include <algorithm>
@@ -13,23 +14,100 @@ namespace {
 constexpr int kFirstChannels = 16;
 }
 
-MixerBackend::DeviceResult MixerBackend::openSoundDevice() {
+// Every function of the mixer used here. Mix_LoadWAV, Mix_PlayChannel and Mix_GetError are macros
+// in older mixers: their expansions (Mix_LoadWAV_RW over SDL_RWFromFile, Mix_PlayChannelTimed,
+// SDL_GetError) are used instead.
+// clang-format off
+#define TAXI_MIXER_FUNCTIONS(X)                                           \
+  X(Init) X(Quit) X(OpenAudio) X(CloseAudio) X(AllocateChannels)          \
+  X(LoadWAV_RW) X(FreeChunk) X(Volume) X(PlayChannelTimed) X(HaltChannel) \
+  X(Pause) X(Resume) X(PauseMusic) X(ResumeMusic) X(Playing) X(Paused)
+// clang-format on
+
+class MixerBackend::Library {
+ public:
+  // The first of `names` that loads with every function; null otherwise, the reasons in `why`.
+  static std::shared_ptr<const Library> load(const std::vector<std::string>& names,
+                                             std::string& why) {
+    for (const std::string& name : names) {
+      // Never unloaded: the libraries the mixer brings keep state they never free, which an
+      // unloaded library would leave behind unreachable.
+      void* handle = SDL_LoadObject(name.c_str());
+      if (!handle) {
+        why += (why.empty() ? "" : "; ") + std::string(SDL_GetError());
+        continue;
+      }
+      auto lib = std::make_shared<Library>();
+      std::string missing;
+#define TAXI_RESOLVE(fn)                                                               \
+  lib->fn = reinterpret_cast<decltype(lib->fn)>(SDL_LoadFunction(handle, "Mix_" #fn)); \
+  if (!lib->fn && missing.empty()) missing = "Mix_" #fn;
+      TAXI_MIXER_FUNCTIONS(TAXI_RESOLVE)
+#undef TAXI_RESOLVE
+      if (missing.empty()) return lib;
+      why += (why.empty() ? "" : "; ") + name + " has no " + missing;
+    }
+    return nullptr;
+  }
+
+#define TAXI_DECLARE(fn) decltype(&::Mix_##fn) fn = nullptr;
+  TAXI_MIXER_FUNCTIONS(TAXI_DECLARE)
+#undef TAXI_DECLARE
+};
+
+#undef TAXI_MIXER_FUNCTIONS
+
+const std::vector<std::string>& MixerBackend::mixerLibraries() {
+  static const std::vector<std::string> names = {
+#if defined(_WIN32)
+    "SDL2_mixer.dll",
+#elif defined(__APPLE__)
+    "libSDL2_mixer-2.0.0.dylib",
+    "libSDL2_mixer.dylib",
+#elif defined(__ANDROID__)
+    "libSDL2_mixer.so",
+#else
+    "libSDL2_mixer-2.0.so.0",
+    "libSDL2_mixer.so",
+#endif
+  };
+  return names;
+}
+
+MixerBackend::Preload::Preload(std::vector<std::string> libraries)
+    : thread_([libraries = std::move(libraries)] {
+        std::string why;
+        Library::load(libraries, why);
+        SDL_TLSCleanup();  // the error text of a name that did not load
+      }) {}
+
+MixerBackend::Preload::~Preload() { thread_.join(); }
+
+MixerBackend::DeviceResult MixerBackend::openSoundDevice(
+    const std::vector<std::string>& libraries) {
   DeviceResult r;
+  std::string why;
+  auto mixer = Library::load(libraries, why);
+  if (!mixer) {
+    r.lines.push_back("[audio] no sound: no mixer library (" + why + ")");
+    return r;
+  }
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     r.lines.push_back(std::string("[audio] no sound: ") + SDL_GetError());
     return r;
   }
   // OGG needs its decoder loaded up front; WAV is built in. Missing OGG support only makes the
   // OGG clips fail one by one, each with its line.
-  if ((Mix_Init(MIX_INIT_OGG) & MIX_INIT_OGG) == 0)
-    r.lines.push_back(std::string("[audio] no OGG decoder: ") + Mix_GetError());
-  if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-    r.lines.push_back(std::string("[audio] no sound device: ") + Mix_GetError());
-    Mix_Quit();
+  if ((mixer->Init(MIX_INIT_OGG) & MIX_INIT_OGG) == 0)
+    r.lines.push_back(std::string("[audio] no OGG decoder: ") + SDL_GetError());
+  if (mixer->OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+    r.lines.push_back(std::string("[audio] no sound device: ") + SDL_GetError());
+    mixer->Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return r;
   }
   r.open = true;
+  r.mixer = std::move(mixer);
   return r;
 }
 
@@ -46,15 +124,17 @@ MixerBackend::~MixerBackend() {
     }
     thread_.join();
   }
-  // What the thread decoded for loops that never started, and the device it opened.
-  for (auto& [path, d] : decoded_)
-    if (d.chunk) Mix_FreeChunk(d.chunk);
+  // What the thread decoded for loops that never started, and the device it opened (the library
+  // unloads after, with result_).
   if (!result_.open) return;
-  Mix_HaltChannel(-1);
+  const Library& mix = *result_.mixer;
+  for (auto& [path, d] : decoded_)
+    if (d.chunk) mix.FreeChunk(d.chunk);
+  mix.HaltChannel(-1);
   for (auto& [path, chunk] : clips_)
-    if (chunk) Mix_FreeChunk(chunk);
-  Mix_CloseAudio();
-  Mix_Quit();
+    if (chunk) mix.FreeChunk(chunk);
+  mix.CloseAudio();
+  mix.Quit();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
@@ -68,7 +148,7 @@ void MixerBackend::openOnThread() {
     toDecode_.erase(toDecode_.begin());
     if (decoded_.count(path)) continue;
     lock.unlock();
-    Decoded d = decode(assets_, path);
+    Decoded d = decode(*result_.mixer, assets_, path);
     lock.lock();
     decoded_[path] = std::move(d);
   }
@@ -96,6 +176,7 @@ void MixerBackend::adopt() {
   adopted_ = true;
   for (const std::string& line : result_.lines) log(line);
   opened_ = result_.open;
+  mix_ = result_.mixer.get();
   for (auto& [path, d] : decoded_) {
     if (!d.chunk) log(d.error);
     clips_[path] = d.chunk;
@@ -104,7 +185,7 @@ void MixerBackend::adopt() {
   std::vector<AudioSource*> waiting;
   waiting.swap(waiting_);
   if (!opened_) return;
-  channels_.assign(std::size_t(Mix_AllocateChannels(kFirstChannels)), nullptr);
+  channels_.assign(std::size_t(mix_->AllocateChannels(kFirstChannels)), nullptr);
   for (AudioSource* s : waiting) start(*s);
 }
 
@@ -115,7 +196,8 @@ void MixerBackend::log(const std::string& line) const {
     std::cerr << line << "\n";
 }
 
-MixerBackend::Decoded MixerBackend::decode(const std::filesystem::path& assets,
+MixerBackend::Decoded MixerBackend::decode(const Library& mixer,
+                                           const std::filesystem::path& assets,
                                            const std::string& path) {
   // Scenes name clips under assets/; a name that spells the folder out works too.
   std::filesystem::path file = path;
@@ -125,17 +207,18 @@ MixerBackend::Decoded MixerBackend::decode(const std::filesystem::path& assets,
     file = assets / rel;
   }
   Decoded d;
-  d.chunk = path.empty() ? nullptr : Mix_LoadWAV(file.string().c_str());
+  d.chunk =
+      path.empty() ? nullptr : mixer.LoadWAV_RW(SDL_RWFromFile(file.string().c_str(), "rb"), 1);
   if (!d.chunk)
     d.error = "[audio] cannot load clip '" + path + "' (" + file.string() +
-              "): " + (path.empty() ? "no clip set" : Mix_GetError());
+              "): " + (path.empty() ? "no clip set" : SDL_GetError());
   return d;
 }
 
 Mix_Chunk* MixerBackend::clip(const std::string& path) {
   auto it = clips_.find(path);
   if (it != clips_.end()) return it->second;
-  Decoded d = decode(assets_, path);
+  Decoded d = decode(*mix_, assets_, path);
   if (!d.chunk) log(d.error);
   clips_[path] = d.chunk;
   return d.chunk;
@@ -153,7 +236,7 @@ int MixerBackend::channelFor(AudioSource& source) {
   if (free == channels_.end()) {
     // More live sources than channels: double them rather than steal one that plays.
     const std::size_t had = channels_.size();
-    channels_.resize(std::size_t(Mix_AllocateChannels(int(had * 2))), nullptr);
+    channels_.resize(std::size_t(mix_->AllocateChannels(int(had * 2))), nullptr);
     free = channels_.begin() + std::ptrdiff_t(had);
   }
   *free = &source;
@@ -182,37 +265,37 @@ void MixerBackend::start(AudioSource& source) {
   const int ch = channelFor(source);
   auto v = volumes_.find(&source);
   const float volume = v == volumes_.end() ? source.volume : v->second;
-  Mix_Volume(ch, int(std::lround(std::clamp(volume, 0.f, 1.f) * MIX_MAX_VOLUME)));
-  if (Mix_PlayChannel(ch, chunk, source.loop ? -1 : 0) < 0) {
-    log("[audio] cannot play '" + source.clip + "': " + Mix_GetError());
+  mix_->Volume(ch, int(std::lround(std::clamp(volume, 0.f, 1.f) * MIX_MAX_VOLUME)));
+  if (mix_->PlayChannelTimed(ch, chunk, source.loop ? -1 : 0, -1) < 0) {
+    log("[audio] cannot play '" + source.clip + "': " + SDL_GetError());
     return;
   }
   // Under the global pause a sound that starts waits with the others for the resume.
-  if (paused_) Mix_Pause(ch);
+  if (paused_) mix_->Pause(ch);
 }
 
 void MixerBackend::stop(AudioSource& source) {
   waiting_.erase(std::remove(waiting_.begin(), waiting_.end(), &source), waiting_.end());
   if (!opened_) return;
-  if (int ch = channelOf(source); ch >= 0) Mix_HaltChannel(ch);
+  if (int ch = channelOf(source); ch >= 0) mix_->HaltChannel(ch);
 }
 
 void MixerBackend::setVolume(AudioSource& source, float volume) {
   volumes_[&source] = volume;
   if (!opened_) return;
   if (int ch = channelOf(source); ch >= 0)
-    Mix_Volume(ch, int(std::lround(std::clamp(volume, 0.f, 1.f) * MIX_MAX_VOLUME)));
+    mix_->Volume(ch, int(std::lround(std::clamp(volume, 0.f, 1.f) * MIX_MAX_VOLUME)));
 }
 
 void MixerBackend::setPaused(bool paused) {
   paused_ = paused;
   if (!opened_) return;
   if (paused) {
-    Mix_Pause(-1);
-    Mix_PauseMusic();
+    mix_->Pause(-1);
+    mix_->PauseMusic();
   } else {
-    Mix_Resume(-1);
-    Mix_ResumeMusic();
+    mix_->Resume(-1);
+    mix_->ResumeMusic();
   }
 }
 
@@ -221,23 +304,23 @@ void MixerBackend::forget(AudioSource& source) {
   waiting_.erase(std::remove(waiting_.begin(), waiting_.end(), &source), waiting_.end());
   const int ch = channelOf(source);
   if (ch < 0) return;
-  if (opened_) Mix_HaltChannel(ch);
+  if (opened_) mix_->HaltChannel(ch);
   channels_[std::size_t(ch)] = nullptr;
 }
 
 bool MixerBackend::playing(const AudioSource& source) const {
   const int ch = channelOf(source);
-  return opened_ && ch >= 0 && Mix_Playing(ch) != 0;
+  return opened_ && ch >= 0 && mix_->Playing(ch) != 0;
 }
 
 bool MixerBackend::paused(const AudioSource& source) const {
   const int ch = channelOf(source);
-  return opened_ && ch >= 0 && Mix_Paused(ch) != 0;
+  return opened_ && ch >= 0 && mix_->Paused(ch) != 0;
 }
 
 int MixerBackend::mixerVolume(const AudioSource& source) const {
   const int ch = channelOf(source);
-  return opened_ && ch >= 0 ? Mix_Volume(ch, -1) : 0;
+  return opened_ && ch >= 0 ? mix_->Volume(ch, -1) : 0;
 }
 
 std::size_t MixerBackend::loadedClips() const {

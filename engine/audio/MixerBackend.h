@@ -7,18 +7,25 @@
 // A clip that cannot be loaded is one tagged "[audio]" line and silence; a machine without a
 // sound device is one line and silence throughout. Nothing here ever stops the game.
 //
+// The mixer library is loaded at run time rather than linked: it brings a few dozen shared
+// libraries of its own (decoders, sound servers), which would otherwise all load and relocate in
+// front of main(). A machine without it, or with one that lacks a function used here, is a
+// machine without a sound device.
+//
 // Opening the device takes from a few to over a hundred milliseconds (more where there is none to
 // find), and decoding the music longer still, so neither waits in front of the first frame: the
 // device opens on a thread of its own, which then decodes the clips of the loops asked for
 // meanwhile. The backend takes the device over in the first update() after that (main thread):
 // the loops asked for start then, from their beginning; a one-shot asked for before then is
 // dropped, as it would now be late (a click or a call heard a moment after its cause is worse
-// than none). Everything but the opener and those decodes runs on the main thread.
+// than none). Everything but the opener (which loads the library too) and those decodes runs on
+// the main thread.
 #pragma once
 
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -33,19 +40,44 @@ namespace engine {
 class MixerBackend : public AudioBackend {
  public:
   using Log = std::function<void(const std::string&)>;
+  // The mixer's functions, from the library loaded at run time (which stays loaded).
+  class Library;
   struct DeviceResult {
     bool open = false;
     std::vector<std::string> lines;  // tagged lines for the log (the reason, when not open)
+    std::shared_ptr<const Library> mixer = {};  // set when open
   };
   // Opens the device; runs on the opening thread.
   using DeviceOpener = std::function<DeviceResult()>;
-  // The default device: SDL's audio subsystem and the mixer, with the OGG decoder.
-  static DeviceResult openSoundDevice();
+  // The names the mixer library goes by on this platform, tried in order.
+  static const std::vector<std::string>& mixerLibraries();
+  // The default device: the mixer from the first of `libraries` that loads with every function
+  // used here, SDL's audio subsystem and the mixer's device, with the OGG decoder.
+  static DeviceResult openSoundDevice(const std::vector<std::string>& libraries);
+  static DeviceResult openSoundDevice() { return openSoundDevice(mixerLibraries()); }
+
+  // Loads the mixer library on a thread of its own ahead of a backend made later, whose opening
+  // thread then finds it in memory. Loading it maps and relocates a few dozen libraries, holding
+  // the loader's lock and the process's memory map, which the renderer's start needs too (about
+  // 4 ms lost there when the backend loads it); the app makes one before the window opens (an
+  // opening that mostly waits for the display server). A library that does not load is the
+  // backend's to report.
+  class Preload {
+   public:
+    explicit Preload(std::vector<std::string> libraries = mixerLibraries());
+    ~Preload();  // waits for the load
+    Preload(const Preload&) = delete;
+    Preload& operator=(const Preload&) = delete;
+
+   private:
+    std::thread thread_;
+  };
 
   // Starts opening the device (`open`, on its own thread). `log` receives the tagged lines, on
   // the main thread; standard error when empty.
-  explicit MixerBackend(std::filesystem::path assets, Log log = {},
-                        DeviceOpener open = openSoundDevice);
+  explicit MixerBackend(
+      std::filesystem::path assets, Log log = {},
+      DeviceOpener open = [] { return openSoundDevice(); });
   ~MixerBackend() override;
   MixerBackend(const MixerBackend&) = delete;
   MixerBackend& operator=(const MixerBackend&) = delete;
@@ -82,7 +114,8 @@ class MixerBackend : public AudioBackend {
     Mix_Chunk* chunk = nullptr;
     std::string error;  // why chunk is null
   };
-  static Decoded decode(const std::filesystem::path& assets, const std::string& path);
+  static Decoded decode(const Library& mixer, const std::filesystem::path& assets,
+                        const std::string& path);
   void openOnThread();
   void adopt();
   Mix_Chunk* clip(const std::string& path);
@@ -94,6 +127,7 @@ class MixerBackend : public AudioBackend {
   Log log_;
   DeviceOpener opener_;
   bool opened_ = false;
+  const Library* mix_ = nullptr;  // the open device's mixer, once it is ours
   bool adopted_ = false;
   bool paused_ = false;
   int dropped_ = 0;

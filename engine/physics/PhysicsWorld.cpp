@@ -177,10 +177,13 @@ ColliderRec* PhysicsWorld::Impl::colliderOf(const btCollisionObject* o, int chil
 // ---------------------------------------------------------------- structure
 
 void PhysicsWorld::Impl::syncStructure() {
+  if (!world) {
+    createWorld();
+    dirty = true;
+  }
   if (!dirty) return;
   dirty = false;
   ++structure;
-  if (!world) createWorld();
 
   auto unbuild = [&](ColliderRec& c) {
     if (c.object) world->removeCollisionObject(c.object.get());
@@ -560,9 +563,10 @@ struct KnownWorld {
 } known;
 }  // namespace
 
-PhysicsWorld::PhysicsWorld(Engine& engine) : impl_(std::make_unique<Impl>(engine)) {
-  impl_->createWorld();
-}
+// The Bullet world is made when first needed (the first step or query after a scene change): its
+// collision pools take a few megabytes to clear, which a world made up front, or for a scene that
+// never steps, would spend for nothing.
+PhysicsWorld::PhysicsWorld(Engine& engine) : impl_(std::make_unique<Impl>(engine)) {}
 
 PhysicsWorld::~PhysicsWorld() {
   if (known.world == this) known = {};
@@ -597,9 +601,8 @@ int PhysicsWorld::substeps() const { return impl_->substeps; }
 void PhysicsWorld::sceneReplaced() {
   Impl& m = *impl_;
   // The old scene's bodies already left (their disables ran); long-lived ones are built again in
-  // the fresh world at the next step.
+  // the fresh world, made at the next step.
   m.destroyWorld();
-  m.createWorld();
   m.dirty = true;
 }
 

@@ -2,7 +2,8 @@
 //
 // The app adds one to the engine (engine.addModule); rigid bodies and colliders find it with
 // Engine::module<PhysicsWorld>() and register themselves while they are live. One Bullet world
-// per scene: sceneReplaced() starts a fresh one (long-lived objects carry over).
+// per scene: sceneReplaced() drops the old one and the first step or query after it makes a fresh
+// one (long-lived objects carry over).
 //
 // One fixed step (step 2 of the frame, 1/60 s of game time, none while the time scale is 0):
 //   1. structure: bodies and colliders that came or went since the last step are built or removed

@@ -35,7 +35,7 @@ GLuint compile(GLenum stage, const char* header, const char* source, std::string
 }  // namespace
 
 unsigned compileProgram(const char* vertexSource, const char* fragmentSource, std::string& error,
-                        const char* header) {
+                        const char* header, bool retrievable) {
   const GLuint vs = compile(GL_VERTEX_SHADER, header, vertexSource, error);
   if (!vs) return 0;
   const GLuint fs = compile(GL_FRAGMENT_SHADER, header, fragmentSource, error);
@@ -46,6 +46,7 @@ unsigned compileProgram(const char* vertexSource, const char* fragmentSource, st
   const GLuint p = glCreateProgram();
   glAttachShader(p, vs);
   glAttachShader(p, fs);
+  if (retrievable) glProgramParameteri(p, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
   glLinkProgram(p);
   glDeleteShader(vs);
   glDeleteShader(fs);

@@ -21,7 +21,9 @@ void vertexAttribute(unsigned index, int components, unsigned type, bool normali
                      std::size_t offset);
 
 // Compiles and links; returns the program name, or 0 with the driver's log in `error`.
+// `retrievable`: linked for glGetProgramBinary to hand out (ProgramCache; the driver must have
+// program binaries).
 unsigned compileProgram(const char* vertexSource, const char* fragmentSource, std::string& error,
-                        const char* header = glslHeader());
+                        const char* header = glslHeader(), bool retrievable = false);
 
 }  // namespace engine

@@ -20,6 +20,7 @@
 #include "engine/render/Lighting.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/PreparedFonts.h"
+#include "engine/render/ProgramCache.h"
 #include "engine/render/Shaders.h"
 #include "engine/render/StaticBatch.h"
 #include "engine/render/Textures.h"
@@ -164,6 +165,7 @@ struct Renderer::Impl {
   Engine& engine;
   Window& window;
   RendererOptions options;
+  ProgramCache programs;
   Lit lit;
   Shadow shadow;
   std::array<GpuMesh, 5> builtins;  // box, cylinder, plane, sphere, capsule
@@ -201,7 +203,11 @@ struct Renderer::Impl {
   std::size_t warmUpNext = 0;
   bool warmUpStarted = false;
 
-  Impl(Engine& e, Window& w, RendererOptions o) : engine(e), window(w), options(std::move(o)) {}
+  Impl(Engine& e, Window& w, RendererOptions o)
+      : engine(e),
+        window(w),
+        options(std::move(o)),
+        programs(options.programCache, [&e](const std::string& line) { e.logError(line); }) {}
 
   void logError(const std::string& line) const { engine.logError(line); }
 
@@ -211,7 +217,7 @@ struct Renderer::Impl {
   void prepareScene() {
     if (sceneReady) return;
     std::string error;
-    lit.program = compileProgram(kLitShader.vertex, kLitShader.fragment, error);
+    lit.program = programs.program(kLitShader.vertex, kLitShader.fragment, error);
     if (!lit.program) throw WindowError("[render] lit shader: " + error);
     const GLuint p = lit.program;
     lit.model = glGetUniformLocation(p, "uModel");
@@ -228,7 +234,7 @@ struct Renderer::Impl {
     lit.fog = glGetUniformLocation(p, "uFog");
     lit.twoSided = glGetUniformLocation(p, "uTwoSided");
 
-    shadow.program = compileProgram(kShadowShader.vertex, kShadowShader.fragment, error);
+    shadow.program = programs.program(kShadowShader.vertex, kShadowShader.fragment, error);
     if (!shadow.program) throw WindowError("[render] shadow shader: " + error);
     shadow.viewProjection = glGetUniformLocation(shadow.program, "uViewProjection");
     shadow.cameraPosition = glGetUniformLocation(shadow.program, "uCameraPosition");
@@ -663,7 +669,7 @@ Renderer::Renderer(Engine& engine, Window& window, RendererOptions options)
   m.textures = std::make_unique<TextureCache>(
       m.options.assets, [&engine](const std::string& l) { engine.logError(l); });
 
-  m.uiGl = std::make_unique<UiGl>();
+  m.uiGl = std::make_unique<UiGl>(m.programs);
   if (!m.uiGl->ok()) throw WindowError("[render] UI shader: " + m.uiGl->error());
   IMGUI_CHECKVERSION();
   ImGuiContext* previous = ImGui::GetCurrentContext();

@@ -36,6 +36,8 @@ struct RendererOptions {
   bool overlay = false;          // the debug overlay from the start
   // The UI font rasterised ahead (PreparedFonts.h); null: rasterised here, from `font`.
   std::shared_ptr<PreparedFonts> fonts = nullptr;
+  // Where the linked GL programs are kept between runs (ProgramCache.h); empty: compiled each run.
+  std::filesystem::path programCache = {};
 };
 
 // What the last frame cost. Draw calls count every GL draw of the frame.

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "engine/render/GlProgram.h"
+#include "engine/render/ProgramCache.h"
 #include "engine/render/Shaders.h"
 
 namespace engine {
@@ -37,8 +38,8 @@ void uiState(glm::ivec2 fb) {
 
 }  // namespace
 
-UiGl::UiGl() {
-  program_ = compileProgram(kUiShader.vertex, kUiShader.fragment, error_);
+UiGl::UiGl(ProgramCache& programs) {
+  program_ = programs.program(kUiShader.vertex, kUiShader.fragment, error_);
   if (!program_) return;
   projection_ = glGetUniformLocation(program_, "uProjection");
   texture_ = glGetUniformLocation(program_, "uTexture");

@@ -10,9 +10,12 @@
 
 namespace engine {
 
+class ProgramCache;
+
 class UiGl {
  public:
-  UiGl();
+  // Its program comes from `programs`.
+  explicit UiGl(ProgramCache& programs);
   ~UiGl();
   UiGl(const UiGl&) = delete;
   UiGl& operator=(const UiGl&) = delete;

@@ -79,9 +79,6 @@ Window::Window(Input& input, const WindowOptions& options)
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
     throw WindowError(std::string("[window] SDL video: ") + SDL_GetError());
   subsystems_ = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
-  // Controllers and sensors are welcome but optional.
-  for (Uint32 s : {Uint32(SDL_INIT_GAMECONTROLLER), Uint32(SDL_INIT_SENSOR)})
-    if (SDL_InitSubSystem(s) == 0) subsystems_ |= s;
 
   for (int samples : {options.samples, 0}) {
     if (samples < 0) continue;
@@ -112,7 +109,6 @@ Window::Window(Input& input, const WindowOptions& options)
   // Adaptive vsync where the driver has it, plain vsync otherwise.
   if (options.vsync && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
   if (!options.vsync) SDL_GL_SetSwapInterval(0);
-  openDevices();
   const glm::ivec2 w = windowSize(), d = drawableSize();
   translator_->setScreen(glm::vec2(w), glm::vec2(d));
   lastPump_ = SDL_GetTicks64();
@@ -122,6 +118,14 @@ Window::~Window() {
   if (context_) SDL_GL_DeleteContext(context_);
   if (window_) SDL_DestroyWindow(window_);
   SDL_QuitSubSystem(subsystems_);
+}
+
+void Window::openControllers() {
+  if (controllersAsked_) return;
+  controllersAsked_ = true;
+  for (Uint32 s : {Uint32(SDL_INIT_GAMECONTROLLER), Uint32(SDL_INIT_SENSOR)})
+    if (SDL_InitSubSystem(s) == 0) subsystems_ |= s;
+  openDevices();
 }
 
 void Window::openDevices() {

@@ -64,6 +64,12 @@ class Window {
   bool pumpEvents();
   void swap();
 
+  // Starts SDL's controller and sensor support and opens the devices there (ones plugged in later
+  // come as events); once. Both are welcome but optional. Not part of the opening: SDL's controller
+  // start reads its whole table of controller mappings, a millisecond that the app spends behind
+  // its first frame instead.
+  void openControllers();
+
   glm::ivec2 drawableSize() const;  // pixels; also Input::screenSize after a pump
   glm::ivec2 windowSize() const;    // screen coordinates
 
@@ -90,6 +96,7 @@ class Window {
   bool fullscreen_ = false;
   bool gles_ = false;
   bool closed_ = false;
+  bool controllersAsked_ = false;
   uint32_t subsystems_ = 0;
 };
 

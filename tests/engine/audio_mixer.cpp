@@ -112,6 +112,89 @@ TEST_F(Mixer, ManySourcesAllPlay) {
   for (auto& s : crowd) EXPECT_TRUE(mixer->playing(*s));
 }
 
+// The mixer library is loaded at run time: one that is missing, or that lacks the mixer's
+// functions, is a machine without a sound device; the names are tried in order until one has
+// them all.
+TEST(MixerLibrary, AMissingOrWrongLibraryIsNoSoundDeviceAndTheNextNameIsTried) {
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  const std::string missing = "libtaxi_no_such_mixer.so";
+  const std::string notMixer = "libSDL2-2.0.so.0";  // loads, has no Mix_ functions
+  struct Case {
+    std::vector<std::string> names;
+    bool opens;
+    std::vector<std::string> inLine;  // what its one line names
+  };
+  std::vector<std::string> fallback = {missing, notMixer};
+  for (const std::string& name : MixerBackend::mixerLibraries()) fallback.push_back(name);
+  const Case cases[] = {
+      {{missing}, false, {missing}},
+      {{notMixer}, false, {notMixer, "Mix_"}},
+      {{missing, notMixer}, false, {missing, notMixer}},
+      {fallback, true, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.names.front() + " first of " + std::to_string(c.names.size()));
+    std::vector<std::string> lines;
+    auto music = std::make_shared<AudioSource>();
+    music->clip = "sounds/music.ogg";
+    music->loop = true;
+    auto click = std::make_shared<AudioSource>();
+    click->clip = "sounds/click.wav";
+    {
+      MixerBackend mixer(
+          TAXI_ASSETS, [&](const std::string& l) { lines.push_back(l); },
+          [&] { return MixerBackend::openSoundDevice(c.names); });
+      mixer.play(*music);  // waits for the device
+      mixer.finishOpening();
+      ASSERT_EQ(mixer.opened(), c.opens) << (lines.empty() ? "" : lines.front());
+      mixer.play(*click);
+      mixer.setPaused(true);
+      mixer.setVolume(*music, 0.5f);
+      mixer.update();
+      if (c.opens) {
+        EXPECT_TRUE(lines.empty()) << lines.front();
+        EXPECT_TRUE(mixer.playing(*music));
+        continue;
+      }
+      ASSERT_EQ(lines.size(), 1u) << "said once, then silence";
+      EXPECT_EQ(lines[0].rfind("[audio] no sound", 0), 0u) << lines[0];
+      for (const std::string& part : c.inLine)
+        EXPECT_NE(lines[0].find(part), std::string::npos) << lines[0];
+      EXPECT_EQ(mixer.waiting(), 0u);
+      EXPECT_EQ(mixer.channelOf(*music), -1);
+      EXPECT_EQ(mixer.channelOf(*click), -1);
+      EXPECT_FALSE(mixer.playing(*music));
+      mixer.stop(*music);
+      mixer.forget(*click);
+    }
+  }
+}
+
+// The app loads the library ahead of the backend; the backend works whether the preload is still
+// loading, done, or gone before the device opens, and a preload of names that do not load says
+// nothing (the backend reports it).
+TEST(MixerLibrary, APreloadLeavesTheLibraryToTheBackendWhateverTheirOrder) {
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  { MixerBackend::Preload nothing({"libtaxi_no_such_mixer.so"}); }
+  for (bool preloadGoesFirst : {false, true}) {
+    SCOPED_TRACE(preloadGoesFirst ? "preload gone before the device opens" : "preload outlives");
+    std::vector<std::string> lines;
+    auto preload = std::make_unique<MixerBackend::Preload>();
+    auto mixer = std::make_unique<MixerBackend>(TAXI_ASSETS,
+                                                [&](const std::string& l) { lines.push_back(l); });
+    if (preloadGoesFirst) preload.reset();
+    mixer->finishOpening();
+    ASSERT_TRUE(mixer->opened()) << (lines.empty() ? "" : lines.front());
+    AudioSource music;
+    music.clip = "sounds/music.ogg";
+    music.loop = true;
+    mixer->play(music);
+    EXPECT_TRUE(mixer->playing(music));
+    mixer.reset();
+    EXPECT_TRUE(lines.empty()) << lines.front();
+  }
+}
+
 // The device opens on its own thread; here it waits for the test's word, so what is asked for
 // before and after it is ready is known exactly.
 struct OpeningMixer : ::testing::Test {

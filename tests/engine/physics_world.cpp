@@ -273,6 +273,31 @@ TEST_F(PhysicsTest, CollidersComeFromTheSceneFileAndEachSceneHasItsOwnWorld) {
   EXPECT_FALSE(world.raycast({6.f, 10.f, 0.f}, {6.f, -10.f, 0.f}));
 }
 
+// The Bullet world of a scene is made when first needed: a query before any step sees the new
+// scene, and a gravity set while there is no world holds in the one made.
+TEST_F(PhysicsTest, AFreshScenesWorldIsMadeByItsFirstQueryOrStep) {
+  const char* text = R"({"scene": "Yard", "objects": [
+    {"name": "Block", "transform": {"position": [6, 1, 0], "scale": [2, 2, 2]},
+     "components": [{"type": "Collider", "fields": {"shape": "mesh"}}]},
+    {"name": "Ball", "transform": {"position": [0, 5, 0]},
+     "components": [{"type": "RigidBody", "fields": {"mass": 1}},
+                    {"type": "Collider", "fields": {"shape": "sphere", "radius": 0.5}}]}]})";
+  engine.replaceScene(engine::parseScene(nlohmann::json::parse(text), "mem/yard.json"));
+  world.setGravity({0.f, 9.81f, 0.f});  // between the scene change and the world's making
+  auto hit = world.raycast({6.f, 10.f, 0.f}, {6.f, -10.f, 0.f});
+  ASSERT_TRUE(hit) << "no step yet";
+  EXPECT_NEAR(hit->point.y, 2.f, 0.01f);
+  EXPECT_EQ(world.stats().statics, 1);
+  EXPECT_EQ(world.stats().bodies, 1);
+  frames(30);
+  EXPECT_GT(engine.find("Ball")->transform().position().y, 5.5f) << "falls up";
+
+  engine.replaceScene(engine::parseScene(nlohmann::json::parse(text), "mem/yard.json"));
+  frames(30);
+  EXPECT_GT(engine.find("Ball")->transform().position().y, 5.5f) << "the next scene's world too";
+  EXPECT_EQ(world.stats().statics, 1);
+}
+
 TEST_F(PhysicsTest, QueriesSkipTriggersAndStaticOnlyQueriesSkipBodies) {
   box("Wall", {10.f, 0.f, 0.f}, {1.f, 4.f, 4.f});
   box("Zone", {4.f, 0.f, 0.f}, {1.f, 4.f, 4.f}, "", 0.f, true);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <set>
 #include <string_view>
 
@@ -21,6 +22,7 @@
 #include "engine/render/GlProgram.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Png.h"
+#include "engine/render/ProgramCache.h"
 #include "engine/render/RenderTypes.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Shaders.h"
@@ -332,6 +334,19 @@ TEST_F(WindowTest, EventsReachTheInputAndF3TogglesTheOverlay) {
   EXPECT_FALSE(window->pumpEvents());
 }
 
+// Controllers are not part of the window's opening: they start when asked, once, and stop with
+// the window.
+TEST_F(WindowTest, ControllersStartWhenAskedAndStopWithTheWindow) {
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_GAMECONTROLLER), 0u);
+  window->openControllers();
+  window->openControllers();
+  if (!SDL_WasInit(SDL_INIT_GAMECONTROLLER)) GTEST_SKIP() << "no controller support here";
+  engine.removeModule(renderer.get());
+  renderer.reset();
+  window.reset();
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_GAMECONTROLLER), 0u);
+}
+
 TEST_F(WindowTest, TheContextIsTheKindAskedForAndTheShadersSayWhich) {
   EXPECT_EQ(window->gles(), wantEs());
   EXPECT_EQ(!epoxy_is_desktop_gl(), wantEs());
@@ -431,6 +446,115 @@ TEST_F(WindowTest, TheRendererCountsWhatItHolds) {
   const engine::RenderMemory after = renderer->memory();
   EXPECT_LT(after.staticBuffers, m.staticBuffers);
   EXPECT_EQ(after.customMeshes, 1);
+}
+
+// A program is kept as the driver's binary and comes back from its file in a later run; a file
+// that is broken, or another program's, is compiled again and rewritten.
+TEST_F(WindowTest, ProgramsComeBackFromTheirFilesAndABadFileIsCompiledAgain) {
+  const fs::path folder = kShots / (wantEs() ? "programs_es" : "programs");
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  std::string error;
+  // Builds the program of `s` and checks that it is that one: it has `uniform`.
+  auto build = [&](engine::ProgramCache& cache, const engine::ShaderSource& s,
+                   const char* uniform) {
+    const unsigned p = cache.program(s.vertex, s.fragment, error);
+    ASSERT_NE(p, 0u) << s.name << ": " << error;
+    EXPECT_GE(glGetUniformLocation(p, uniform), 0) << s.name;
+    glDeleteProgram(p);
+  };
+  auto files = [&] {
+    std::set<fs::path> out;
+    for (const auto& e : fs::directory_iterator(folder)) out.insert(e.path());
+    return out;
+  };
+  {
+    engine::ProgramCache first(folder);
+    build(first, engine::kUiShader, "uProjection");
+    if (first.counts().written == 0) GTEST_SKIP() << "this driver hands out no program binaries";
+    EXPECT_EQ(first.counts().compiled, 1);
+  }
+  const fs::path ui = *files().begin();
+  EXPECT_EQ(fs::status(ui).permissions() & fs::perms::mask,
+            fs::perms::owner_read | fs::perms::owner_write)
+      << "the player's alone, like the rest of the data folder";
+  fs::path shadow;
+  {
+    engine::ProgramCache second(folder);
+    build(second, engine::kUiShader, "uProjection");
+    build(second, engine::kShadowShader, "uViewProjection");
+    EXPECT_EQ(second.counts().loaded, 1) << "the UI program, from its file";
+    EXPECT_EQ(second.counts().compiled, 1) << "the shadow program, new";
+    ASSERT_EQ(files().size(), 2u);
+    for (const fs::path& f : files())
+      if (f != ui) shadow = f;
+  }
+  const auto size = fs::file_size(ui);
+  const struct {
+    const char* what;
+    std::function<void()> spoil;
+  } bad[] = {
+      {"cut short", [&] { fs::resize_file(ui, size / 2); }},
+      {"another program's",
+       [&] { fs::copy_file(shadow, ui, fs::copy_options::overwrite_existing); }},
+      {"the binary garbled",
+       [&] {
+         std::fstream f(ui, std::ios::in | std::ios::out | std::ios::binary);
+         f.seekp(std::streamoff(size - 64));
+         f.write(std::string(32, '\x5a').data(), 32);
+       }},
+  };
+  for (const auto& b : bad) {
+    SCOPED_TRACE(b.what);
+    b.spoil();
+    engine::ProgramCache again(folder);
+    build(again, engine::kUiShader, "uProjection");
+    EXPECT_EQ(again.counts().loaded, 0);
+    EXPECT_EQ(again.counts().compiled, 1);
+    EXPECT_EQ(again.counts().written, 1);
+    engine::ProgramCache after(folder);
+    build(after, engine::kUiShader, "uProjection");
+    EXPECT_EQ(after.counts().loaded, 1) << "the file was written anew";
+  }
+  EXPECT_TRUE(glErrors().empty());
+
+  // No folder: compiled every time, nothing written. A folder that cannot be written to:
+  // compiled, and said once.
+  engine::ProgramCache none;
+  build(none, engine::kUiShader, "uProjection");
+  EXPECT_EQ(none.counts().compiled, 1);
+  std::vector<std::string> lines;
+  engine::ProgramCache blocked(folder / "not-there",
+                               [&](const std::string& l) { lines.push_back(l); });
+  build(blocked, engine::kUiShader, "uProjection");
+  build(blocked, engine::kShadowShader, "uViewProjection");
+  EXPECT_EQ(blocked.counts().compiled, 2);
+  EXPECT_EQ(blocked.counts().written, 0);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].rfind("[render]", 0), 0u) << lines[0];
+}
+
+// The renderer's programs, compiled or from their files, draw the very same frame.
+TEST_F(WindowTest, ProgramsFromTheirFilesDrawTheSameFrame) {
+  const fs::path folder = kShots / (wantEs() ? "renderer_programs_es" : "renderer_programs");
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  loadTestScene();
+  frame();
+  const std::vector<uint8_t> compiled = window->readPixels();
+  for (const char* run : {"compiled and kept", "from the files"}) {
+    SCOPED_TRACE(run);
+    engine.removeModule(renderer.get());
+    renderer.reset();
+    engine::RendererOptions options{kShots / "assets", kSource / "assets/fonts/DejaVuSans.ttf"};
+    options.programCache = folder;
+    renderer = std::make_unique<engine::Renderer>(engine, *window, options);
+    engine.addModule(renderer.get());
+    frame();
+    EXPECT_FALSE(fs::is_empty(folder));
+    EXPECT_TRUE(window->readPixels() == compiled);
+  }
+  EXPECT_TRUE(glErrors().empty());
 }
 
 }  // namespace

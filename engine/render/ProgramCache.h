@@ -1,0 +1,58 @@
+// ProgramCache: the renderer's linked GL programs, kept on disk from one run to the next.
+//
+// The first GLSL compile of a process is the dearest GL call of the start: the driver readies its
+// compiler then, before the splash can draw. A program handed back to the driver as its own binary
+// (glProgramBinary: OpenGL 4.1 or ARB_get_program_binary, OpenGL ES 3.0) needs no compiler, so a
+// start after the first one skips that. Each program is one file in the folder, named by a hash of
+// the driver's name and version and the program's sources, and holding them in full: another
+// driver, a driver update or a changed shader looks for another file, and a file of something else
+// under the same name is never used. A file the driver refuses (it need not keep its binaries
+// valid) or a broken one is compiled again and rewritten. Without a folder, or on a driver with no
+// binary formats, every program is compiled, as before. Needs the GL context current.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/render/GlProgram.h"
+
+namespace engine {
+
+class ProgramCache {
+ public:
+  using Log = std::function<void(const std::string&)>;
+  // Files go to `folder`, which the caller makes (the app: a private one in the data folder);
+  // empty: nothing is kept. `log` hears of a folder that cannot be written to, once.
+  explicit ProgramCache(std::filesystem::path folder = {}, Log log = {});
+
+  // The linked program of these sources for the current context, from the folder when the driver
+  // takes the binary kept there, else compiled (and kept). 0, with the driver's log in `error`,
+  // when the sources do not build.
+  unsigned program(const char* vertexSource, const char* fragmentSource, std::string& error,
+                   const char* header = glslHeader());
+
+  // How the programs asked for came (tests).
+  struct Counts {
+    int loaded = 0;    // from the folder
+    int compiled = 0;  // from the sources
+    int written = 0;   // files written
+  };
+  const Counts& counts() const { return counts_; }
+
+ private:
+  std::filesystem::path fileFor(const std::string& key) const;
+  unsigned load(const std::filesystem::path& file, const std::string& key);
+  void keep(unsigned program, const std::filesystem::path& file, const std::string& key);
+
+  std::filesystem::path folder_;
+  Log log_;
+  bool asked_ = false;        // the driver, at the first program
+  std::vector<int> formats_;  // the binary formats it takes; none: every program compiles
+  std::string driver_;        // its name and version, the first part of every key
+  bool warned_ = false;       // about a folder that cannot be written
+  Counts counts_;
+};
+
+}  // namespace engine
