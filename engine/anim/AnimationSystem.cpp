@@ -3,21 +3,17 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/Ref.h"
+
 namespace engine {
 
 namespace {
 
 // Every animated component that has been enabled and not yet swept out, in the order it was
 // first enabled, across all engines of the process (tests make several in turn; each module
-// advances only its own engine's). Beside each handle, the component itself, for the sweep: it
-// runs no game code, so a handle seen unexpired there needs no lock to be read through.
-struct Listed {
-  std::weak_ptr<AnimatedComponent> handle;
-  AnimatedComponent* component;
-};
-
-std::vector<Listed>& listed() {
-  static std::vector<Listed> list;
+// advances only its own engine's).
+std::vector<Ref<AnimatedComponent>>& listed() {
+  static std::vector<Ref<AnimatedComponent>> list;
   return list;
 }
 
@@ -26,7 +22,7 @@ std::vector<Listed>& listed() {
 void AnimatedComponent::onEnable() {
   if (listed_) return;
   listed_ = true;
-  listed().push_back({std::static_pointer_cast<AnimatedComponent>(shared_from_this()), this});
+  listed().push_back(std::static_pointer_cast<AnimatedComponent>(shared_from_this()));
 }
 
 void AnimationSystem::lateFrame() {
@@ -36,7 +32,7 @@ void AnimationSystem::lateFrame() {
   const Time& time = engine_.time();
   for (std::size_t i = 0; i < list.size(); ++i) {
     // Locked: a tween's completion runs game code, which must not free the one it belongs to.
-    auto c = list[i].handle.lock();
+    auto c = list[i].lock();
     if (!c || &c->object().engine() != &engine_ || !c->activeAndEnabled()) continue;
     try {
       c->advance(time);
@@ -44,9 +40,10 @@ void AnimationSystem::lateFrame() {
       engine_.logError("[anim] '" + c->object().path() + "': " + e.what());
     }
   }
-  std::erase_if(list, [&](const Listed& l) {
-    if (l.handle.expired()) return true;
-    AnimatedComponent* c = l.component;
+  std::erase_if(list, [&](const Ref<AnimatedComponent>& l) {
+    // The sweep runs no game code: a handle seen unexpired is read through without a lock.
+    AnimatedComponent* c = l.raw();
+    if (!c) return true;
     if (&c->object().engine() != &engine_) return false;
     if (c->activeAndEnabled()) return false;
     c->listed_ = false;

@@ -187,7 +187,6 @@ void Animator::enter(int state) {
     if (SceneObject* o = resolve(track.target)) {
       const Transform& x = o->transform();
       lt.target = o->shared_from_this();
-      lt.object = o;
       lt.entry = Pose{x.localPosition(), x.localRotation(), x.localScale()};
       lt.rest = restPose(*o);
     } else if (!track.optional && warned_.insert(s.name + "/" + track.target).second) {
@@ -264,9 +263,8 @@ void Animator::apply() {
   for (std::size_t i = 0; i < s.tracks.size() && i < live_.size(); ++i) {
     const AnimTrack& track = s.tracks[i];
     LiveTrack& lt = live_[i];
-    if (lt.target.expired()) continue;
-    SceneObject* o = lt.object;
-    if (o->destroyed()) continue;
+    SceneObject* o = lt.target.live();
+    if (!o) continue;
     const float len = track.length();
     const float t = track.repeat && len > 0.f ? wrapPeriod(stateT, len) : stateT;
     Transform& x = o->transform();

@@ -50,6 +50,7 @@
 
 #include "engine/anim/AnimationSystem.h"
 #include "engine/anim/Easing.h"
+#include "engine/core/Ref.h"
 #include "engine/core/Type.h"
 
 namespace engine {
@@ -150,10 +151,7 @@ class Animator : public AnimatedComponent {
     float angle = 0.f, sinAngle = 0.f;
   };
   struct LiveTrack {
-    std::weak_ptr<SceneObject> target;
-    // The target itself, used only right after `target` was seen unexpired: nothing in between
-    // can free it, and checking is a plain load where locking the handle is two atomic writes.
-    SceneObject* object = nullptr;
+    Ref<SceneObject> target;
     Pose entry, rest;
     SlerpAngle slerp;
   };

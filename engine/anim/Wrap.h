@@ -26,4 +26,11 @@ inline float wrapPeriod(float x, float period) {
   return std::copysign(static_cast<float>(r), x);
 }
 
+// An angle in degrees brought into [-180, 180).
+inline float wrapDegrees(float a) {
+  a = wrapPeriod(a + 180.f, 360.f);
+  if (a < 0.f) a += 360.f;
+  return a - 180.f;
+}
+
 }  // namespace engine

@@ -124,8 +124,7 @@ MixerBackend::~MixerBackend() {
     }
     thread_.join();
   }
-  // What the thread decoded for loops that never started, and the device it opened (the library
-  // unloads after, with result_).
+  // What the thread decoded for loops that never started, and the device it opened.
   if (!result_.open) return;
   const Library& mix = *result_.mixer;
   for (auto& [path, d] : decoded_)

@@ -36,11 +36,13 @@ class Ref {
   Ref(const Ref<U>& other) : ptr_(other.ptr_), raw_(other.raw_) {}
 
   // True when the handle points at an object that still exists in the game.
-  bool alive() const {
-    T* p = raw();
-    return p && !detail::isDestroyed(*p);
-  }
+  bool alive() const { return live() != nullptr; }
   explicit operator bool() const { return alive(); }
+  // The object while it still exists in the game, else null: alive() and raw() in one look.
+  T* live() const {
+    T* p = raw();
+    return p && !detail::isDestroyed(*p) ? p : nullptr;
+  }
   bool empty() const { return !alive(); }
 
   T* get() const {

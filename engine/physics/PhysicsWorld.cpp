@@ -323,8 +323,8 @@ void PhysicsWorld::Impl::sortPlaced() {
 }
 
 namespace {
-// Whether a body's fields differ from what was last applied to Bullet: applyBody would change
-// something. Compared for every body at every step, so it reads the few fields it needs only.
+// Whether a body's fields differ from what was last applied to Bullet, so that applyBody has
+// something to do. Compared for every body at every step, so it reads the few fields it needs only.
 bool settingsDiffer(const BodyRec& b, const RigidBody& rb) {
   const float mass = rb.mass > 0.f ? rb.mass : 1.f;
   return rb.kinematic != b.kinematic || (!rb.kinematic && mass != b.mass) ||
@@ -357,7 +357,7 @@ bool writtenChainChanged(const BodyRec& b, uint64_t tree) {
 
 // Brings Bullet's body in line with the component's fields (kinematic, mass, gravity, drag).
 void PhysicsWorld::Impl::applyBody(BodyRec& b) {
-  if (!b.body || b.life.expired()) return;
+  if (!b.body || b.life.expired() || !settingsDiffer(b, *b.comp)) return;
   const RigidBody& rb = *b.comp;
   btRigidBody& body = *b.body;
   const bool wasIn = b.inWorld;
@@ -420,7 +420,7 @@ void PhysicsWorld::Impl::syncFromScene(bool statics) {
     BodyRec& b = *bp;
     if (!b.body || b.life.expired()) continue;
     // A pile of sleeping crates costs a look at each one's fields and change count, no more.
-    if (settingsDiffer(b, *b.comp)) applyBody(b);
+    applyBody(b);
     if (b.kinematic) {
       glm::vec3 com;
       b.motion->setWorldTransform(bodyFrame(*b.comp, com));

@@ -30,12 +30,6 @@ namespace {
 // A teleported car is met, not chased across the map.
 constexpr float kJump = 25.f;
 
-float wrap180(float a) {
-  a = wrapPeriod(a + 180.f, 360.f);
-  if (a < 0.f) a += 360.f;
-  return a - 180.f;
-}
-
 // One step of a critically damped spring (the usual smooth-damp): no overshoot, and about
 // `time` seconds to close most of the gap.
 template <class T>
@@ -66,8 +60,7 @@ void CarCamera::onFrame() {
 }
 
 void CarCamera::findParts(const SceneObject& followed) {
-  if (&followed != partsObject_ || partsOf_.expired()) {
-    partsObject_ = &followed;
+  if (partsOf_.raw() != &followed) {
     partsOf_ = followed.shared_from_this();
     car_ = nullptr;
     body_ = nullptr;
@@ -77,8 +70,7 @@ void CarCamera::findParts(const SceneObject& followed) {
 }
 
 void CarCamera::follow(float dt, bool jump) {
-  SceneObject* followed = target.raw();
-  if (followed && followed->destroyed()) followed = nullptr;
+  SceneObject* followed = target.live();
   if (!followed || !followed->activeInHierarchy()) {
     CarController* driven = CarController::active();
     followed = driven ? &driven->object() : nullptr;
@@ -102,7 +94,7 @@ void CarCamera::follow(float dt, bool jump) {
     const glm::vec2 flat(v.x, v.z);
     // Only when going forwards at some speed: reversing or creeping would swing it round.
     if (glm::length(flat) > 2.f && glm::dot(v, fwd) > 0.f)
-      lead += slideLead * wrap180(glm::degrees(std::atan2(v.x, v.z)) - carYaw);
+      lead += slideLead * wrapDegrees(glm::degrees(std::atan2(v.x, v.z)) - carYaw);
   }
   const float wantYaw = carYaw + lead;
 
@@ -111,7 +103,7 @@ void CarCamera::follow(float dt, bool jump) {
     yawVel_ = 0.f;
   } else {
     // Chase the nearest way round.
-    const float near = yaw_ + wrap180(wantYaw - yaw_);
+    const float near = yaw_ + wrapDegrees(wantYaw - yaw_);
     yaw_ = smooth(yaw_, near, yawVel_, turnTime, dt);
   }
   const glm::vec3 heading = headingOf(yaw_);

@@ -10,7 +10,6 @@
 #pragma once
 
 #include <glm/glm.hpp>
-#include <memory>
 
 #include "engine/core/Ref.h"
 #include "engine/core/Script.h"
@@ -51,11 +50,10 @@ class CarCamera : public Script {
   glm::vec3 lastTarget_{0.f};
   const SceneObject* followed_ = nullptr;  // compared only, never followed through
   bool placed_ = false;
-  // The followed object's car and body, kept while the same object lives (a handle to it tells,
-  // so an object freed and another made at its address is looked at afresh); components are
-  // never taken off an object, and a missing one is looked for again every frame.
-  std::weak_ptr<const SceneObject> partsOf_;
-  const SceneObject* partsObject_ = nullptr;
+  // The followed object's car and body, kept while the same object lives (the handle tells, so an
+  // object freed and another made at its address is looked at afresh); components are never
+  // taken off an object, and a missing one is looked for again every frame.
+  Ref<const SceneObject> partsOf_;
   CarController* car_ = nullptr;
   RigidBody* body_ = nullptr;
 };

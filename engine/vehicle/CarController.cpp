@@ -61,12 +61,6 @@ float falloff(float speed, float limit) {
   return std::clamp((limit - speed) / (0.15f * limit), 0.f, 1.f);
 }
 
-float wrapDegrees(float a) {
-  a = wrapPeriod(a + 180.f, 360.f);
-  if (a < 0.f) a += 360.f;
-  return a - 180.f;
-}
-
 }  // namespace
 
 namespace {
@@ -221,8 +215,8 @@ CarController::Inputs CarController::playerInputs() const {
   in.brake = input->key(kSpace) ? 1.f : 0.f;
   in.throttle += input->controllerThrottle - input->controllerBrake;
   in.steer += input->controllerSteer;
-  const DrivingControls* controls = controls_.raw();
-  if (controls && !controls->destroyed() && controls->activeAndEnabled()) {
+  const DrivingControls* controls = controls_.live();
+  if (controls && controls->activeAndEnabled()) {
     in.throttle += controls->throttle();
     in.steer += controls->steer();
   }
@@ -316,8 +310,8 @@ void CarController::onFrame() {
   glm::mat4 toParent(1.f);
   glm::quat unturn(1.f, 0.f, 0.f, 0.f);
   for (int i = 0; i < n; ++i) {
-    SceneObject* w = wheelObjects[i].raw();
-    if (!w || w->destroyed()) continue;
+    SceneObject* w = wheelObjects[i].live();
+    if (!w) continue;
     const CarPhysics::WheelState s = physics_->wheel(i);
     Transform& t = w->transform();
     const SceneObject* p = w->parent();

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 
 #include "engine/anim/Wrap.h"
 #include "engine/core/Engine.h"
@@ -46,26 +45,15 @@ float angleAround(glm::vec2 centre, glm::vec2 p) {
   return glm::degrees(std::atan2(p.y - centre.y, p.x - centre.x));
 }
 
-float wrap180(float a) {
-  a = wrapPeriod(a + 180.f, 360.f);
-  if (a < 0.f) a += 360.f;
-  return a - 180.f;
-}
-
-SceneObject* live(const Ref<SceneObject>& r) {
-  SceneObject* o = r.raw();
-  return o && !o->destroyed() ? o : nullptr;
-}
-
 void show(const Ref<SceneObject>& r, bool on) {
-  if (auto o = live(r); o && o->activeSelf() != on) o->setActive(on);
+  if (SceneObject* o = r.live(); o && o->activeSelf() != on) o->setActive(on);
 }
 
 }  // namespace
 
 bool DrivingControls::driven() const {
-  const CarController* car = car_.raw();
-  return car && !car->destroyed() && car->activeAndEnabled();
+  const CarController* car = car_.live();
+  return car && car->activeAndEnabled();
 }
 
 void DrivingControls::attach(CarController& car) { car_ = car.ref<CarController>(); }
@@ -87,7 +75,7 @@ float DrivingControls::tiltSteer(const glm::vec3& gravity) const {
 }
 
 bool DrivingControls::held(const Ref<SceneObject>& widget, WidgetRect& cache) {
-  SceneObject* w = live(widget);
+  SceneObject* w = widget.live();
   if (!w || !w->activeInHierarchy()) return false;
   const Input* in = inputOf(object().engine());
   if (!in) return false;
@@ -100,7 +88,7 @@ bool DrivingControls::held(const Ref<SceneObject>& widget, WidgetRect& cache) {
 
 void DrivingControls::turnWheel(float dt) {
   const Input* in = inputOf(object().engine());
-  SceneObject* w = live(wheel);
+  SceneObject* w = wheel.live();
   std::optional<Rect> rect;
   if (in && w && w->activeInHierarchy()) rect = wheelRect_.get(*w, in->screenSize);
   const Pointer* finger = nullptr;
@@ -119,7 +107,7 @@ void DrivingControls::turnWheel(float dt) {
   if (finger) {
     grip_ = finger->id;
     const float a = angleAround(rect->center(), finger->position);
-    wheelAngle_ = std::clamp(wheelAngle_ + wrap180(a - gripAngle_), -wheelLock, wheelLock);
+    wheelAngle_ = std::clamp(wheelAngle_ + wrapDegrees(a - gripAngle_), -wheelLock, wheelLock);
     gripAngle_ = a;
   } else {
     grip_ = -1;
@@ -147,7 +135,7 @@ void DrivingControls::onFrame() {
   if (!on || mode != VehicleSettings::wheel) {
     grip_ = -1;
     wheelAngle_ = 0.f;
-    if (SceneObject* w = live(wheel))
+    if (SceneObject* w = wheel.live())
       w->transform().setLocalRotation(glm::quat(1.f, 0.f, 0.f, 0.f));
   }
   if (!on) return;

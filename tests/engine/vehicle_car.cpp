@@ -363,14 +363,20 @@ TEST(CarCameraRig, FollowsBehindLooksIntoTurnsAndStaysOnTheCarsSideOfAWall) {
   EXPECT_LT(gap, 12.f);
 }
 
-// The view leads with the steering of the car it follows now: handed another car, it leads with
-// that one's wheels, and once that car is gone it falls back to the driven car and its wheels.
-TEST(CarCameraRig, ItLeadsWithTheWheelsOfTheCarItFollowsNow) {
-  CarRig rig;
+// A second car's object 30 m east of the rig's, with its body and collider but no controller yet.
+SceneObject& secondCarBody(CarRig& rig) {
   auto& other = rig.engine.createObject("OtherCar");
   other.transform().setLocalPosition({30.f, 0.3f, 0.f});
   other.addComponent<RigidBody>().mass = 1000.f;
   other.addComponent<Collider>().size = {1.8f, 0.8f, 4.2f};
+  return other;
+}
+
+// The view leads with the steering of the car it follows now: handed another car, it leads with
+// that one's wheels, and once that car is gone it falls back to the driven car and its wheels.
+TEST(CarCameraRig, ItLeadsWithTheWheelsOfTheCarItFollowsNow) {
+  CarRig rig;
+  SceneObject& other = secondCarBody(rig);
   auto& otherCar = other.addComponent<CarController>();
   otherCar.playerControlled = false;
   auto& cam = rig.engine.createObject("CameraRig");
@@ -399,10 +405,7 @@ TEST(CarCameraRig, ItLeadsWithTheWheelsOfTheCarItFollowsNow) {
 
 TEST(CarCameraRig, WithoutATargetItFollowsWhicheverCarIsDriven) {
   CarRig rig;
-  auto& other = rig.engine.createObject("OtherCar");
-  other.transform().setLocalPosition({30.f, 0.3f, 0.f});
-  other.addComponent<RigidBody>().mass = 1000.f;
-  other.addComponent<Collider>().size = {1.8f, 0.8f, 4.2f};
+  SceneObject& other = secondCarBody(rig);
   other.addComponent<CarController>();
   other.setActiveFlag(false);
   auto& cam = rig.engine.createObject("CameraRig");
