@@ -76,18 +76,6 @@ struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
   int child = -1;
 };
 
-struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
-  SweepCallback(const btVector3& a, const btVector3& b, QueryScope s)
-      : ClosestConvexResultCallback(a, b), scope(s) {}
-  bool needsCollision(btBroadphaseProxy* proxy) const override { return queryWants(proxy, scope); }
-  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
-    child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-    return ClosestConvexResultCallback::addSingleResult(r, normalInWorld);
-  }
-  QueryScope scope;
-  int child = -1;
-};
-
 }  // namespace
 
 bool ChainMark::changed(const SceneObject& from) const {
@@ -671,9 +659,13 @@ std::optional<RayHit> PhysicsWorld::sphereCast(const glm::vec3& from, const glm:
   if (glm::length(to - from) < 1e-5f) return std::nullopt;
   // One sphere for every cast (the camera casts each frame), sized for this one.
   m.querySphere.setUnscaledRadius(std::max(radius, 1e-3f));
-  const btTransform a = toBt(from, glm::quat(1, 0, 0, 0)), b = toBt(to, glm::quat(1, 0, 0, 0));
+  const btTransform a(btMatrix3x3::getIdentity(), toBt(from));
+  const btTransform b(btMatrix3x3::getIdentity(), toBt(to));
   SweepCallback cb(a.getOrigin(), b.getOrigin(), scope);
-  m.world->convexSweepTest(&m.querySphere, a, b, cb);
+  if (scope == QueryScope::staticOnly)
+    sweepStatics(m, m.querySphere, a, b, cb);
+  else
+    m.world->convexSweepTest(&m.querySphere, a, b, cb);
   if (!cb.hasHit()) return std::nullopt;
   RayHit hit;
   hit.point = toGlm(cb.m_hitPointWorld);

@@ -1,7 +1,7 @@
 // The Bullet side of PhysicsWorld: what the world keeps for each body and collider, how it sees
 // a car (WorldCar), and the helpers its files share. Private to engine/physics (the only place
-// that includes Bullet): PhysicsWorld.cpp owns Impl; Contacts.cpp, Shapes.cpp and CarPhysics.cpp
-// read it.
+// that includes Bullet): PhysicsWorld.cpp owns Impl; Contacts.cpp, Shapes.cpp, CarPhysics.cpp and
+// SphereSweep.cpp read it.
 #pragma once
 
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
@@ -165,7 +165,7 @@ struct PhysicsWorld::Impl {
   // at (after a change of the tree or of placedStatics); a changed watched transform finds the
   // statics it carries here.
   std::unordered_map<const SceneObject*, std::vector<ColliderRec*>> staticsByLink;
-  bool lookAtAllStatics = true;           // placedStatics changed: every static is looked at once
+  bool lookAtAllStatics = true;  // placedStatics changed: every static is looked at once
   // The statics the last scene sync moved (a pedestrian walking), valid while `structure` is still
   // `movedStructure`. Bullet's broadphase keeps a box that moved in its set of moving boxes for two
   // of its passes and then files it back into the set of still ones; one that moves every frame
@@ -174,8 +174,9 @@ struct PhysicsWorld::Impl {
   // where they are, which costs a containment check.
   std::vector<ColliderRec*> movedStatics;
   uint64_t movedStructure = 0;
-  std::vector<ListenerRec> listenersNow;  // the step's copy of `listeners`, kept for its memory
-  btSphereShape querySphere{0.5f};        // the sphere casts' shape, sized for each cast
+  std::vector<ListenerRec> listenersNow;      // the step's copy of `listeners`, kept for its memory
+  btSphereShape querySphere{0.5f};            // the sphere casts' shape, sized for each cast
+  std::vector<const btDbvtNode*> sweepStack;  // sweepStatics' walk of the broadphase, reused
   std::vector<WorldCar*> cars;    // every car, attached or waiting for its body, as they came
   std::vector<WorldCar*> riding;  // the attached ones, in the order they attached
   std::vector<ListenerRec> listeners;
@@ -219,5 +220,23 @@ constexpr unsigned kPreciseRays = btTriangleRaycastCallback::kF_UseGjkConvexCast
 // Whether a query may hit what a broadphase proxy holds: triggers and bodies without any solid
 // never count.
 bool queryWants(const btBroadphaseProxy* proxy, QueryScope scope);
+
+// A sweep's closest hit, as far as `scope` lets it see, with the triangle it hit (-1 for none).
+struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
+  SweepCallback(const btVector3& a, const btVector3& b, QueryScope s)
+      : ClosestConvexResultCallback(a, b), scope(s) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override { return queryWants(proxy, scope); }
+  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
+    child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+    return ClosestConvexResultCallback::addSingleResult(r, normalInWorld);
+  }
+  QueryScope scope;
+  int child = -1;
+};
+
+// The sphere swept from -> to against the world's static solids (cb's scope: staticOnly), with
+// the hit Bullet's convexSweepTest gives for the same sweep, for less (SphereSweep.cpp).
+void sweepStatics(PhysicsWorld::Impl& m, const btSphereShape& sphere, const btTransform& from,
+                  const btTransform& to, SweepCallback& cb);
 
 }  // namespace engine
