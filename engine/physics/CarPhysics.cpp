@@ -6,6 +6,7 @@
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/physics/WorldImpl.h"
 
@@ -232,6 +233,42 @@ CarPhysics::WheelState CarPhysics::wheel(int i) const {
   s.rotation = body * glm::angleAxis(steer, glm::vec3(0.f, 1.f, 0.f)) *
                glm::angleAxis(spin, glm::vec3(1.f, 0.f, 0.f));
   return s;
+}
+
+void CarPhysics::wheelsInChassis(std::vector<WheelState>& out) const {
+  out.assign(chassisLife_.expired() ? 0 : wheelCount(), WheelState{});
+  if (out.empty()) return;
+  // The chassis' world scale: none while nothing up its chain is scaled (as cars are), so its
+  // world matrix is not asked for.
+  glm::vec3 scale(1.f);
+  for (const SceneObject* o = &chassis_->object(); o; o = o->parent())
+    if (o->transform().localScale() != glm::vec3(1.f)) {
+      scale = lossyScale(chassis_->transform().worldMatrix());
+      break;
+    }
+  const btRaycastVehicle* v = rig_ ? rig_->vehicle.get() : nullptr;
+  for (int i = 0; i < static_cast<int>(out.size()); ++i) {
+    WheelState& s = out[i];
+    float spin = 0.f, steer = setup_.wheels[i].steered ? steer_ : 0.f;
+    if (v) {
+      const btWheelInfo& info = v->getWheelInfo(i);
+      s.grounded = info.m_raycastInfo.m_isInContact;
+      s.suspension = info.m_raycastInfo.m_suspensionLength;
+      // Bullet keeps the mount and the spring's direction in the body's frame: the object's
+      // turn, without its scale, about the centre of mass.
+      const btVector3 at = info.m_chassisConnectionPointCS + info.m_wheelDirectionCS * s.suspension;
+      s.position = (toGlm(at) + rig_->body->com) / scale;
+      spin = info.m_rotation;
+      steer = info.m_steering;
+    } else {
+      s.position = setup_.wheels[i].position - glm::vec3(0.f, setup_.restLength / scale.y, 0.f);
+      s.suspension = setup_.restLength;
+    }
+    // As wheel(): the steering about up, then the roll about +X, multiplied out.
+    const float cs = std::cos(steer * 0.5f), ss = std::sin(steer * 0.5f);
+    const float cr = std::cos(spin * 0.5f), sr = std::sin(spin * 0.5f);
+    s.rotation = glm::quat(cs * cr, cs * sr, ss * cr, -ss * sr);
+  }
 }
 
 }  // namespace engine

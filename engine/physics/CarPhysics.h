@@ -64,6 +64,11 @@ class CarPhysics {
   float forwardSpeed() const;
   int wheelCount() const { return static_cast<int>(setup_.wheels.size()); }
   WheelState wheel(int i) const;
+  // Every wheel's state in the chassis object's own frame, in its local units (what a child of the
+  // chassis is set to, to sit on the wheel): straight from each wheel's mount and spring, with no
+  // world pose on the way. Rotation: the steering about the car's up, then the roll about its axle
+  // (+X). `out` is resized to wheelCount() (none once the chassis is gone).
+  void wheelsInChassis(std::vector<WheelState>& out) const;
   const Setup& setup() const { return setup_; }
   // The Bullet vehicle while attached, else null: for the benchmark that drives it alone.
   btRaycastVehicle* bulletVehicle() const;

@@ -300,21 +300,65 @@ void CarController::beforeStep(double dtSeconds) {
                   glm::radians(steerAngle_));
 }
 
+bool CarController::Mount::holds(const SceneObject& p, uint64_t tree) const {
+  if (&p != parent || tree != this->tree) return false;
+  for (int i = 0; i < links; ++i)
+    if (transforms[i]->changes() != changes[i]) return false;
+  return true;
+}
+
+void CarController::Mount::take(const SceneObject& p, const SceneObject& car, uint64_t tree) {
+  parent = &p;
+  this->tree = tree;
+  links = 0;
+  glm::mat4 place(1.f);  // the parent's pose in the car's frame
+  glm::quat turn(1.f, 0.f, 0.f, 0.f);
+  for (const SceneObject* o = &p; o != &car; o = o->parent()) {
+    if (!o || links == kLinks) {
+      links = -1;  // not (closely) under the car
+      return;
+    }
+    const Transform& t = o->transform();
+    transforms[links] = &t;
+    changes[links] = t.changes();
+    ++links;
+    place = t.localMatrix() * place;
+    turn = t.localRotation() * turn;
+  }
+  still = place == glm::mat4(1.f) && turn == glm::quat(1.f, 0.f, 0.f, 0.f);
+  fromCar = glm::inverse(place);
+  unturn = glm::inverse(turn);
+}
+
 void CarController::onFrame() {
   if (!physics_) return;
-  const int n = std::min(wheelObjects.size(), physics_->wheelCount());
-  // The wheels usually share one parent: its inverse pose is worked out once, not per wheel
-  // (setting a wheel never moves its parent). The same sums as Transform::setPosition and
-  // setRotation, so the wheels land exactly where those would put them.
+  const auto& models = wheelObjects.items();
+  const int n = std::min(static_cast<int>(models.size()), physics_->wheelCount());
+  const uint64_t tree = object().engine().treeVersion();
+  inChassis_.clear();  // read when the first model under the car asks
+  // Models on the car, or on a child of it that holds still there (a group of wheels), are placed
+  // from the wheels' poses in the car's own frame. Others go through the world: the wheels
+  // usually share one parent, whose inverse pose is worked out once, not per wheel (setting a
+  // wheel never moves its parent), with the same sums as Transform::setPosition and setRotation.
   const SceneObject* parent = nullptr;
   glm::mat4 toParent(1.f);
   glm::quat unturn(1.f, 0.f, 0.f, 0.f);
   for (int i = 0; i < n; ++i) {
-    SceneObject* w = wheelObjects[i].live();
+    SceneObject* w = models[i].live();
     if (!w) continue;
-    const CarPhysics::WheelState s = physics_->wheel(i);
     Transform& t = w->transform();
     const SceneObject* p = w->parent();
+    if (p && !mount_.holds(*p, tree)) mount_.take(*p, object(), tree);
+    if (p && mount_.links >= 0) {
+      if (inChassis_.empty()) physics_->wheelsInChassis(inChassis_);
+      if (i >= static_cast<int>(inChassis_.size())) continue;
+      const CarPhysics::WheelState& s = inChassis_[i];
+      t.setLocalPosition(mount_.still ? s.position
+                                      : glm::vec3(mount_.fromCar * glm::vec4(s.position, 1.f)));
+      t.setLocalRotation(mount_.still ? s.rotation : mount_.unturn * s.rotation);
+      continue;
+    }
+    const CarPhysics::WheelState s = physics_->wheel(i);
     if (!p) {
       t.setLocalPosition(s.position);
       t.setLocalRotation(s.rotation);

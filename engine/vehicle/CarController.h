@@ -16,15 +16,16 @@
 #include <glm/glm.hpp>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "engine/core/Array.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Script.h"
+#include "engine/physics/CarPhysics.h"
 #include "engine/physics/PhysicsWorld.h"
 
 namespace engine {
 
-class CarPhysics;
 class DrivingControls;
 class RigidBody;
 
@@ -130,6 +131,23 @@ class CarController : public Script, public StepListener {
   std::optional<glm::vec3> autopilotTarget_;
   float throttle_ = 0.f, steerIn_ = 0.f, brake_ = 0.f;
   float steerAngle_ = 0.f;  // degrees, the front wheels now
+  // The wheel models' parent as the car sees it, kept while the tree and the transforms between
+  // the two stand still: how far under the car it is (-1: not within kLinks of it) and its pose
+  // there, inverted.
+  struct Mount {
+    static constexpr int kLinks = 4;
+    const SceneObject* parent = nullptr;
+    uint64_t tree = 0;
+    int links = -1;
+    const Transform* transforms[kLinks] = {};  // from the parent up, short of the car
+    uint32_t changes[kLinks] = {};
+    bool still = true;  // the parent sits at the car's own pose: no sums at all
+    glm::mat4 fromCar{1.f};
+    glm::quat unturn{1.f, 0.f, 0.f, 0.f};
+    bool holds(const SceneObject& p, uint64_t tree) const;
+    void take(const SceneObject& p, const SceneObject& car, uint64_t tree);
+  } mount_;
+  std::vector<CarPhysics::WheelState> inChassis_;  // onFrame's, kept for its memory
   bool warned_ = false;
 };
 

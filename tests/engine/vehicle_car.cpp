@@ -1,7 +1,8 @@
 // The driving package: a car drives forwards and turns both ways under every input source
 // (keyboard, arrows, controller, the automation override, and the three mobile controller modes
 // through their on-screen controls); the wheel springs back; tilt's dead zone and range; the
-// controls show only while a car is driven; a stopped car; a car from scene data; the camera rig.
+// controls show only while a car is driven; a stopped car; a car from scene data; wheel models on
+// the wheels whatever they hang from; the camera rig.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -328,6 +329,63 @@ TEST(CarDriving, ACarTakesItsTuningFromSceneData) {
   EXPECT_NEAR(fl.z, 1.35f, 0.05f);
   EXPECT_NEAR(taxi->find("FL")->transform().position().y, 0.34f, 0.05f);
   EXPECT_TRUE(car.physics()->wheel(0).grounded);
+}
+
+// Wheel models sit on the wheels (CarPhysics::wheel, in the world) whatever they hang from: the
+// car itself, a group on it at its own pose or at a pose of its own, a group two levels down, an
+// object outside the car, or nothing; also after the group under the car is moved.
+TEST(CarDriving, WheelModelsSitOnTheWheelsWhateverTheirParent) {
+  struct Case {
+    const char* what;
+    int levels;  // groups between the car and the models; -1: under an object outside the car
+    glm::vec3 position, euler, scale;
+  };
+  const Case cases[] = {
+      {"on the car", 0, {}, {}, {1.f, 1.f, 1.f}},
+      {"in a group at the car's pose", 1, {}, {}, {1.f, 1.f, 1.f}},
+      {"in a group of its own pose", 1, {0.1f, 0.2f, -0.1f}, {5.f, 10.f, 0.f}, {1.1f, 0.9f, 1.f}},
+      {"two groups down", 2, {0.f, 0.1f, 0.2f}, {0.f, -20.f, 0.f}, {1.f, 1.f, 1.f}},
+      {"outside the car", -1, {3.f, 0.5f, 1.f}, {0.f, 30.f, 0.f}, {1.f, 1.f, 1.f}},
+      {"at the top", -2, {}, {}, {1.f, 1.f, 1.f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CarRig rig;
+    SceneObject* holder = c.levels == -2 ? nullptr : rig.car;
+    if (c.levels == -1) holder = &rig.engine.createObject("Rack");
+    for (int l = 0; l < std::max(c.levels, c.levels == -1 ? 1 : 0); ++l) {
+      if (l > 0) holder = &rig.engine.createObject("Group" + std::to_string(l), holder);
+      if (c.levels > 0 && l == 0) holder = &rig.engine.createObject("Group0", holder);
+      holder->transform().setLocalPosition(c.position);
+      holder->transform().setLocalRotation(engine::Transform::fromEuler(c.euler));
+      holder->transform().setLocalScale(c.scale);
+    }
+    for (int i = 0; i < 4; ++i)
+      rig.controller->wheelObjects.push_back(
+          rig.engine.createObject("Wheel" + std::to_string(i), holder).shared_from_this());
+    rig.play();
+    auto expectOnTheWheels = [&](const char* when) {
+      SCOPED_TRACE(when);
+      for (int i = 0; i < 4; ++i) {
+        const engine::CarPhysics::WheelState s = rig.controller->physics()->wheel(i);
+        const engine::Transform& t = rig.controller->wheelObjects[i]->transform();
+        const glm::vec3 at = t.position();
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(at[k], s.position[k], 1e-4f) << "wheel " << i;
+        EXPECT_GT(std::abs(glm::dot(t.rotation(), s.rotation)), 1.f - 1e-6f) << "wheel " << i;
+      }
+    };
+    rig.controller->setDriverInput(1.f, 0.7f, 0.f);
+    rig.frames(40);
+    expectOnTheWheels("driving in a turn");
+    if (c.levels > 0) {
+      SceneObject* group = rig.engine.find("Car/Group0");
+      ASSERT_NE(group, nullptr);
+      group->transform().setLocalPosition(c.position + glm::vec3(0.f, 0.3f, 0.f));
+      group->transform().setLocalRotation(engine::Transform::fromEuler(c.euler + 15.f));
+    }
+    rig.frames(5);
+    expectOnTheWheels("after the group moved");
+  }
 }
 
 TEST(CarCameraRig, FollowsBehindLooksIntoTurnsAndStaysOnTheCarsSideOfAWall) {
