@@ -10,8 +10,9 @@
 //   - a box is cast by the same advancement with its exact distance to the sphere in place of GJK's
 //     (Bullet treats a box as its inner box grown by its margin; the sphere as its centre grown by
 //     its radius), so it stops where Bullet's cast stops;
-//   - every other shape, and a sphere whose centre is (nearly) inside a box's inner box, where
-//     Bullet turns to its penetration solver, goes to Bullet's cast itself.
+//   - every other shape goes to Bullet's cast itself, and so does a box whose inner box is under
+//     a centimetre thin (GJK stops millimetres early there) or (nearly) holds the sphere's centre
+//     (Bullet turns to its penetration solver), so the answer stays Bullet's to float rounding.
 #include <LinearMath/btAabbUtil2.h>
 
 #include <algorithm>
