@@ -88,6 +88,22 @@ struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
   int child = -1;
 };
 
+// Adds to Bullet's pair cache the pairs of a broadphase box and the boxes it overlaps, as the
+// broadphase's own search for a box it moved does (that one is private to Bullet).
+struct NewPairs : btDbvt::ICollide {
+  explicit NewPairs(btDbvtBroadphase& b) : broadphase(b) {}
+  using btDbvt::ICollide::Process;
+  void Process(const btDbvtNode* a, const btDbvtNode* b) override {
+    if (a == b) return;
+    auto* pa = static_cast<btDbvtProxy*>(a->data);
+    auto* pb = static_cast<btDbvtProxy*>(b->data);
+    if (pa->m_uniqueId > pb->m_uniqueId) std::swap(pa, pb);
+    broadphase.m_paircache->addOverlappingPair(pa, pb);
+    ++broadphase.m_newpairs;
+  }
+  btDbvtBroadphase& broadphase;
+};
+
 }  // namespace
 
 bool ChainMark::changed(const SceneObject& from) const {
@@ -447,20 +463,8 @@ void PhysicsWorld::Impl::syncFromScene(bool statics) {
     if (c.life.expired() || !c.moved()) return;
     c.remember();
     const glm::mat4 m = c.comp->transform().worldMatrix();
-    if (m == c.placed) return;
-    c.placed = m;
-    const glm::vec3 s = lossyScale(m);
-    if (glm::any(glm::greaterThan(glm::abs(s - c.scale), glm::vec3(1e-4f)))) {
-      c.built = false;  // a new size needs a new shape
-      dirty = true;
-      return;
-    }
-    c.object->setWorldTransform(colliderPose(*c.comp, m, c.scale));
-    world->updateSingleAabb(c.object.get());
-    movedStatics.push_back(&c);
+    if (m != c.placed) place(c, m);
   };
-  movedStatics.clear();
-  movedStructure = structure;
   // Statics watch their chains: while no watched transform changed, none of them moved and the
   // city costs nothing; when a few did (a pedestrian's walk), only the statics below those few
   // are looked at. After a change of the tree (an object made, destroyed, adopted) or of the
@@ -484,16 +488,60 @@ void PhysicsWorld::Impl::syncFromScene(bool statics) {
   syncStructure();
 }
 
-void PhysicsWorld::Impl::touchMovedStatics() {
-  if (movedStructure != structure) {
-    movedStatics.clear();
+// Puts the Bullet object of a static or of a trigger carried by a body where its object's world
+// matrix now says. A new scale needs a new shape (the structure is made again).
+void PhysicsWorld::Impl::place(ColliderRec& c, const glm::mat4& m) {
+  c.placed = m;
+  const glm::vec3 s = lossyScale(m);
+  if (glm::any(glm::greaterThan(glm::abs(s - c.scale), glm::vec3(1e-4f)))) {
+    c.built = false;  // a new size needs a new shape
+    dirty = true;
     return;
   }
-  for (ColliderRec* c : movedStatics) {
-    if (c->life.expired() || !c->object) continue;
-    btBroadphaseProxy* proxy = c->object->getBroadphaseHandle();
-    if (proxy) broadphase->setAabb(proxy, proxy->m_aabbMin, proxy->m_aabbMax, dispatcher.get());
+  c.object->setWorldTransform(colliderPose(*c.comp, m, c.scale));
+  if (c.body)
+    world->updateSingleAabb(c.object.get());
+  else
+    fitMovedStatic(*c.object);
+}
+
+// Bullet's broadphase keeps two trees of boxes: one of those that moved lately, which every ray,
+// sweep and moved box walks, and one of the still ones. A box set through setAabb goes to the
+// first and is filed back into the second two Bullet steps later, with a search for its pairs
+// each way and a re-balance of the still tree after it. A walking pedestrian's box would make that
+// trip every few frames or, kept among the moving ones, make every wheel ray of every car walk
+// past it. So the box of a static that moves is kept padded by kMovedStaticPad and refitted only
+// when the shape leaves it, and once filed among the still boxes it is refitted in that tree, with
+// the pair search setAabb would make. Its box always holds the shape's own, grown as Bullet grows
+// every box, so the pairs, and with them every contact, ray and sweep, are those of the exact box.
+void PhysicsWorld::Impl::fitMovedStatic(btCollisionObject& o) {
+  btVector3 lo, hi;
+  o.getCollisionShape()->getAabb(o.getWorldTransform(), lo, hi);
+  const btVector3 reach(gContactBreakingThreshold, gContactBreakingThreshold,
+                        gContactBreakingThreshold);
+  lo -= reach;
+  hi += reach;
+  auto* proxy = static_cast<btDbvtProxy*>(o.getBroadphaseHandle());
+  const btVector3 &keptMin = proxy->m_aabbMin, &keptMax = proxy->m_aabbMax;
+  if (lo.x() >= keptMin.x() && lo.y() >= keptMin.y() && lo.z() >= keptMin.z() &&
+      hi.x() <= keptMax.x() && hi.y() <= keptMax.y() && hi.z() <= keptMax.z())
+    return;
+  const btVector3 pad(kMovedStaticPad, kMovedStaticPad, kMovedStaticPad);
+  lo -= pad;
+  hi += pad;
+  if (proxy->stage != btDbvtBroadphase::STAGECOUNT) {
+    // Not filed among the still boxes yet (it came in lately): the broadphase files it later.
+    broadphase->setAabb(proxy, lo, hi, dispatcher.get());
+    return;
   }
+  btDbvtVolume box = btDbvtVolume::FromMM(lo, hi);
+  broadphase->m_sets[btDbvtBroadphase::FIXED_SET].update(proxy->leaf, box);
+  proxy->m_aabbMin = lo;
+  proxy->m_aabbMax = hi;
+  NewPairs pairs(*broadphase);
+  for (btDbvt& set : broadphase->m_sets)
+    set.collideTTpersistentStack(set.m_root, proxy->leaf, pairs);
+  broadphase->m_needcleanup = true;  // its next pass drops the pairs the box no longer has
 }
 
 void PhysicsWorld::Impl::writeBack() {
@@ -634,7 +682,6 @@ void PhysicsWorld::fixedStep(double dt) {
   const double sub = dt / m.substeps;
   for (WorldCar* c : m.riding) c->beforeSubsteps(sub);
   for (int i = 0; i < m.substeps; ++i) {
-    if (i > 0 || !statics) m.touchMovedStatics();
     for (BodyRec* b : m.pushed)
       if (b->inWorld && !b->kinematic && !b->force.isZero()) b->body->applyCentralForce(b->force);
     m.world->stepSimulation(static_cast<btScalar>(sub), 0);

@@ -27,6 +27,11 @@ constexpr int kGroupTrigger = 1 << 6;
 constexpr int kMaskBody = btBroadphaseProxy::AllFilter;
 constexpr int kMaskStatic = btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter;
 
+// How far a static collider that moves (a walking pedestrian) keeps the broadphase's box for it
+// beyond its shape's own, on every side, so that the broadphase moves that box only when the shape
+// leaves it: at walking pace about once in twenty frames rather than every other one.
+constexpr float kMovedStaticPad = 0.5f;
+
 // What a Bullet collision object's user index says its user pointer is.
 constexpr int kOwnerCollider = 1;
 constexpr int kOwnerBody = 2;
@@ -144,7 +149,7 @@ struct PhysicsWorld::Impl {
   Engine& engine;
   std::unique_ptr<btDefaultCollisionConfiguration> config;
   std::unique_ptr<btCollisionDispatcher> dispatcher;
-  std::unique_ptr<btBroadphaseInterface> broadphase;
+  std::unique_ptr<btDbvtBroadphase> broadphase;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
   std::unique_ptr<btDiscreteDynamicsWorld> world;
   btVector3 gravity{0, -9.81f, 0};
@@ -166,14 +171,6 @@ struct PhysicsWorld::Impl {
   // statics it carries here.
   std::unordered_map<const SceneObject*, std::vector<ColliderRec*>> staticsByLink;
   bool lookAtAllStatics = true;           // placedStatics changed: every static is looked at once
-  // The statics the last scene sync moved (a pedestrian walking), valid while `structure` is still
-  // `movedStructure`. Bullet's broadphase keeps a box that moved in its set of moving boxes for two
-  // of its passes and then files it back into the set of still ones; one that moves every frame
-  // would be taken out of that set again each frame, with a search for its pairs, a new tree node
-  // and a re-balance. Touching these boxes before each later Bullet step of the frame keeps them
-  // where they are, which costs a containment check.
-  std::vector<ColliderRec*> movedStatics;
-  uint64_t movedStructure = 0;
   std::vector<ListenerRec> listenersNow;  // the step's copy of `listeners`, kept for its memory
   btSphereShape querySphere{0.5f};        // the sphere casts' shape, sized for each cast
   std::vector<WorldCar*> cars;    // every car, attached or waiting for its body, as they came
@@ -192,7 +189,8 @@ struct PhysicsWorld::Impl {
   void syncStructure();
   void sortPlaced();
   void syncFromScene(bool statics);
-  void touchMovedStatics();
+  void place(ColliderRec& c, const glm::mat4& world);
+  void fitMovedStatic(btCollisionObject& o);
   void applyBody(BodyRec& b);
   void writeBack();
   void attachCars();
