@@ -42,9 +42,11 @@ glm::quat rotationOf(const glm::mat4& m, const glm::vec3& s) {
 }
 
 // Where a collider's shape sits in the world: the object's pose with the centre offset applied.
+glm::vec3 centreOf(const Collider& c, const glm::mat4& world) {
+  return glm::vec3(world * glm::vec4(c.center, 1.f));
+}
 btTransform colliderPose(const Collider& c, const glm::mat4& world, const glm::vec3& scale) {
-  const glm::vec3 pos = glm::vec3(world * glm::vec4(c.center, 1.f));
-  return toBt(pos, rotationOf(world, scale));
+  return toBt(centreOf(c, world), rotationOf(world, scale));
 }
 
 // The world frame of a rigid body: its object's pose moved to the centre of mass.
@@ -489,16 +491,25 @@ void PhysicsWorld::Impl::syncFromScene(bool statics) {
 }
 
 // Puts the Bullet object of a static or of a trigger carried by a body where its object's world
-// matrix now says. A new scale needs a new shape (the structure is made again).
+// matrix now says. A new scale needs a new shape (the structure is made again). A matrix that only
+// moved keeps the rotation of the last placing, made from the same columns: a walker costs its
+// new centre, not a scale and a rotation taken out of its matrix again.
 void PhysicsWorld::Impl::place(ColliderRec& c, const glm::mat4& m) {
+  const bool turned = m[0] != c.placed[0] || m[1] != c.placed[1] || m[2] != c.placed[2];
   c.placed = m;
-  const glm::vec3 s = lossyScale(m);
-  if (glm::any(glm::greaterThan(glm::abs(s - c.scale), glm::vec3(1e-4f)))) {
-    c.built = false;  // a new size needs a new shape
-    dirty = true;
-    return;
+  btTransform pose = c.object->getWorldTransform();
+  if (turned) {
+    const glm::vec3 s = lossyScale(m);
+    if (glm::any(glm::greaterThan(glm::abs(s - c.scale), glm::vec3(1e-4f)))) {
+      c.built = false;  // a new size needs a new shape
+      dirty = true;
+      return;
+    }
+    pose = colliderPose(*c.comp, m, c.scale);
+  } else {
+    pose.setOrigin(toBt(centreOf(*c.comp, m)));
   }
-  c.object->setWorldTransform(colliderPose(*c.comp, m, c.scale));
+  c.object->setWorldTransform(pose);
   if (c.body)
     world->updateSingleAabb(c.object.get());
   else
