@@ -173,6 +173,7 @@ void PhysicsWorld::Impl::destroyWorld() {
   placedStatics.clear();
   carriedTriggers.clear();
   triggers.clear();
+  unbalanced = 0;
   ++structure;
   world.reset();
   solver.reset();
@@ -271,6 +272,10 @@ void PhysicsWorld::Impl::syncStructure() {
         world->addCollisionObject(c.object.get(), kGroupTrigger, 0);
       } else {
         world->addCollisionObject(c.object.get(), kGroupStatic, kMaskStatic);
+      }
+      if (!want) {
+        ++unbalanced;
+        filedAfter = bulletSteps + btDbvtBroadphase::STAGECOUNT;
       }
     } else {
       want->solids.push_back(&c);
@@ -555,6 +560,17 @@ void PhysicsWorld::Impl::fitMovedStatic(btCollisionObject& o) {
   broadphase->m_needcleanup = true;  // its next pass drops the pairs the box no longer has
 }
 
+// Bullet files a new scene's boxes into its tree of still boxes as they come and re-balances the
+// tree only a little after each filing (about one pass per box in it), which leaves it lopsided
+// for the rays that walk it every step, a car's wheels' above all. Once the boxes this world gave
+// statics are all filed, it re-balances the tree further, kBalancePasses passes for each: a city
+// once after it is built, a static added later a few passes' worth.
+void PhysicsWorld::Impl::balanceStillTree() {
+  if (unbalanced == 0 || bulletSteps < filedAfter) return;
+  broadphase->m_sets[btDbvtBroadphase::FIXED_SET].optimizeIncremental(kBalancePasses * unbalanced);
+  unbalanced = 0;
+}
+
 void PhysicsWorld::Impl::writeBack() {
   for (auto& bp : bodies) {
     BodyRec& b = *bp;
@@ -696,7 +712,9 @@ void PhysicsWorld::fixedStep(double dt) {
     for (BodyRec* b : m.pushed)
       if (b->inWorld && !b->kinematic && !b->force.isZero()) b->body->applyCentralForce(b->force);
     m.world->stepSimulation(static_cast<btScalar>(sub), 0);
+    ++m.bulletSteps;
   }
+  m.balanceStillTree();
   for (BodyRec* b : m.pushed) {
     b->force.setZero();
     b->pushed = false;

@@ -31,6 +31,10 @@ constexpr int kMaskStatic = btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::St
 // beyond its shape's own, on every side, so that the broadphase moves that box only when the shape
 // leaves it: at walking pace about once in twenty frames rather than every other one.
 constexpr float kMovedStaticPad = 0.5f;
+// How many passes of Bullet's re-balancing of its tree of still boxes the world adds for each
+// static it gave a box, once the broadphase has filed them all among the still ones (see
+// PhysicsWorld::Impl::balanceStillTree).
+constexpr int kBalancePasses = 4;
 
 // What a Bullet collision object's user index says its user pointer is.
 constexpr int kOwnerCollider = 1;
@@ -181,6 +185,11 @@ struct PhysicsWorld::Impl {
   uint64_t nextSerial = 1;
   uint64_t syncedFrame = ~0ull;
   long long steps = 0;
+  long long bulletSteps = 0;  // stepSimulation calls made by fixedStep
+  // Statics given a broadphase box since the tree of still boxes was last re-balanced, and the
+  // Bullet step after which the broadphase has filed the last of them among its still boxes.
+  int unbalanced = 0;
+  long long filedAfter = 0;
 
   ContactTracker contacts;  // the touches of the last step (Contacts.cpp)
 
@@ -191,6 +200,7 @@ struct PhysicsWorld::Impl {
   void syncFromScene(bool statics);
   void place(ColliderRec& c, const glm::mat4& world);
   void fitMovedStatic(btCollisionObject& o);
+  void balanceStillTree();
   void applyBody(BodyRec& b);
   void writeBack();
   void attachCars();
