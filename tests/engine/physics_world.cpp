@@ -100,6 +100,38 @@ TEST_F(PhysicsTest, ATriggerEntryReachesBothObjectsOncePerEntry) {
                               "Zone entered Car [Player]", "Car entered Zone [Pick]"}));
 }
 
+// A trigger placed by the scene notices bodies and the triggers they carry; with few of them in
+// the world it looks at each, with many it has Bullet walk the broadphase. Either way a ball that
+// falls into the zone and falls asleep there stays in it, told once, also when it is woken inside,
+// and a car's sensor passing through enters it once.
+TEST_F(PhysicsTest, APlacedTriggerKeepsASleepingBallAndNoticesACarriedSensor) {
+  for (int others : {0, 40}) {
+    SCOPED_TRACE(others ? "many bodies in the world" : "few bodies in the world");
+    engine.openScene("Test");
+    Touches::journal().clear();
+    box("Ground", {0.f, -0.5f, 0.f}, {60.f, 1.f, 60.f});
+    auto& zone = box("Zone", {0.f, 1.f, 0.f}, {4.f, 2.f, 4.f}, "Pick", 0.f, true);
+    zone.addComponent<Touches>();
+    auto& ball = this->ball("Ball", {0.f, 3.f, 0.f}, 0.5f, 1.f);
+    auto& car = box("Car", {-10.f, 0.5f, 8.f}, {1.f, 1.f, 1.f}, "Player", 1.f);
+    car.getComponent<RigidBody>()->useGravity = false;
+    auto& sensor = engine.createObject("Sensor", &car);
+    sensor.transform().setLocalPosition({0.f, 0.f, -8.f});  // beside the car, over the zone
+    sensor.addComponent<Collider>().trigger = true;
+    for (int i = 0; i < others; ++i)
+      this->ball("Pebble" + std::to_string(i), {-20.f + i, 0.2f, 20.f}, 0.2f, 1.f);
+    engine.playScene();
+    frames(300);  // the ball lands in the zone and falls asleep there
+    ASSERT_EQ(world.stats().awake, 0);
+    ball.getComponent<RigidBody>()->setVelocity({0.5f, 0.f, 0.f});
+    frames(60);
+    EXPECT_EQ(journal(), Lines{"Zone entered Ball []"});
+    car.getComponent<RigidBody>()->setVelocity({10.f, 0.f, 0.f});
+    frames(120);  // 20 m: the sensor through the zone and out
+    EXPECT_EQ(journal(), (Lines{"Zone entered Ball []", "Zone entered Sensor []"}));
+  }
+}
+
 TEST_F(PhysicsTest, ATriggerCarriedByABodyNoticesTheStaticsItPasses) {
   auto& post = box("Post", {5.f, 0.f, 0.f}, {0.5f, 2.f, 0.5f}, "Fail");
   auto& car = box("Car", {0.f, 0.f, 0.f}, {1.f, 1.f, 1.f}, "Player", 1.f);
