@@ -59,6 +59,28 @@ struct TriggerCallback : btCollisionWorld::ContactResultCallback {
   std::vector<ColliderRec*>& found;
 };
 
+// Up to this many bodies and carried triggers in the world, a trigger without a body looks at each
+// of them rather than have contactTest walk both broadphase trees (a city's worth of boxes it
+// would turn down).
+constexpr size_t kFewMovers = 32;
+
+// What contactTest finds for a trigger without a body, which notices only things that have one:
+// the bodies and the triggers they carry whose broadphase boxes meet the trigger's box (the boxes
+// contactTest's walk of the broadphase would come to), each tested as contactTest tests it.
+void overlapsOfPlacedTrigger(PhysicsWorld::Impl& w, ColliderRec& t, TriggerCallback& cb) {
+  btVector3 lo, hi;
+  t.object->getCollisionShape()->getAabb(t.object->getWorldTransform(), lo, hi);
+  const btDbvtVolume box = btDbvtVolume::FromMM(lo, hi);
+  auto test = [&](btCollisionObject& o) {
+    auto* proxy = static_cast<btDbvtProxy*>(o.getBroadphaseHandle());
+    if (proxy && Intersect(proxy->leaf->volume, box) && cb.needsCollision(proxy))
+      w.world->contactPairTest(t.object.get(), &o, cb);
+  };
+  for (auto& b : w.bodies)
+    if (b->inWorld) test(*b->body);
+  for (ColliderRec* c : w.carriedTriggers) test(*c->object);
+}
+
 size_t slotOf(const Pair& k, size_t mask) {
   uint64_t h = k.a * 0x9E3779B97F4A7C15ull ^ (k.b + 0x632BE59BD9B4E019ull) * 0xC2B2AE3D27D4EB4Full;
   return static_cast<size_t>(h ^ (h >> 29)) & mask;
@@ -358,7 +380,10 @@ void ContactTracker::collect(PhysicsWorld::Impl& w) {
     ColliderRec& t = *tp;
     if (!t.object || t.dead || t.life.expired()) continue;
     TriggerCallback cb(w, t, overlaps_);
-    w.world->contactTest(t.object.get(), cb);
+    if (t.body || w.bodies.size() + w.carriedTriggers.size() > kFewMovers)
+      w.world->contactTest(t.object.get(), cb);
+    else
+      overlapsOfPlacedTrigger(w, t, cb);
     for (ColliderRec* other : overlaps_) {
       Found& f = entry(&t, other);
       f.trigger = true;

@@ -42,9 +42,11 @@ glm::quat rotationOf(const glm::mat4& m, const glm::vec3& s) {
 }
 
 // Where a collider's shape sits in the world: the object's pose with the centre offset applied.
+glm::vec3 centreOf(const Collider& c, const glm::mat4& world) {
+  return glm::vec3(world * glm::vec4(c.center, 1.f));
+}
 btTransform colliderPose(const Collider& c, const glm::mat4& world, const glm::vec3& scale) {
-  const glm::vec3 pos = glm::vec3(world * glm::vec4(c.center, 1.f));
-  return toBt(pos, rotationOf(world, scale));
+  return toBt(centreOf(c, world), rotationOf(world, scale));
 }
 
 // The world frame of a rigid body: its object's pose moved to the centre of mass.
@@ -74,6 +76,22 @@ struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
   }
   QueryScope scope;
   int child = -1;
+};
+
+// Adds to Bullet's pair cache the pairs of a broadphase box and the boxes it overlaps, as the
+// broadphase's own search for a box it moved does (that one is private to Bullet).
+struct NewPairs : btDbvt::ICollide {
+  explicit NewPairs(btDbvtBroadphase& b) : broadphase(b) {}
+  using btDbvt::ICollide::Process;
+  void Process(const btDbvtNode* a, const btDbvtNode* b) override {
+    if (a == b) return;
+    auto* pa = static_cast<btDbvtProxy*>(a->data);
+    auto* pb = static_cast<btDbvtProxy*>(b->data);
+    if (pa->m_uniqueId > pb->m_uniqueId) std::swap(pa, pb);
+    broadphase.m_paircache->addOverlappingPair(pa, pb);
+    ++broadphase.m_newpairs;
+  }
+  btDbvtBroadphase& broadphase;
 };
 
 }  // namespace
@@ -143,6 +161,7 @@ void PhysicsWorld::Impl::destroyWorld() {
   placedStatics.clear();
   carriedTriggers.clear();
   triggers.clear();
+  unbalanced = 0;
   ++structure;
   world.reset();
   solver.reset();
@@ -241,6 +260,10 @@ void PhysicsWorld::Impl::syncStructure() {
         world->addCollisionObject(c.object.get(), kGroupTrigger, 0);
       } else {
         world->addCollisionObject(c.object.get(), kGroupStatic, kMaskStatic);
+      }
+      if (!want) {
+        ++unbalanced;
+        filedAfter = bulletSteps + btDbvtBroadphase::STAGECOUNT;
       }
     } else {
       want->solids.push_back(&c);
@@ -435,20 +458,8 @@ void PhysicsWorld::Impl::syncFromScene(bool statics) {
     if (c.life.expired() || !c.moved()) return;
     c.remember();
     const glm::mat4 m = c.comp->transform().worldMatrix();
-    if (m == c.placed) return;
-    c.placed = m;
-    const glm::vec3 s = lossyScale(m);
-    if (glm::any(glm::greaterThan(glm::abs(s - c.scale), glm::vec3(1e-4f)))) {
-      c.built = false;  // a new size needs a new shape
-      dirty = true;
-      return;
-    }
-    c.object->setWorldTransform(colliderPose(*c.comp, m, c.scale));
-    world->updateSingleAabb(c.object.get());
-    movedStatics.push_back(&c);
+    if (m != c.placed) place(c, m);
   };
-  movedStatics.clear();
-  movedStructure = structure;
   // Statics watch their chains: while no watched transform changed, none of them moved and the
   // city costs nothing; when a few did (a pedestrian's walk), only the statics below those few
   // are looked at. After a change of the tree (an object made, destroyed, adopted) or of the
@@ -472,16 +483,80 @@ void PhysicsWorld::Impl::syncFromScene(bool statics) {
   syncStructure();
 }
 
-void PhysicsWorld::Impl::touchMovedStatics() {
-  if (movedStructure != structure) {
-    movedStatics.clear();
+// Puts the Bullet object of a static or of a trigger carried by a body where its object's world
+// matrix now says. A new scale needs a new shape (the structure is made again). A matrix that only
+// moved keeps the rotation of the last placing, made from the same columns: a walker costs its
+// new centre, not a scale and a rotation taken out of its matrix again.
+void PhysicsWorld::Impl::place(ColliderRec& c, const glm::mat4& m) {
+  const bool turned = m[0] != c.placed[0] || m[1] != c.placed[1] || m[2] != c.placed[2];
+  c.placed = m;
+  btTransform pose = c.object->getWorldTransform();
+  if (turned) {
+    const glm::vec3 s = lossyScale(m);
+    if (glm::any(glm::greaterThan(glm::abs(s - c.scale), glm::vec3(1e-4f)))) {
+      c.built = false;  // a new size needs a new shape
+      dirty = true;
+      return;
+    }
+    pose = colliderPose(*c.comp, m, c.scale);
+  } else {
+    pose.setOrigin(toBt(centreOf(*c.comp, m)));
+  }
+  c.object->setWorldTransform(pose);
+  if (c.body)
+    world->updateSingleAabb(c.object.get());
+  else
+    fitMovedStatic(*c.object);
+}
+
+// Bullet's broadphase keeps two trees of boxes: one of those that moved lately, which every ray,
+// sweep and moved box walks, and one of the still ones. A box set through setAabb goes to the
+// first and is filed back into the second two Bullet steps later, with a search for its pairs
+// each way and a re-balance of the still tree after it. A walking pedestrian's box would make that
+// trip every few frames or, kept among the moving ones, make every wheel ray of every car walk
+// past it. So the box of a static that moves is kept padded by kMovedStaticPad and refitted only
+// when the shape leaves it, and once filed among the still boxes it is refitted in that tree, with
+// the pair search setAabb would make. Its box always holds the shape's own, grown as Bullet grows
+// every box, so the pairs, and with them every contact, ray and sweep, are those of the exact box.
+void PhysicsWorld::Impl::fitMovedStatic(btCollisionObject& o) {
+  btVector3 lo, hi;
+  o.getCollisionShape()->getAabb(o.getWorldTransform(), lo, hi);
+  const btVector3 reach(gContactBreakingThreshold, gContactBreakingThreshold,
+                        gContactBreakingThreshold);
+  lo -= reach;
+  hi += reach;
+  auto* proxy = static_cast<btDbvtProxy*>(o.getBroadphaseHandle());
+  const btVector3 &keptMin = proxy->m_aabbMin, &keptMax = proxy->m_aabbMax;
+  if (lo.x() >= keptMin.x() && lo.y() >= keptMin.y() && lo.z() >= keptMin.z() &&
+      hi.x() <= keptMax.x() && hi.y() <= keptMax.y() && hi.z() <= keptMax.z())
+    return;
+  const btVector3 pad(kMovedStaticPad, kMovedStaticPad, kMovedStaticPad);
+  lo -= pad;
+  hi += pad;
+  if (proxy->stage != btDbvtBroadphase::STAGECOUNT) {
+    // Not filed among the still boxes yet (it came in lately): the broadphase files it later.
+    broadphase->setAabb(proxy, lo, hi, dispatcher.get());
     return;
   }
-  for (ColliderRec* c : movedStatics) {
-    if (c->life.expired() || !c->object) continue;
-    btBroadphaseProxy* proxy = c->object->getBroadphaseHandle();
-    if (proxy) broadphase->setAabb(proxy, proxy->m_aabbMin, proxy->m_aabbMax, dispatcher.get());
-  }
+  btDbvtVolume box = btDbvtVolume::FromMM(lo, hi);
+  broadphase->m_sets[btDbvtBroadphase::FIXED_SET].update(proxy->leaf, box);
+  proxy->m_aabbMin = lo;
+  proxy->m_aabbMax = hi;
+  NewPairs pairs(*broadphase);
+  for (btDbvt& set : broadphase->m_sets)
+    set.collideTTpersistentStack(set.m_root, proxy->leaf, pairs);
+  broadphase->m_needcleanup = true;  // its next pass drops the pairs the box no longer has
+}
+
+// Bullet files a new scene's boxes into its tree of still boxes as they come and re-balances the
+// tree only a little after each filing (about one pass per box in it), which leaves it lopsided
+// for the rays that walk it every step, a car's wheels' above all. Once the boxes this world gave
+// statics are all filed, it re-balances the tree further, kBalancePasses passes for each: a city
+// once after it is built, a static added later a few passes' worth.
+void PhysicsWorld::Impl::balanceStillTree() {
+  if (unbalanced == 0 || bulletSteps < filedAfter) return;
+  broadphase->m_sets[btDbvtBroadphase::FIXED_SET].optimizeIncremental(kBalancePasses * unbalanced);
+  unbalanced = 0;
 }
 
 void PhysicsWorld::Impl::writeBack() {
@@ -622,11 +697,12 @@ void PhysicsWorld::fixedStep(double dt) {
   const double sub = dt / m.substeps;
   for (WorldCar* c : m.riding) c->beforeSubsteps(sub);
   for (int i = 0; i < m.substeps; ++i) {
-    if (i > 0 || !statics) m.touchMovedStatics();
     for (BodyRec* b : m.pushed)
       if (b->inWorld && !b->kinematic && !b->force.isZero()) b->body->applyCentralForce(b->force);
     m.world->stepSimulation(static_cast<btScalar>(sub), 0);
+    ++m.bulletSteps;
   }
+  m.balanceStillTree();
   for (BodyRec* b : m.pushed) {
     b->force.setZero();
     b->pushed = false;

@@ -27,6 +27,15 @@ constexpr int kGroupTrigger = 1 << 6;
 constexpr int kMaskBody = btBroadphaseProxy::AllFilter;
 constexpr int kMaskStatic = btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter;
 
+// How far a static collider that moves (a walking pedestrian) keeps the broadphase's box for it
+// beyond its shape's own, on every side, so that the broadphase moves that box only when the shape
+// leaves it: at walking pace about once in twenty frames rather than every other one.
+constexpr float kMovedStaticPad = 0.5f;
+// How many passes of Bullet's re-balancing of its tree of still boxes the world adds for each
+// static it gave a box, once the broadphase has filed them all among the still ones (see
+// PhysicsWorld::Impl::balanceStillTree).
+constexpr int kBalancePasses = 4;
+
 // What a Bullet collision object's user index says its user pointer is.
 constexpr int kOwnerCollider = 1;
 constexpr int kOwnerBody = 2;
@@ -144,7 +153,7 @@ struct PhysicsWorld::Impl {
   Engine& engine;
   std::unique_ptr<btDefaultCollisionConfiguration> config;
   std::unique_ptr<btCollisionDispatcher> dispatcher;
-  std::unique_ptr<btBroadphaseInterface> broadphase;
+  std::unique_ptr<btDbvtBroadphase> broadphase;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
   std::unique_ptr<btDiscreteDynamicsWorld> world;
   btVector3 gravity{0, -9.81f, 0};
@@ -165,17 +174,9 @@ struct PhysicsWorld::Impl {
   // at (after a change of the tree or of placedStatics); a changed watched transform finds the
   // statics it carries here.
   std::unordered_map<const SceneObject*, std::vector<ColliderRec*>> staticsByLink;
-  bool lookAtAllStatics = true;  // placedStatics changed: every static is looked at once
-  // The statics the last scene sync moved (a pedestrian walking), valid while `structure` is still
-  // `movedStructure`. Bullet's broadphase keeps a box that moved in its set of moving boxes for two
-  // of its passes and then files it back into the set of still ones; one that moves every frame
-  // would be taken out of that set again each frame, with a search for its pairs, a new tree node
-  // and a re-balance. Touching these boxes before each later Bullet step of the frame keeps them
-  // where they are, which costs a containment check.
-  std::vector<ColliderRec*> movedStatics;
-  uint64_t movedStructure = 0;
-  std::vector<ListenerRec> listenersNow;      // the step's copy of `listeners`, kept for its memory
-  btSphereShape querySphere{0.5f};            // the sphere casts' shape, sized for each cast
+  bool lookAtAllStatics = true;           // placedStatics changed: every static is looked at once
+  std::vector<ListenerRec> listenersNow;  // the step's copy of `listeners`, kept for its memory
+  btSphereShape querySphere{0.5f};        // the sphere casts' shape, sized for each cast
   std::vector<const btDbvtNode*> sweepStack;  // sweepStatics' walk of the broadphase, reused
   std::vector<WorldCar*> cars;    // every car, attached or waiting for its body, as they came
   std::vector<WorldCar*> riding;  // the attached ones, in the order they attached
@@ -185,6 +186,11 @@ struct PhysicsWorld::Impl {
   uint64_t nextSerial = 1;
   uint64_t syncedFrame = ~0ull;
   long long steps = 0;
+  long long bulletSteps = 0;  // stepSimulation calls made by fixedStep
+  // Statics given a broadphase box since the tree of still boxes was last re-balanced, and the
+  // Bullet step after which the broadphase has filed the last of them among its still boxes.
+  int unbalanced = 0;
+  long long filedAfter = 0;
 
   ContactTracker contacts;  // the touches of the last step (Contacts.cpp)
 
@@ -193,7 +199,9 @@ struct PhysicsWorld::Impl {
   void syncStructure();
   void sortPlaced();
   void syncFromScene(bool statics);
-  void touchMovedStatics();
+  void place(ColliderRec& c, const glm::mat4& world);
+  void fitMovedStatic(btCollisionObject& o);
+  void balanceStillTree();
   void applyBody(BodyRec& b);
   void writeBack();
   void attachCars();

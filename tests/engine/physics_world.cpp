@@ -1,6 +1,7 @@
 // The physics world: kinematic stop and release, trigger entries and new contacts delivered once,
 // to both objects, with the other's tag and in a stable order; switched-off colliders; frozen
-// time; colliders from a scene file; queries; static colliders following their transforms.
+// time; colliders from a scene file; queries; static colliders following their transforms, and
+// walking ones meeting rays, sweeps and bodies where their shapes are.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -97,6 +98,38 @@ TEST_F(PhysicsTest, ATriggerEntryReachesBothObjectsOncePerEntry) {
   frames(60);  // and back in
   EXPECT_EQ(journal(), (Lines{"Zone entered Car [Player]", "Car entered Zone [Pick]",
                               "Zone entered Car [Player]", "Car entered Zone [Pick]"}));
+}
+
+// A trigger placed by the scene notices bodies and the triggers they carry; with few of them in
+// the world it looks at each, with many it has Bullet walk the broadphase. Either way a ball that
+// falls into the zone and falls asleep there stays in it, told once, also when it is woken inside,
+// and a car's sensor passing through enters it once.
+TEST_F(PhysicsTest, APlacedTriggerKeepsASleepingBallAndNoticesACarriedSensor) {
+  for (int others : {0, 40}) {
+    SCOPED_TRACE(others ? "many bodies in the world" : "few bodies in the world");
+    engine.openScene("Test");
+    Touches::journal().clear();
+    box("Ground", {0.f, -0.5f, 0.f}, {60.f, 1.f, 60.f});
+    auto& zone = box("Zone", {0.f, 1.f, 0.f}, {4.f, 2.f, 4.f}, "Pick", 0.f, true);
+    zone.addComponent<Touches>();
+    auto& ball = this->ball("Ball", {0.f, 3.f, 0.f}, 0.5f, 1.f);
+    auto& car = box("Car", {-10.f, 0.5f, 8.f}, {1.f, 1.f, 1.f}, "Player", 1.f);
+    car.getComponent<RigidBody>()->useGravity = false;
+    auto& sensor = engine.createObject("Sensor", &car);
+    sensor.transform().setLocalPosition({0.f, 0.f, -8.f});  // beside the car, over the zone
+    sensor.addComponent<Collider>().trigger = true;
+    for (int i = 0; i < others; ++i)
+      this->ball("Pebble" + std::to_string(i), {-20.f + i, 0.2f, 20.f}, 0.2f, 1.f);
+    engine.playScene();
+    frames(300);  // the ball lands in the zone and falls asleep there
+    ASSERT_EQ(world.stats().awake, 0);
+    ball.getComponent<RigidBody>()->setVelocity({0.5f, 0.f, 0.f});
+    frames(60);
+    EXPECT_EQ(journal(), Lines{"Zone entered Ball []"});
+    car.getComponent<RigidBody>()->setVelocity({10.f, 0.f, 0.f});
+    frames(120);  // 20 m: the sensor through the zone and out
+    EXPECT_EQ(journal(), (Lines{"Zone entered Ball []", "Zone entered Sensor []"}));
+  }
 }
 
 TEST_F(PhysicsTest, ATriggerCarriedByABodyNoticesTheStaticsItPasses) {
@@ -485,6 +518,121 @@ TEST_F(PhysicsTest, AStaticColliderFollowsEveryChangeOfItsChainAndNothingElse) {
     auto hit = world.raycast({-10.f, 0.f, 0.f}, {10.f, 0.f, 0.f}, engine::QueryScope::staticOnly);
     ASSERT_TRUE(hit);
     EXPECT_NEAR(hit->point.x, c.face, 1e-3f);
+  }
+}
+
+// A static that moves every frame (a walking pedestrian) keeps a broadphase box padded beyond its
+// shape, moved only when the shape leaves it. Rays and sweeps meet the shape itself, where it is
+// now, and nothing in the pad around it: after a step out of the pad, small steps inside it, a
+// walk along its side, a jump, a quarter turn on the spot and a slow turn back. With one Bullet
+// step a frame the first step comes before the broadphase has filed the box among its still ones.
+TEST_F(PhysicsTest, AWalkingStaticMeetsRaysAndSweepsWhereItsShapeIsNotWhereItsBoxIs) {
+  struct Leg {
+    const char* what;
+    int frames;
+    glm::vec3 step;  // added to its position in each of those frames
+    float turnStep;  // degrees about the vertical added in each of those frames
+    glm::vec2 half;  // the shape's half extents along x and z afterwards
+  };
+  const Leg legs[] = {
+      {"a step out of the pad", 1, {0.8f, 0.f, 0.f}, 0.f, {0.5f, 1.5f}},
+      {"small steps inside the pad", 10, {0.02f, 0.f, 0.f}, 0.f, {0.5f, 1.5f}},
+      {"along its side", 20, {0.f, 0.f, 0.03f}, 0.f, {0.5f, 1.5f}},
+      {"a jump", 1, {24.f, 0.f, -10.f}, 0.f, {0.5f, 1.5f}},
+      {"a quarter turn on the spot", 1, {0.f, 0.f, 0.f}, 90.f, {1.5f, 0.5f}},
+      {"a slow turn back", 9, {0.f, 0.f, 0.f}, -10.f, {0.5f, 1.5f}},
+  };
+  for (int substeps : {1, 2}) {
+    SCOPED_TRACE(substeps == 1 ? "one Bullet step a frame" : "two Bullet steps a frame");
+    engine.openScene("Test");
+    world.setSubsteps(substeps);
+    auto& people = engine.createObject("People");
+    auto& walker = engine.createObject("Walker", &people);
+    walker.addComponent<Collider>().size = {1.f, 2.f, 3.f};
+    engine.playScene();
+    frames(1);
+    glm::vec3 at{0.f};
+    float heading = 0.f;
+    for (const Leg& leg : legs) {
+      SCOPED_TRACE(leg.what);
+      for (int i = 0; i < leg.frames; ++i) {
+        at += leg.step;
+        heading += leg.turnStep;
+        walker.transform().setLocalPosition(at);
+        walker.transform().setLocalRotation(engine::Transform::fromEuler({0.f, heading, 0.f}));
+        frames(1);
+      }
+      const auto scope = engine::QueryScope::staticOnly;
+      const glm::vec3 from = at - glm::vec3(10.f, 0.f, 0.f), to = at + glm::vec3(10.f, 0.f, 0.f);
+      auto ray = world.raycast(from, to, scope);
+      ASSERT_TRUE(ray);
+      EXPECT_NEAR(ray->point.x, at.x - leg.half.x, 1e-3f);
+      auto sweep = world.sphereCast(from, to, 0.2f, scope);
+      ASSERT_TRUE(sweep);
+      EXPECT_NEAR(sweep->distance, 10.f - leg.half.x - 0.2f, 0.01f);
+      // Past its side, inside the pad: nothing there.
+      const glm::vec3 side{0.f, 0.f, leg.half.y + 0.3f};
+      EXPECT_FALSE(world.raycast(from + side, to + side, scope));
+      EXPECT_FALSE(world.sphereCast(from + side * 1.2f, to + side * 1.2f, 0.2f, scope));
+      // Over it, the shape's top.
+      auto down =
+          world.raycast(at + glm::vec3(0.f, 5.f, 0.f), at - glm::vec3(0.f, 5.f, 0.f), scope);
+      ASSERT_TRUE(down);
+      EXPECT_NEAR(down->point.y, 1.f, 1e-3f);
+    }
+  }
+}
+
+// A walking static against a body in its way that never moves its own broadphase box (awake and
+// still): the walker's box finds it. A wall walks into a crate, pushes it and is told once, walks
+// off and comes back and is told again; a trigger zone walking the same way enters the crate,
+// leaves it and enters it again.
+TEST_F(PhysicsTest, AWalkingStaticMeetsTheBodyInItsWayEachTimeItComes) {
+  struct Case {
+    const char* what;
+    bool trigger;
+    Lines told;  // each time it comes
+  };
+  const Case cases[] = {
+      {"a wall", false, {"Walker hit Crate []", "Crate hit Walker []"}},
+      {"a trigger zone", true, {"Walker entered Crate []", "Crate entered Walker []"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine.openScene("Test");
+    box("Ground", {0.f, -0.5f, 0.f}, {20.f, 1.f, 20.f});
+    auto& walker = box("Walker", {-2.5f, 1.f, 0.f}, {1.f, 2.f, 1.f}, "", 0.f, c.trigger);
+    auto& crate = box("Crate", {0.f, 0.5f, 0.f}, {1.f, 1.f, 1.f}, "", 1.f);
+    walker.addComponent<phystest::Touches>();
+    crate.addComponent<phystest::Touches>();
+    engine.playScene();
+    frames(10);
+    Touches::journal().clear();  // the crate's landing
+    auto walk = [&](int n, float step) {
+      for (int i = 0; i < n; ++i) {
+        walker.transform().setLocalPosition(walker.transform().localPosition() +
+                                            glm::vec3(step, 0.f, 0.f));
+        frames(1);
+      }
+    };
+    // What the two were told of each other (the crate also lands on the ground again).
+    auto told = [] {
+      Lines out;
+      for (const std::string& l : journal())
+        if (l.find("Walker") != std::string::npos) out.push_back(l);
+      return out;
+    };
+    walk(36, 0.05f);  // its face from 1.5 m short of the crate's to 0.3 m into it
+    EXPECT_EQ(told(), c.told);
+    if (c.trigger)
+      EXPECT_NEAR(crate.transform().position().x, 0.f, 1e-3f);
+    else
+      EXPECT_GT(crate.transform().position().x, 0.2f) << "pushed out of the way";
+    walk(36, -0.05f);  // back where it started
+    walk(48, 0.05f);   // and on, 0.9 m further than before
+    Lines twice = c.told;
+    twice.insert(twice.end(), c.told.begin(), c.told.end());
+    EXPECT_EQ(told(), twice);
   }
 }
 
