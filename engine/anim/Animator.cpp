@@ -8,6 +8,9 @@
 
 #include "engine/anim/Wrap.h"
 #include "engine/core/Engine.h"
+#include "engine/render/BlobShadows.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshRenderer.h"
 
 namespace engine {
 
@@ -89,6 +92,12 @@ SceneObject* findByName(const SceneObject& o, const std::string& name) {
   return nullptr;
 }
 
+bool isBelow(const SceneObject& o, const SceneObject& root) {
+  for (const SceneObject* p = o.parent(); p; p = p->parent())
+    if (p == &root) return true;
+  return false;
+}
+
 }  // namespace
 
 TAXI_DESCRIBE(Animator) {
@@ -107,6 +116,8 @@ TAXI_DESCRIBE(Animator) {
       [](const Animator& a) { return json(a.transitions.size()); },
       [](const json& v) { animTransitionsFromJson(v); }));
   d.field("entry", &Animator::entry);
+  d.enumField("culling", &Animator::culling,
+              {{"always", AnimCulling::always}, {"parts", AnimCulling::parts}});
   d.op("play", &Animator::play);
   d.op("setTrigger", &Animator::setTrigger);
   d.op("resetTrigger", &Animator::resetTrigger);
@@ -153,6 +164,9 @@ void Animator::onCreate() {
   }
 }
 
+// Off, the pose stays as it is: as it would be without culling.
+void Animator::onDisable() { catchUpParts(); }
+
 // ---------------------------------------------------------------- playing
 
 int Animator::findState(const std::string& name) const {
@@ -177,16 +191,22 @@ Animator::Pose Animator::restPose(SceneObject& o) {
 }
 
 void Animator::enter(int state) {
+  // What the new state takes from the parts (their entry pose, a rest pose seen for the first
+  // time), it takes from the pose they would show unculled.
+  catchUpParts();
   current_ = state;
   time_ = blendTime_ = 0.f;
   ended_ = settled_ = false;
   live_.clear();
+  movesParts_ = false;
   const AnimState& s = states[state];
   for (auto& track : s.tracks) {
     LiveTrack lt;
     if (SceneObject* o = resolve(track.target)) {
       const Transform& x = o->transform();
       lt.target = o->shared_from_this();
+      lt.part = isBelow(*o, object());
+      movesParts_ = movesParts_ || lt.part;
       lt.entry = Pose{x.localPosition(), x.localRotation(), x.localScale()};
       lt.rest = restPose(*o);
     } else if (!track.optional && warned_.insert(s.name + "/" + track.target).second) {
@@ -243,26 +263,57 @@ bool Animator::takeTransition() {
 
 void Animator::advance(const Time& time) {
   const float dt = static_cast<float>(time.deltaTime);
-  if (dt <= 0.f || states.empty()) return;  // frozen game time freezes the pose too
+  if (dt <= 0.f || states.empty()) {  // frozen game time freezes the pose too
+    if (partsBehind_) waitForView();  // but the camera may turn to the parts
+    return;
+  }
   if (current_ < 0 || current_ >= int(states.size())) enter(std::max(0, findState(entry)));
   takeTransition();
   const AnimState& s = states[current_];
   time_ += dt * s.speed;
   blendTime_ += dt;
   ended_ = !s.loop && time_ >= s.length;
-  apply();
+  if (settled_) {
+    if (partsBehind_) waitForView();
+    return;
+  }
+  if (culling == AnimCulling::parts && movesParts_) {
+    write(true, false);
+    partsBehind_ = true;
+    waitForView();
+  } else {
+    write(true, true);
+    partsBehind_ = false;
+  }
+  // A finished state has said its last word; from here on scripts may move the parts freely.
+  if (ended_ && blendWeight(s) >= 1.f) settled_ = true;
 }
 
-void Animator::apply() {
-  if (settled_) return;
+float Animator::blendWeight(const AnimState& s) const {
+  return s.blendIn > 0.f ? std::min(1.f, blendTime_ / s.blendIn) : 1.f;
+}
+
+void Animator::catchUpParts() {
+  if (!partsBehind_) return;
+  partsBehind_ = false;
+  if (current_ >= 0 && current_ < int(states.size())) write(false, true);
+}
+
+void Animator::seen(const Frustum* view) {
+  // A settled state writes nothing more, so its last pose goes out now, seen or not.
+  if (partsBehind_ && (settled_ || !view || partsMayBeSeen(*view))) catchUpParts();
+}
+
+void Animator::write(bool own, bool parts) {
   const AnimState& s = states[current_];
   const float stateT =
       s.loop ? (s.length > 0.f ? wrapPeriod(time_, s.length) : 0.f) : std::min(time_, s.length);
   // The blend weight; once the state has faded in (w = 1), the keys' pose is the pose.
-  const float w = s.blendIn > 0.f ? std::min(1.f, blendTime_ / s.blendIn) : 1.f;
+  const float w = blendWeight(s);
   for (std::size_t i = 0; i < s.tracks.size() && i < live_.size(); ++i) {
     const AnimTrack& track = s.tracks[i];
     LiveTrack& lt = live_[i];
+    if (!(lt.part ? parts : own)) continue;
     SceneObject* o = lt.target.live();
     if (!o) continue;
     const float len = track.length();
@@ -292,8 +343,216 @@ void Animator::apply() {
       x.setLocalScale(w >= 1.f ? v : mixVec(lt.entry.scale, v, w));
     }
   }
-  // A finished state has said its last word; from here on scripts may move the parts freely.
-  if (ended_ && w >= 1.f) settled_ = true;
+}
+
+// ---------------------------------------------------------------- what the camera may see
+
+namespace {
+
+float maxAbs(const glm::vec3& v) {
+  return std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
+}
+
+// The most a matrix's linear part can stretch a distance (its largest singular value), from
+// above: the square root of the largest row sum of its columns' Gram matrix. For a rotation and
+// scale (columns at right angles) that is the largest column, as the renderer takes it.
+float stretch(const glm::mat4& m) {
+  const glm::vec3 a(m[0]), b(m[1]), c(m[2]);
+  const float ab = std::fabs(glm::dot(a, b)), ac = std::fabs(glm::dot(a, c)),
+              bc = std::fabs(glm::dot(b, c));
+  return std::sqrt(
+      std::max({glm::dot(a, a) + ab + ac, glm::dot(b, b) + ab + bc, glm::dot(c, c) + ac + bc}));
+}
+
+// A renderer's mesh bounds, as the renderer culls it: the centre of its box and half its diagonal
+// (before the object's scale). False for a custom mesh without vertices (nothing drawn).
+bool meshSphere(const MeshRenderer& r, glm::vec3& centre, float& radius) {
+  glm::vec3 lo, hi;
+  if (r.mesh == MeshKind::custom) {
+    const auto& v = r.vertices.items();
+    if (v.empty()) return false;
+    lo = hi = v.front();
+    for (const glm::vec3& p : v) {
+      lo = glm::min(lo, p);
+      hi = glm::max(hi, p);
+    }
+  } else {
+    const MeshData& m = builtinMesh(r.mesh);
+    lo = m.boundsMin;
+    hi = m.boundsMax;
+  }
+  centre = (lo + hi) * 0.5f;
+  radius = glm::length(hi - lo) * 0.5f;
+  return true;
+}
+
+}  // namespace
+
+bool Animator::partsMayBeSeen(const Frustum& view) {
+  measureParts();
+  if (!bounds_.cullable) return true;
+  if (!bounds_.drawn) return false;
+  // Into the parent's frame by the object's own pose, then by the parent's world matrix, which a
+  // walking figure's parent keeps from frame to frame (the object's own would be made anew).
+  const Transform& x = transform();
+  glm::vec3 centre = x.localPosition() + x.localRotation() * (x.localScale() * bounds_.centre);
+  float stretched = maxAbs(x.localScale()) * bounds_.radius;
+  if (const SceneObject* parent = object().parent()) {
+    const glm::mat4 world = parent->transform().worldMatrix();
+    centre = glm::vec3(world * glm::vec4(centre, 1.f));
+    stretched *= stretch(world);
+  }
+  // A centimetre and a little more for the rounding of the two ways the centres are worked out.
+  const float radius = (stretched + bounds_.worldMargin) * 1.0001f + 0.01f;
+  return view.sphereVisible(centre, radius);
+}
+
+namespace {
+
+// A sphere in some object's frame; a negative radius holds nothing.
+struct Sphere {
+  glm::vec3 centre{0.f};
+  float radius = -1.f;
+};
+
+// A sphere that holds all of `parts`: about the middle of their boxes.
+Sphere enclose(const std::vector<Sphere>& parts) {
+  glm::vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
+  for (const Sphere& p : parts) {
+    lo = glm::min(lo, p.centre - p.radius);
+    hi = glm::max(hi, p.centre + p.radius);
+  }
+  Sphere out;
+  if (parts.empty()) return out;
+  out.centre = (lo + hi) * 0.5f;
+  out.radius = 0.f;
+  for (const Sphere& p : parts)
+    out.radius = std::max(out.radius, glm::length(p.centre - out.centre) + p.radius);
+  return out;
+}
+
+}  // namespace
+
+// The sphere in the object's own frame that holds every renderer's culling sphere below the
+// object and every blob shadow they cast, whatever the tracks of any state do to the parts. It is
+// made from the bottom of the tree up: a part's own renderers and its children's spheres, taken
+// into its parent's frame as they stand when no track moves the part; a part that a track turns
+// or scales may point its sphere any way about its origin; a part that a track shifts takes its
+// sphere as far as the keys (eased, from its rest pose where relative) can shift its origin.
+void Animator::measureParts() {
+  const SceneObject& self = object();
+  const uint64_t tree = self.engine().treeVersion();
+  if (bounds_.tree == tree && bounds_.states == states.data() &&
+      bounds_.stateCount == states.size())
+    return;
+  PartBounds b;
+  b.tree = tree;
+  b.states = states.data();
+  b.stateCount = states.size();
+  b.cullable = true;
+
+  // What the tracks of all the states do to each part.
+  struct Motion {
+    const SceneObject* part = nullptr;
+    bool turns = false;
+    float scale = -1.f;  // the largest scale factor the keys can give; -1: none scale it
+    std::vector<std::pair<const AnimTrack*, Pose>> shifts;  // position tracks and rest poses
+  };
+  std::vector<Motion> motions;
+  auto restOf = [&](SceneObject& o) {
+    for (auto& [w, pose] : rest_)
+      if (w.lock().get() == &o) return pose;
+    const Transform& x = o.transform();
+    return Pose{x.localPosition(), x.localRotation(), x.localScale()};
+  };
+  for (const AnimState& s : states)
+    for (const AnimTrack& track : s.tracks) {
+      SceneObject* o = resolve(track.target);
+      if (!o || !isBelow(*o, self)) continue;
+      // Keys that start from wherever a state found the part have no bound.
+      if ((track.fromCurrent || track.relative == AnimRelative::entry) &&
+          !(track.position.empty() && track.scale.empty()))
+        b.cullable = false;
+      Motion* m = nullptr;
+      for (auto& x : motions)
+        if (x.part == o) m = &x;
+      if (!m) {
+        m = &motions.emplace_back();
+        m->part = o;
+      }
+      const Pose rest = restOf(*o);
+      m->turns = m->turns || !track.rotation.empty();
+      if (!track.scale.empty()) {
+        float k = 0.f;
+        for (auto& key : track.scale) k = std::max(k, maxAbs(key.value));
+        const bool relative = track.relative == AnimRelative::rest;
+        m->scale =
+            std::max(m->scale, easeSpread(track.ease) * k * (relative ? maxAbs(rest.scale) : 1.f));
+      }
+      if (!track.position.empty()) m->shifts.emplace_back(&track, rest);
+    }
+
+  bool shadows = false;
+  std::function<Sphere(const SceneObject&)> measure = [&](const SceneObject& o) {
+    std::vector<Sphere> parts;
+    for (auto& c : o.components()) {
+      if (c.get() == &o.transform()) continue;
+      const auto* r = dynamic_cast<const MeshRenderer*>(c.get());
+      if (!r) {
+        // Anything else below moves with the parts (a collider, a camera): they are not only seen.
+        if (&o != &self) b.cullable = false;
+        continue;
+      }
+      Sphere mesh;
+      if (!meshSphere(*r, mesh.centre, mesh.radius)) continue;
+      if (r->castShadow) {
+        mesh.radius *= kShadowReachPerRadius;
+        shadows = true;
+      }
+      parts.push_back(mesh);
+    }
+    for (auto& ch : o.children()) {
+      const Sphere inner = measure(*ch);
+      if (inner.radius < 0.f) continue;
+      const Transform& x = ch->transform();
+      const glm::mat4 m = x.localMatrix();
+      const Motion* motion = nullptr;
+      for (auto& mo : motions)
+        if (mo.part == ch.get()) motion = &mo;
+      // How far the keys can take the part's origin from where it is now.
+      float shift = 0.f;
+      if (motion)
+        for (auto& [track, rest] : motion->shifts) {
+          const float spread = easeSpread(track->ease);
+          float k = 0.f;
+          if (track->relative == AnimRelative::rest) {
+            for (auto& key : track->position) k = std::max(k, glm::length(key.value));
+            shift = std::max(shift, glm::length(rest.position - x.localPosition()) + spread * k);
+          } else {
+            for (auto& key : track->position)
+              k = std::max(k, glm::length(key.value - x.localPosition()));
+            shift = std::max(shift, spread * k);
+          }
+        }
+      Sphere out;
+      if (motion && (motion->turns || motion->scale >= 0.f)) {
+        const float scale = std::max(maxAbs(x.localScale()), motion->scale);
+        out.centre = x.localPosition();
+        out.radius = shift + scale * (glm::length(inner.centre) + inner.radius);
+      } else {
+        out.centre = glm::vec3(m * glm::vec4(inner.centre, 1.f));
+        out.radius = shift + stretch(m) * inner.radius;
+      }
+      parts.push_back(out);
+    }
+    return enclose(parts);
+  };
+  const Sphere all = measure(self);
+  b.drawn = all.radius >= 0.f;
+  b.centre = all.centre;
+  b.radius = std::max(all.radius, 0.f);
+  b.worldMargin = shadows ? kShadowReachFixed : 0.f;
+  bounds_ = b;
 }
 
 }  // namespace engine
