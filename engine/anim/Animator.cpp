@@ -1,6 +1,7 @@
 #include "engine/anim/Animator.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -38,31 +39,101 @@ FieldInfo jsonField(const char* name, const char* kind,
   return f;
 }
 
-// The value of one channel at time t: the keys' values eased between each pair, held before the
-// first key and after the last. `first` stands in for the first key's value (fromCurrent).
-template <class T, class Mix>
-T sample(const std::vector<AnimKey<T>>& keys, float t, Ease e, const T* first, Mix mix) {
-  auto value = [&](std::size_t i) { return i == 0 && first ? *first : keys[i].value; };
-  if (t <= keys.front().t) return value(0);
+// Where time t falls among a channel's keys: between keys i - 1 and i (0 < i < n) at eased
+// progress u; i = 0 at or before the first key, i = n at or after the last (the value held).
+struct KeyAt {
+  std::size_t i;
+  float u;
+};
+
+template <class T, class Eased>
+KeyAt locate(const std::vector<AnimKey<T>>& keys, float t, Eased eased) {
+  if (t <= keys.front().t) return {0, 0.f};
   for (std::size_t i = 1; i < keys.size(); ++i)
-    if (t < keys[i].t) {
-      const float u = (t - keys[i - 1].t) / (keys[i].t - keys[i - 1].t);
-      return mix(value(i - 1), value(i), ease(e, u));
-    }
-  return value(keys.size() - 1);
+    if (t < keys[i].t) return {i, eased((t - keys[i - 1].t) / (keys[i].t - keys[i - 1].t))};
+  return {keys.size(), 0.f};
+}
+
+// A key's value; `first` stands in for the first key's (fromCurrent).
+template <class T>
+const T& keyValue(const std::vector<AnimKey<T>>& keys, std::size_t i, const T* first) {
+  return i == 0 && first ? *first : keys[i].value;
 }
 
 glm::vec3 mixVec(const glm::vec3& a, const glm::vec3& b, float u) { return a * (1.f - u) + b * u; }
 glm::quat mixRot(const glm::quat& a, const glm::quat& b, float u) { return glm::slerp(a, b, u); }
 
-bool sameBits(const glm::quat& a, const glm::quat& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+// The value of one channel at time t: the keys' values eased between each pair, held before the
+// first key and after the last.
+template <class Eased>
+glm::vec3 sampleVec(const std::vector<AnimKey<glm::vec3>>& keys, float t, Eased eased,
+                    const glm::vec3* first) {
+  const KeyAt at = locate(keys, t, eased);
+  if (at.i == 0) return keyValue(keys, 0, first);
+  if (at.i == keys.size()) return keyValue(keys, keys.size() - 1, first);
+  return mixVec(keyValue(keys, at.i - 1, first), keyValue(keys, at.i, first), at.u);
+}
+
+template <class T>
+bool sameBits(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 }  // namespace
 
+// What the tracks of one pose ask again and again with the very same arguments, kept for the
+// next track: a preset's limbs share one cycle (one wrapped time, one eased progress), and a left
+// and a right limb swing through the same angle (the same two sines). Compared to the bit, so
+// the answers are the functions' own.
+struct Animator::Recent {
+  bool wrappedKept = false, easedKept = false, sinesKept = false;
+  uint32_t length = 0, time = 0;  // wrapPeriod(time, length) = wrapped
+  float wrapped = 0.f;
+  Ease ease = Ease::linear;  // ease(ease, progress) = eased
+  uint32_t progress = 0;
+  float eased = 0.f;
+  uint32_t angle = 0, share = 0;  // sin((1 - share) angle), sin(share angle)
+  float sines[2] = {0.f, 0.f};
+
+  static uint32_t bits(float f) { return std::bit_cast<uint32_t>(f); }
+  float wrap(float t, float len) {
+    if (!wrappedKept || bits(len) != length || bits(t) != time) {
+      wrappedKept = true;
+      length = bits(len);
+      time = bits(t);
+      wrapped = wrapPeriod(t, len);
+    }
+    return wrapped;
+  }
+  float easeOf(Ease e, float u) {
+    if (e == Ease::linear) return std::clamp(u, 0.f, 1.f);  // straight time: no call
+    if (!easedKept || e != ease || bits(u) != progress) {
+      easedKept = true;
+      ease = e;
+      progress = bits(u);
+      eased = engine::ease(e, u);
+    }
+    return eased;
+  }
+  const float* sinesOf(float theta, float a) {
+    if (!sinesKept || bits(theta) != angle || bits(a) != share) {
+      sinesKept = true;
+      angle = bits(theta);
+      share = bits(a);
+      sines[0] = std::sin((1.f - a) * theta);
+      sines[1] = std::sin(a * theta);
+    }
+    return sines;
+  }
+};
+
 // glm::slerp step for step (so the same rotation to the last bit), but with the acos and the sine
-// of the keys' angle taken from `c` when `c` was worked out for these very two rotations.
-glm::quat Animator::slerpKept(const glm::quat& x, const glm::quat& y, float a, SlerpAngle& c) {
-  if (!c.valid || !sameBits(c.from, x) || !sameBits(c.to, y)) {
+// of the keys' angle taken from `c` when `c` was worked out for the same pair of keys: the pair
+// ending at key `pair` of the key list at `keys` (within one state, whose first key stands for
+// the same rotation all through it).
+glm::quat Animator::slerpKept(const glm::quat& x, const glm::quat& y, float a, SlerpAngle& c,
+                              const void* keys, std::size_t pair, Recent& recent) {
+  if (!c.valid || c.pair != pair || c.keys != keys) {
     float cosTheta = glm::dot(x, y);
     c.flip = cosTheta < 0.f;
     if (c.flip) cosTheta = -cosTheta;
@@ -71,15 +142,16 @@ glm::quat Animator::slerpKept(const glm::quat& x, const glm::quat& y, float a, S
       c.angle = std::acos(cosTheta);
       c.sinAngle = std::sin(c.angle);
     }
-    c.from = x;
-    c.to = y;
+    c.keys = keys;
+    c.pair = pair;
     c.valid = true;
   }
   const glm::quat z = c.flip ? -y : y;
   if (c.linear)
     return glm::quat(glm::mix(x.w, z.w, a), glm::mix(x.x, z.x, a), glm::mix(x.y, z.y, a),
                      glm::mix(x.z, z.z, a));
-  return (std::sin((1.f - a) * c.angle) * x + std::sin(a * c.angle) * z) / c.sinAngle;
+  const float* sines = recent.sinesOf(c.angle, a);
+  return (sines[0] * x + sines[1] * z) / c.sinAngle;
 }
 
 namespace {
@@ -198,6 +270,8 @@ void Animator::enter(int state) {
   time_ = blendTime_ = 0.f;
   ended_ = settled_ = false;
   live_.clear();
+  ownTracks_.clear();
+  partTracks_.clear();
   movesParts_ = false;
   const AnimState& s = states[state];
   for (auto& track : s.tracks) {
@@ -205,6 +279,7 @@ void Animator::enter(int state) {
     if (SceneObject* o = resolve(track.target)) {
       const Transform& x = o->transform();
       lt.target = o->shared_from_this();
+      lt.length = track.length();
       lt.part = isBelow(*o, object());
       movesParts_ = movesParts_ || lt.part;
       lt.entry = Pose{x.localPosition(), x.localRotation(), x.localScale()};
@@ -213,6 +288,7 @@ void Animator::enter(int state) {
       object().engine().logError("[anim] '" + object().path() + "': state '" + s.name +
                                  "' moves '" + track.target + "', which is not there");
     }
+    (lt.part ? partTracks_ : ownTracks_).push_back(live_.size());
     live_.push_back(std::move(lt));
   }
 }
@@ -226,6 +302,8 @@ const std::vector<Animator::ResolvedTransition>& Animator::resolvedTransitions()
     const AnimTransition& t = transitions[i];
     ResolvedTransition& r = resolved_[i];
     r.to = findState(t.to);
+    // A node of the map stays where it is: the place is looked up here, not every frame.
+    if (!t.boolName.empty()) r.value = &bools_[t.boolName];
     const bool any = t.from.empty() || t.from == "*";
     r.from.resize(states.size());
     for (std::size_t s = 0; s < states.size(); ++s) r.from[s] = any || states[s].name == t.from;
@@ -250,7 +328,7 @@ bool Animator::takeTransition() {
       go = !triggers_.empty() &&
            triggers_.count(t.trigger) > 0;  // may restart its own state: "Dead" twice falls twice
     else if (!t.boolName.empty())
-      go = to != current_ && getBool(t.boolName) == t.boolValue;
+      go = to != current_ && *r.value == t.boolValue;
     else if (t.afterEnd)
       go = ended_;
     if (!go) continue;
@@ -310,39 +388,82 @@ void Animator::write(bool own, bool parts) {
       s.loop ? (s.length > 0.f ? wrapPeriod(time_, s.length) : 0.f) : std::min(time_, s.length);
   // The blend weight; once the state has faded in (w = 1), the keys' pose is the pose.
   const float w = blendWeight(s);
-  for (std::size_t i = 0; i < s.tracks.size() && i < live_.size(); ++i) {
-    const AnimTrack& track = s.tracks[i];
+  Recent recent;
+  auto writeTrack = [&](std::size_t i) {
+    if (i >= s.tracks.size()) return;
     LiveTrack& lt = live_[i];
-    if (!(lt.part ? parts : own)) continue;
     SceneObject* o = lt.target.live();
-    if (!o) continue;
-    const float len = track.length();
-    const float t = track.repeat && len > 0.f ? wrapPeriod(stateT, len) : stateT;
+    if (!o) return;
+    const AnimTrack& track = s.tracks[i];
+    const float t = track.repeat && lt.length > 0.f ? recent.wrap(stateT, lt.length) : stateT;
+    auto eased = [&recent, e = track.ease](float u) { return recent.easeOf(e, u); };
     Transform& x = o->transform();
     const Pose& base = track.relative == AnimRelative::rest ? lt.rest : lt.entry;
     const bool relative = track.relative != AnimRelative::none;
+    // A channel of one key, blended in, holds one value for the whole state: worked out once,
+    // then only put back should something else have moved the part.
+    const bool holds = w >= 1.f && !track.fromCurrent;
     if (!track.position.empty()) {
-      glm::vec3 v = sample(track.position, t, track.ease,
-                           track.fromCurrent ? &lt.entry.position : nullptr, mixVec);
-      if (relative) v += base.position;
-      x.setLocalPosition(w >= 1.f ? v : mixVec(lt.entry.position, v, w));
+      if (lt.held.position) {
+        if (!sameBits(x.localPosition(), lt.held.pose.position))
+          x.setLocalPosition(lt.held.pose.position);
+      } else {
+        glm::vec3 v =
+            sampleVec(track.position, t, eased, track.fromCurrent ? &lt.entry.position : nullptr);
+        if (relative) v += base.position;
+        if (w < 1.f) v = mixVec(lt.entry.position, v, w);
+        x.setLocalPosition(v);
+        if (holds && track.position.size() == 1) {
+          lt.held.position = true;
+          lt.held.pose.position = v;
+        }
+      }
     }
     if (!track.rotation.empty()) {
-      auto keyMix = [&lt](const glm::quat& a, const glm::quat& b, float u) {
-        return slerpKept(a, b, u, lt.slerp);
-      };
-      glm::quat q = sample(track.rotation, t, track.ease,
-                           track.fromCurrent ? &lt.entry.rotation : nullptr, keyMix);
-      if (relative) q = base.rotation * q;
-      x.setLocalRotation(glm::normalize(w >= 1.f ? q : mixRot(lt.entry.rotation, q, w)));
+      if (lt.held.rotation) {
+        if (!sameBits(x.localRotation(), lt.held.pose.rotation))
+          x.setLocalRotation(lt.held.pose.rotation);
+      } else {
+        const auto& keys = track.rotation;
+        const glm::quat* first = track.fromCurrent ? &lt.entry.rotation : nullptr;
+        const KeyAt at = locate(keys, t, eased);
+        glm::quat q;
+        if (at.i == 0)
+          q = keyValue(keys, 0, first);
+        else if (at.i == keys.size())
+          q = keyValue(keys, keys.size() - 1, first);
+        else
+          q = slerpKept(keyValue(keys, at.i - 1, first), keyValue(keys, at.i, first), at.u,
+                        lt.slerp, keys.data(), at.i, recent);
+        if (relative) q = base.rotation * q;
+        q = glm::normalize(w >= 1.f ? q : mixRot(lt.entry.rotation, q, w));
+        x.setLocalRotation(q);
+        if (holds && keys.size() == 1) {
+          lt.held.rotation = true;
+          lt.held.pose.rotation = q;
+        }
+      }
     }
     if (!track.scale.empty()) {
-      glm::vec3 v =
-          sample(track.scale, t, track.ease, track.fromCurrent ? &lt.entry.scale : nullptr, mixVec);
-      if (relative) v *= base.scale;
-      x.setLocalScale(w >= 1.f ? v : mixVec(lt.entry.scale, v, w));
+      if (lt.held.scale) {
+        if (!sameBits(x.localScale(), lt.held.pose.scale)) x.setLocalScale(lt.held.pose.scale);
+      } else {
+        glm::vec3 v =
+            sampleVec(track.scale, t, eased, track.fromCurrent ? &lt.entry.scale : nullptr);
+        if (relative) v *= base.scale;
+        if (w < 1.f) v = mixVec(lt.entry.scale, v, w);
+        x.setLocalScale(v);
+        if (holds && track.scale.size() == 1) {
+          lt.held.scale = true;
+          lt.held.pose.scale = v;
+        }
+      }
     }
-  }
+  };
+  if (own)
+    for (std::size_t i : ownTracks_) writeTrack(i);
+  if (parts)
+    for (std::size_t i : partTracks_) writeTrack(i);
 }
 
 // ---------------------------------------------------------------- what the camera may see
@@ -389,19 +510,16 @@ bool meshSphere(const MeshRenderer& r, glm::vec3& centre, float& radius) {
 }  // namespace
 
 bool Animator::partsMayBeSeen(const Frustum& view) {
-  measureParts();
+  if (bounds_.tree != object().engine().treeVersion() || bounds_.states != states.data() ||
+      bounds_.stateCount != states.size())
+    measureParts();
   if (!bounds_.cullable) return true;
   if (!bounds_.drawn) return false;
-  // Into the parent's frame by the object's own pose, then by the parent's world matrix, which a
-  // walking figure's parent keeps from frame to frame (the object's own would be made anew).
-  const Transform& x = transform();
-  glm::vec3 centre = x.localPosition() + x.localRotation() * (x.localScale() * bounds_.centre);
-  float stretched = maxAbs(x.localScale()) * bounds_.radius;
-  if (const SceneObject* parent = object().parent()) {
-    const glm::mat4 world = parent->transform().worldMatrix();
-    centre = glm::vec3(world * glm::vec4(centre, 1.f));
-    stretched *= stretch(world);
-  }
+  // The object's world matrix: made anew when the root motion moved it, and then kept for the
+  // physics, which reads it for the collider before the next frame's steps.
+  const glm::mat4 world = transform().worldMatrix();
+  const glm::vec3 centre(world * glm::vec4(bounds_.centre, 1.f));
+  const float stretched = stretch(world) * bounds_.radius;
   // A centimetre and a little more for the rounding of the two ways the centres are worked out.
   const float radius = (stretched + bounds_.worldMargin) * 1.0001f + 0.01f;
   return view.sphereVisible(centre, radius);
@@ -441,12 +559,8 @@ Sphere enclose(const std::vector<Sphere>& parts) {
 // sphere as far as the keys (eased, from its rest pose where relative) can shift its origin.
 void Animator::measureParts() {
   const SceneObject& self = object();
-  const uint64_t tree = self.engine().treeVersion();
-  if (bounds_.tree == tree && bounds_.states == states.data() &&
-      bounds_.stateCount == states.size())
-    return;
   PartBounds b;
-  b.tree = tree;
+  b.tree = self.engine().treeVersion();
   b.states = states.data();
   b.stateCount = states.size();
   b.cullable = true;

@@ -161,17 +161,25 @@ class Animator : public AnimatedComponent {
   // What slerping between two rotation keys needs of their angle, kept with the pair it was
   // worked out for: a track eases between the same two keys for many frames on end.
   struct SlerpAngle {
-    glm::quat from{0.f, 0.f, 0.f, 0.f}, to{0.f, 0.f, 0.f, 0.f};
+    const void* keys = nullptr;  // the key list and the pair in it (ending at key `pair`)
+    std::size_t pair = 0;
     bool valid = false;
     bool flip = false;    // the other way round is shorter
     bool linear = false;  // too close for the sines
     float angle = 0.f, sinAngle = 0.f;
   };
+  // The channels of a track that hold one value for the rest of the state, and the values.
+  struct Held {
+    bool position = false, rotation = false, scale = false;
+    Pose pose;
+  };
   struct LiveTrack {
     Ref<SceneObject> target;
-    bool part = false;  // the target is below the animator's object
+    bool part = false;   // the target is below the animator's object
+    float length = 0.f;  // the track's (its last key's time)
     Pose entry, rest;
     SlerpAngle slerp;
+    Held held;
   };
   // Where the parts can be, in the animator's object's own frame, whatever the tracks do: a
   // sphere (radius 0 and nothing in it: nothing is drawn below), plus a margin in world metres for
@@ -192,9 +200,12 @@ class Animator : public AnimatedComponent {
   struct ResolvedTransition {
     int to = -1;
     std::vector<char> from;
+    const bool* value = nullptr;  // its bool parameter's place in bools_ (made false if unset)
   };
 
-  static glm::quat slerpKept(const glm::quat& x, const glm::quat& y, float a, SlerpAngle& c);
+  struct Recent;
+  static glm::quat slerpKept(const glm::quat& x, const glm::quat& y, float a, SlerpAngle& c,
+                             const void* keys, std::size_t pair, Recent& recent);
   int findState(const std::string& name) const;
   const std::vector<ResolvedTransition>& resolvedTransitions();
   void enter(int state);
@@ -221,6 +232,9 @@ class Animator : public AnimatedComponent {
   // the end of the step).
   bool partsBehind_ = false;
   bool movesParts_ = false;  // the current state has tracks for parts
+  // The current state's tracks by what they move, in their order: the object's own (and
+  // anything outside it), then the parts.
+  std::vector<std::size_t> ownTracks_, partTracks_;
   PartBounds bounds_;
   std::vector<LiveTrack> live_;
   std::vector<std::pair<std::weak_ptr<SceneObject>, Pose>> rest_;

@@ -2,12 +2,14 @@
 // colour and alpha), advanced by the AnimationSystem in game time.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <random>
+#include <tuple>
 
 #include "engine/anim/AnimationSystem.h"
 #include "engine/anim/Animator.h"
@@ -267,6 +269,76 @@ TEST_F(Anim, RotationKeysSlerpExactlyAsGlmDoesAcrossEveryPair) {
     const glm::quat got = at("Spinner").transform().localRotation();
     EXPECT_TRUE(got == want) << "frame " << f << " at " << t << " between keys " << i << " and "
                              << i + 1;
+  }
+}
+
+// An animator works out what its tracks share once a pose (the wrapped time, an eased progress,
+// the sines of a swing): each part still moves to the bit as it would with a track of its own,
+// whatever its neighbours' eases, keys and directions; and a held pose (one key) is put back
+// after a script moved the part.
+TEST_F(Anim, EveryTrackMovesItsPartAsItWouldAlone) {
+  json together = json::array(), alone = json::array(), parts = json::array();
+  int n = 0;
+  auto add = [&](json track) {
+    const std::string part = "P" + std::to_string(n++);
+    track["target"] = part;
+    together.push_back(track);
+    parts.push_back({{"name", part}});
+    alone.push_back({{"name", "Alone" + part},
+                     {"components",
+                      {{{"type", "Animator"},
+                        {"fields",
+                         {{"states",
+                           {{{"name", "S"},
+                             {"loop", true},
+                             {"length", 2.4},
+                             {"tracks", json::array({track})}}}}}}}}},
+                     {"children", {{{"name", part}}}}});
+  };
+  // Side by side, tracks that differ in one thing only: the way round (the same sines), the pace
+  // (the same angle, other sines; the same ease, another progress), the size of the swing, and
+  // (from one ease to the next) the ease. Every two eases, a cycle of another length.
+  int swing = 20, eases = 0;
+  for (auto& [name, e] : engine::easeNames()) {
+    const double p = eases++ / 2 % 2 ? 0.6 : 0.8;
+    const int s = swing, w = swing + 10;
+    for (auto [side, size, cycle] :
+         {std::tuple{1, s, p}, {-1, s, p}, {1, s, p / 2}, {1, w, p / 2}, {1, w, p}}) {
+      json keys = json::array();
+      for (auto [t, deg] : {std::pair{0.0, size}, {cycle / 2, -size}, {cycle, size}})
+        keys.push_back(
+            {{"t", t}, {"rotation", {side * deg, 0, 0}}, {"position", {0, side * deg / 100.0, 0}}});
+      add({{"ease", name}, {"repeat", true}, {"relative", true}, {"keys", keys}});
+    }
+    swing += 3;
+  }
+  add({{"keys", {{{"t", 0}, {"rotation", {0, 40, 0}}, {"scale", {1, 2, 1}}}}}});  // held
+  json all = {{"name", "Together"},
+              {"components",
+               {{{"type", "Animator"},
+                 {"fields",
+                  {{"states",
+                    {{{"name", "S"}, {"loop", true}, {"length", 2.4}, {"tracks", together}}}}}}}}},
+              {"children", parts}};
+  alone.push_back(all);
+  load(alone);
+  auto bits = [](const Transform& t) {
+    std::array<float, 10> v = {t.localPosition().x, t.localPosition().y, t.localPosition().z,
+                               t.localRotation().w, t.localRotation().x, t.localRotation().y,
+                               t.localRotation().z, t.localScale().x,    t.localScale().y,
+                               t.localScale().z};
+    return v;
+  };
+  const std::string held = "P" + std::to_string(n - 1);
+  for (int f = 0; f < 40; ++f) {
+    if (f == 20) at("Together/" + held).transform().setLocalRotation(glm::quat(1, 0, 0, 0));
+    frames(1, f % 2 ? 0.05 : 0.033);
+    for (int i = 0; i < n; ++i) {
+      const std::string part = "P" + std::to_string(i);
+      const auto a = bits(at("Together/" + part).transform());
+      const auto b = bits(at("Alone" + part + "/" + part).transform());
+      EXPECT_EQ(std::memcmp(a.data(), b.data(), sizeof a), 0) << "frame " << f << ", " << part;
+    }
   }
 }
 
