@@ -49,7 +49,10 @@
 // Parts wait for the end of the step (the camera may still move in it). An animator whose parts
 // carry anything but renderers (a collider, a camera, another animator), or move by keys that
 // add up from where each state found them ("entry", "fromCurrent"), never skips them. Without a
-// camera nothing is skipped. The default, "always", writes every track every frame.
+// camera nothing is skipped. The sphere is measured from the parts as they stand (and the
+// renderers' meshes as they are) when the animator first culls and again whenever the scene's
+// tree changes: "parts" is for rigs that only this animator moves below its object. The default,
+// "always", writes every track every frame.
 #pragma once
 
 #include <algorithm>
