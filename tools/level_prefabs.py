@@ -91,6 +91,11 @@ def figure_parts(look):
     return legs + [joint("Body", (0, HIP, 0), body)]
 
 
+# People's limbs only show: off screen their animators leave them be, while the figure still moves
+# and falls (see the prefabs in scenes/README.md).
+CULLING = "parts"
+
+
 def person_animator(entry, extra_states=()):
     """Idle, Walk and a fall on the trigger "Dead", driven by the bools the passengers' walk sets
     ("Walk", then "Idle" once arrived)."""
@@ -99,6 +104,7 @@ def person_animator(entry, extra_states=()):
               {"name": "Dead", "preset": "fall", "duration": 0.7}, *extra_states]
     return {"type": "Animator", "fields": {
         "entry": entry,
+        "culling": CULLING,
         "states": states,
         "transitions": [
             {"to": "Dead", "trigger": "Dead"},
@@ -143,6 +149,7 @@ def pedestrian(look):
               "blendIn": 0, "tracks": [{"target": "", "relative": True, "keys": keys}]}
     animator = {"type": "Animator", "fields": {
         "entry": "Stroll",
+        "culling": CULLING,
         "states": [stroll, {"name": "Dead", "preset": "fall", "duration": 0.7}],
         "transitions": [{"to": "Dead", "trigger": "Dead"}]}}
     walker = {"name": "Walker", "tag": "Civilian",

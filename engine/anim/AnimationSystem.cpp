@@ -1,9 +1,12 @@
 #include "engine/anim/AnimationSystem.h"
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/core/Ref.h"
+#include "engine/input/Input.h"
 
 namespace engine {
 
@@ -39,6 +42,29 @@ void AnimationSystem::lateFrame() {
     } catch (const std::exception& e) {
       engine_.logError("[anim] '" + c->object().path() + "': " + e.what());
     }
+    if (c->waitingForView_) {
+      c->waitingForView_ = false;
+      waiting_.push_back(c.get());
+    }
+  }
+  if (!waiting_.empty()) {
+    // The camera is where it is drawn from now: nothing moves it between here and the drawing.
+    // A component that asked is still there (objects are freed at the end of the frame), but
+    // game code run meanwhile (a tween's completion) may have switched it off or destroyed it.
+    std::optional<Frustum> view;
+    if (const Camera* camera = Camera::drawing(engine_); camera && engine_.hasInput()) {
+      const glm::vec2 screen = engine_.input().screenSize;
+      view = camera->frustum(screen.x / std::max(screen.y, 1.f));
+    }
+    for (AnimatedComponent* c : waiting_) {
+      if (!c->activeAndEnabled()) continue;
+      try {
+        c->seen(view ? &*view : nullptr);
+      } catch (const std::exception& e) {
+        engine_.logError("[anim] '" + c->object().path() + "': " + e.what());
+      }
+    }
+    waiting_.clear();
   }
   std::erase_if(list, [&](const Ref<AnimatedComponent>& l) {
     // The sweep runs no game code: a handle seen unexpired is read through without a lock.

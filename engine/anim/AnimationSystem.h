@@ -7,10 +7,18 @@
 //
 // Animated components list themselves when they are enabled, so the module never walks the
 // scene: a city full of static objects costs it nothing.
+//
+// Work that depends on what the camera can see (an animator that leaves its parts be off screen)
+// waits for the end of the step: once everything has advanced, cameras moved by animation
+// included, the module works out the view of the camera the scene is drawn through (one frustum
+// a frame, and only in frames where somebody asks) and hands it to those that asked.
 #pragma once
+
+#include <vector>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Object.h"
+#include "engine/render/Camera.h"
 
 namespace engine {
 
@@ -22,9 +30,18 @@ class AnimatedComponent : public Component {
 
   void onEnable() override;
 
+ protected:
+  // From advance(): call seen() at the end of this step.
+  void waitForView() { waitingForView_ = true; }
+
  private:
   friend class AnimationSystem;
+  // At the end of the step, when advance() asked: `view` is what the camera the scene is drawn
+  // through takes in, null when there is no camera (or no screen to give the view its shape).
+  virtual void seen(const Frustum* /*view*/) {}
+
   bool listed_ = false;
+  bool waitingForView_ = false;
 };
 
 class AnimationSystem : public EngineModule {
@@ -34,6 +51,7 @@ class AnimationSystem : public EngineModule {
 
  private:
   Engine& engine_;
+  std::vector<AnimatedComponent*> waiting_;  // for seen(), this step
 };
 
 }  // namespace engine

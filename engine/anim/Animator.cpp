@@ -1,6 +1,7 @@
 #include "engine/anim/Animator.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -8,6 +9,9 @@
 
 #include "engine/anim/Wrap.h"
 #include "engine/core/Engine.h"
+#include "engine/render/BlobShadows.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshRenderer.h"
 
 namespace engine {
 
@@ -35,31 +39,101 @@ FieldInfo jsonField(const char* name, const char* kind,
   return f;
 }
 
-// The value of one channel at time t: the keys' values eased between each pair, held before the
-// first key and after the last. `first` stands in for the first key's value (fromCurrent).
-template <class T, class Mix>
-T sample(const std::vector<AnimKey<T>>& keys, float t, Ease e, const T* first, Mix mix) {
-  auto value = [&](std::size_t i) { return i == 0 && first ? *first : keys[i].value; };
-  if (t <= keys.front().t) return value(0);
+// Where time t falls among a channel's keys: between keys i - 1 and i (0 < i < n) at eased
+// progress u; i = 0 at or before the first key, i = n at or after the last (the value held).
+struct KeyAt {
+  std::size_t i;
+  float u;
+};
+
+template <class T, class Eased>
+KeyAt locate(const std::vector<AnimKey<T>>& keys, float t, Eased eased) {
+  if (t <= keys.front().t) return {0, 0.f};
   for (std::size_t i = 1; i < keys.size(); ++i)
-    if (t < keys[i].t) {
-      const float u = (t - keys[i - 1].t) / (keys[i].t - keys[i - 1].t);
-      return mix(value(i - 1), value(i), ease(e, u));
-    }
-  return value(keys.size() - 1);
+    if (t < keys[i].t) return {i, eased((t - keys[i - 1].t) / (keys[i].t - keys[i - 1].t))};
+  return {keys.size(), 0.f};
+}
+
+// A key's value; `first` stands in for the first key's (fromCurrent).
+template <class T>
+const T& keyValue(const std::vector<AnimKey<T>>& keys, std::size_t i, const T* first) {
+  return i == 0 && first ? *first : keys[i].value;
 }
 
 glm::vec3 mixVec(const glm::vec3& a, const glm::vec3& b, float u) { return a * (1.f - u) + b * u; }
 glm::quat mixRot(const glm::quat& a, const glm::quat& b, float u) { return glm::slerp(a, b, u); }
 
-bool sameBits(const glm::quat& a, const glm::quat& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+// The value of one channel at time t: the keys' values eased between each pair, held before the
+// first key and after the last.
+template <class Eased>
+glm::vec3 sampleVec(const std::vector<AnimKey<glm::vec3>>& keys, float t, Eased eased,
+                    const glm::vec3* first) {
+  const KeyAt at = locate(keys, t, eased);
+  if (at.i == 0) return keyValue(keys, 0, first);
+  if (at.i == keys.size()) return keyValue(keys, keys.size() - 1, first);
+  return mixVec(keyValue(keys, at.i - 1, first), keyValue(keys, at.i, first), at.u);
+}
+
+template <class T>
+bool sameBits(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 }  // namespace
 
+// What the tracks of one pose ask again and again with the very same arguments, kept for the
+// next track: a preset's limbs share one cycle (one wrapped time, one eased progress), and a left
+// and a right limb swing through the same angle (the same two sines). Compared to the bit, so
+// the answers are the functions' own.
+struct Animator::Recent {
+  bool wrappedKept = false, easedKept = false, sinesKept = false;
+  uint32_t length = 0, time = 0;  // wrapPeriod(time, length) = wrapped
+  float wrapped = 0.f;
+  Ease ease = Ease::linear;  // ease(ease, progress) = eased
+  uint32_t progress = 0;
+  float eased = 0.f;
+  uint32_t angle = 0, share = 0;  // sin((1 - share) angle), sin(share angle)
+  float sines[2] = {0.f, 0.f};
+
+  static uint32_t bits(float f) { return std::bit_cast<uint32_t>(f); }
+  float wrap(float t, float len) {
+    if (!wrappedKept || bits(len) != length || bits(t) != time) {
+      wrappedKept = true;
+      length = bits(len);
+      time = bits(t);
+      wrapped = wrapPeriod(t, len);
+    }
+    return wrapped;
+  }
+  float easeOf(Ease e, float u) {
+    if (e == Ease::linear) return std::clamp(u, 0.f, 1.f);  // straight time: no call
+    if (!easedKept || e != ease || bits(u) != progress) {
+      easedKept = true;
+      ease = e;
+      progress = bits(u);
+      eased = engine::ease(e, u);
+    }
+    return eased;
+  }
+  const float* sinesOf(float theta, float a) {
+    if (!sinesKept || bits(theta) != angle || bits(a) != share) {
+      sinesKept = true;
+      angle = bits(theta);
+      share = bits(a);
+      sines[0] = std::sin((1.f - a) * theta);
+      sines[1] = std::sin(a * theta);
+    }
+    return sines;
+  }
+};
+
 // glm::slerp step for step (so the same rotation to the last bit), but with the acos and the sine
-// of the keys' angle taken from `c` when `c` was worked out for these very two rotations.
-glm::quat Animator::slerpKept(const glm::quat& x, const glm::quat& y, float a, SlerpAngle& c) {
-  if (!c.valid || !sameBits(c.from, x) || !sameBits(c.to, y)) {
+// of the keys' angle taken from `c` when `c` was worked out for the same pair of keys: the pair
+// ending at key `pair` of the key list at `keys` (within one state, whose first key stands for
+// the same rotation all through it).
+glm::quat Animator::slerpKept(const glm::quat& x, const glm::quat& y, float a, SlerpAngle& c,
+                              const void* keys, std::size_t pair, Recent& recent) {
+  if (!c.valid || c.pair != pair || c.keys != keys) {
     float cosTheta = glm::dot(x, y);
     c.flip = cosTheta < 0.f;
     if (c.flip) cosTheta = -cosTheta;
@@ -68,15 +142,16 @@ glm::quat Animator::slerpKept(const glm::quat& x, const glm::quat& y, float a, S
       c.angle = std::acos(cosTheta);
       c.sinAngle = std::sin(c.angle);
     }
-    c.from = x;
-    c.to = y;
+    c.keys = keys;
+    c.pair = pair;
     c.valid = true;
   }
   const glm::quat z = c.flip ? -y : y;
   if (c.linear)
     return glm::quat(glm::mix(x.w, z.w, a), glm::mix(x.x, z.x, a), glm::mix(x.y, z.y, a),
                      glm::mix(x.z, z.z, a));
-  return (std::sin((1.f - a) * c.angle) * x + std::sin(a * c.angle) * z) / c.sinAngle;
+  const float* sines = recent.sinesOf(c.angle, a);
+  return (sines[0] * x + sines[1] * z) / c.sinAngle;
 }
 
 namespace {
@@ -87,6 +162,12 @@ SceneObject* findByName(const SceneObject& o, const std::string& name) {
     if (auto* hit = findByName(*ch, name)) return hit;
   }
   return nullptr;
+}
+
+bool isBelow(const SceneObject& o, const SceneObject& root) {
+  for (const SceneObject* p = o.parent(); p; p = p->parent())
+    if (p == &root) return true;
+  return false;
 }
 
 }  // namespace
@@ -107,6 +188,8 @@ TAXI_DESCRIBE(Animator) {
       [](const Animator& a) { return json(a.transitions.size()); },
       [](const json& v) { animTransitionsFromJson(v); }));
   d.field("entry", &Animator::entry);
+  d.enumField("culling", &Animator::culling,
+              {{"always", AnimCulling::always}, {"parts", AnimCulling::parts}});
   d.op("play", &Animator::play);
   d.op("setTrigger", &Animator::setTrigger);
   d.op("resetTrigger", &Animator::resetTrigger);
@@ -153,6 +236,9 @@ void Animator::onCreate() {
   }
 }
 
+// Off, the pose stays as it is: as it would be without culling.
+void Animator::onDisable() { catchUpParts(); }
+
 // ---------------------------------------------------------------- playing
 
 int Animator::findState(const std::string& name) const {
@@ -177,22 +263,32 @@ Animator::Pose Animator::restPose(SceneObject& o) {
 }
 
 void Animator::enter(int state) {
+  // What the new state takes from the parts (their entry pose, a rest pose seen for the first
+  // time), it takes from the pose they would show unculled.
+  catchUpParts();
   current_ = state;
   time_ = blendTime_ = 0.f;
   ended_ = settled_ = false;
   live_.clear();
+  ownTracks_.clear();
+  partTracks_.clear();
+  movesParts_ = false;
   const AnimState& s = states[state];
   for (auto& track : s.tracks) {
     LiveTrack lt;
     if (SceneObject* o = resolve(track.target)) {
       const Transform& x = o->transform();
       lt.target = o->shared_from_this();
+      lt.length = track.length();
+      lt.part = isBelow(*o, object());
+      movesParts_ = movesParts_ || lt.part;
       lt.entry = Pose{x.localPosition(), x.localRotation(), x.localScale()};
       lt.rest = restPose(*o);
     } else if (!track.optional && warned_.insert(s.name + "/" + track.target).second) {
       object().engine().logError("[anim] '" + object().path() + "': state '" + s.name +
                                  "' moves '" + track.target + "', which is not there");
     }
+    (lt.part ? partTracks_ : ownTracks_).push_back(live_.size());
     live_.push_back(std::move(lt));
   }
 }
@@ -206,6 +302,8 @@ const std::vector<Animator::ResolvedTransition>& Animator::resolvedTransitions()
     const AnimTransition& t = transitions[i];
     ResolvedTransition& r = resolved_[i];
     r.to = findState(t.to);
+    // A node of the map stays where it is: the place is looked up here, not every frame.
+    if (!t.boolName.empty()) r.value = &bools_[t.boolName];
     const bool any = t.from.empty() || t.from == "*";
     r.from.resize(states.size());
     for (std::size_t s = 0; s < states.size(); ++s) r.from[s] = any || states[s].name == t.from;
@@ -230,7 +328,7 @@ bool Animator::takeTransition() {
       go = !triggers_.empty() &&
            triggers_.count(t.trigger) > 0;  // may restart its own state: "Dead" twice falls twice
     else if (!t.boolName.empty())
-      go = to != current_ && getBool(t.boolName) == t.boolValue;
+      go = to != current_ && *r.value == t.boolValue;
     else if (t.afterEnd)
       go = ended_;
     if (!go) continue;
@@ -243,57 +341,332 @@ bool Animator::takeTransition() {
 
 void Animator::advance(const Time& time) {
   const float dt = static_cast<float>(time.deltaTime);
-  if (dt <= 0.f || states.empty()) return;  // frozen game time freezes the pose too
+  if (dt <= 0.f || states.empty()) {  // frozen game time freezes the pose too
+    if (partsBehind_) waitForView();  // but the camera may turn to the parts
+    return;
+  }
   if (current_ < 0 || current_ >= int(states.size())) enter(std::max(0, findState(entry)));
   takeTransition();
   const AnimState& s = states[current_];
   time_ += dt * s.speed;
   blendTime_ += dt;
   ended_ = !s.loop && time_ >= s.length;
-  apply();
+  if (settled_) {
+    if (partsBehind_) waitForView();
+    return;
+  }
+  if (culling == AnimCulling::parts && movesParts_) {
+    write(true, false);
+    partsBehind_ = true;
+    waitForView();
+  } else {
+    write(true, true);
+    partsBehind_ = false;
+  }
+  // A finished state has said its last word; from here on scripts may move the parts freely.
+  if (ended_ && blendWeight(s) >= 1.f) settled_ = true;
 }
 
-void Animator::apply() {
-  if (settled_) return;
+float Animator::blendWeight(const AnimState& s) const {
+  return s.blendIn > 0.f ? std::min(1.f, blendTime_ / s.blendIn) : 1.f;
+}
+
+void Animator::catchUpParts() {
+  if (!partsBehind_) return;
+  partsBehind_ = false;
+  if (current_ >= 0 && current_ < int(states.size())) write(false, true);
+}
+
+void Animator::seen(const Frustum* view) {
+  // A settled state writes nothing more, so its last pose goes out now, seen or not.
+  if (partsBehind_ && (settled_ || !view || partsMayBeSeen(*view))) catchUpParts();
+}
+
+void Animator::write(bool own, bool parts) {
   const AnimState& s = states[current_];
   const float stateT =
       s.loop ? (s.length > 0.f ? wrapPeriod(time_, s.length) : 0.f) : std::min(time_, s.length);
   // The blend weight; once the state has faded in (w = 1), the keys' pose is the pose.
-  const float w = s.blendIn > 0.f ? std::min(1.f, blendTime_ / s.blendIn) : 1.f;
-  for (std::size_t i = 0; i < s.tracks.size() && i < live_.size(); ++i) {
-    const AnimTrack& track = s.tracks[i];
+  const float w = blendWeight(s);
+  Recent recent;
+  auto writeTrack = [&](std::size_t i) {
+    if (i >= s.tracks.size()) return;
     LiveTrack& lt = live_[i];
     SceneObject* o = lt.target.live();
-    if (!o) continue;
-    const float len = track.length();
-    const float t = track.repeat && len > 0.f ? wrapPeriod(stateT, len) : stateT;
+    if (!o) return;
+    const AnimTrack& track = s.tracks[i];
+    const float t = track.repeat && lt.length > 0.f ? recent.wrap(stateT, lt.length) : stateT;
+    auto eased = [&recent, e = track.ease](float u) { return recent.easeOf(e, u); };
     Transform& x = o->transform();
     const Pose& base = track.relative == AnimRelative::rest ? lt.rest : lt.entry;
     const bool relative = track.relative != AnimRelative::none;
+    // A channel of one key, blended in, holds one value for the whole state: worked out once,
+    // then only put back should something else have moved the part.
+    const bool holds = w >= 1.f && !track.fromCurrent;
     if (!track.position.empty()) {
-      glm::vec3 v = sample(track.position, t, track.ease,
-                           track.fromCurrent ? &lt.entry.position : nullptr, mixVec);
-      if (relative) v += base.position;
-      x.setLocalPosition(w >= 1.f ? v : mixVec(lt.entry.position, v, w));
+      if (lt.held.position) {
+        if (!sameBits(x.localPosition(), lt.held.pose.position))
+          x.setLocalPosition(lt.held.pose.position);
+      } else {
+        glm::vec3 v =
+            sampleVec(track.position, t, eased, track.fromCurrent ? &lt.entry.position : nullptr);
+        if (relative) v += base.position;
+        if (w < 1.f) v = mixVec(lt.entry.position, v, w);
+        x.setLocalPosition(v);
+        if (holds && track.position.size() == 1) {
+          lt.held.position = true;
+          lt.held.pose.position = v;
+        }
+      }
     }
     if (!track.rotation.empty()) {
-      auto keyMix = [&lt](const glm::quat& a, const glm::quat& b, float u) {
-        return slerpKept(a, b, u, lt.slerp);
-      };
-      glm::quat q = sample(track.rotation, t, track.ease,
-                           track.fromCurrent ? &lt.entry.rotation : nullptr, keyMix);
-      if (relative) q = base.rotation * q;
-      x.setLocalRotation(glm::normalize(w >= 1.f ? q : mixRot(lt.entry.rotation, q, w)));
+      if (lt.held.rotation) {
+        if (!sameBits(x.localRotation(), lt.held.pose.rotation))
+          x.setLocalRotation(lt.held.pose.rotation);
+      } else {
+        const auto& keys = track.rotation;
+        const glm::quat* first = track.fromCurrent ? &lt.entry.rotation : nullptr;
+        const KeyAt at = locate(keys, t, eased);
+        glm::quat q;
+        if (at.i == 0)
+          q = keyValue(keys, 0, first);
+        else if (at.i == keys.size())
+          q = keyValue(keys, keys.size() - 1, first);
+        else
+          q = slerpKept(keyValue(keys, at.i - 1, first), keyValue(keys, at.i, first), at.u,
+                        lt.slerp, keys.data(), at.i, recent);
+        if (relative) q = base.rotation * q;
+        q = glm::normalize(w >= 1.f ? q : mixRot(lt.entry.rotation, q, w));
+        x.setLocalRotation(q);
+        if (holds && keys.size() == 1) {
+          lt.held.rotation = true;
+          lt.held.pose.rotation = q;
+        }
+      }
     }
     if (!track.scale.empty()) {
-      glm::vec3 v =
-          sample(track.scale, t, track.ease, track.fromCurrent ? &lt.entry.scale : nullptr, mixVec);
-      if (relative) v *= base.scale;
-      x.setLocalScale(w >= 1.f ? v : mixVec(lt.entry.scale, v, w));
+      if (lt.held.scale) {
+        if (!sameBits(x.localScale(), lt.held.pose.scale)) x.setLocalScale(lt.held.pose.scale);
+      } else {
+        glm::vec3 v =
+            sampleVec(track.scale, t, eased, track.fromCurrent ? &lt.entry.scale : nullptr);
+        if (relative) v *= base.scale;
+        if (w < 1.f) v = mixVec(lt.entry.scale, v, w);
+        x.setLocalScale(v);
+        if (holds && track.scale.size() == 1) {
+          lt.held.scale = true;
+          lt.held.pose.scale = v;
+        }
+      }
     }
+  };
+  if (own)
+    for (std::size_t i : ownTracks_) writeTrack(i);
+  if (parts)
+    for (std::size_t i : partTracks_) writeTrack(i);
+}
+
+// ---------------------------------------------------------------- what the camera may see
+
+namespace {
+
+float maxAbs(const glm::vec3& v) {
+  return std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
+}
+
+// The most a matrix's linear part can stretch a distance (its largest singular value), from
+// above: the square root of the largest row sum of its columns' Gram matrix. For a rotation and
+// scale (columns at right angles) that is the largest column, as the renderer takes it.
+float stretch(const glm::mat4& m) {
+  const glm::vec3 a(m[0]), b(m[1]), c(m[2]);
+  const float ab = std::fabs(glm::dot(a, b)), ac = std::fabs(glm::dot(a, c)),
+              bc = std::fabs(glm::dot(b, c));
+  return std::sqrt(
+      std::max({glm::dot(a, a) + ab + ac, glm::dot(b, b) + ab + bc, glm::dot(c, c) + ac + bc}));
+}
+
+// A renderer's mesh bounds, as the renderer culls it: the centre of its box and half its diagonal
+// (before the object's scale). False for a custom mesh without vertices (nothing drawn).
+bool meshSphere(const MeshRenderer& r, glm::vec3& centre, float& radius) {
+  glm::vec3 lo, hi;
+  if (r.mesh == MeshKind::custom) {
+    const auto& v = r.vertices.items();
+    if (v.empty()) return false;
+    lo = hi = v.front();
+    for (const glm::vec3& p : v) {
+      lo = glm::min(lo, p);
+      hi = glm::max(hi, p);
+    }
+  } else {
+    const MeshData& m = builtinMesh(r.mesh);
+    lo = m.boundsMin;
+    hi = m.boundsMax;
   }
-  // A finished state has said its last word; from here on scripts may move the parts freely.
-  if (ended_ && w >= 1.f) settled_ = true;
+  centre = (lo + hi) * 0.5f;
+  radius = glm::length(hi - lo) * 0.5f;
+  return true;
+}
+
+}  // namespace
+
+bool Animator::partsMayBeSeen(const Frustum& view) {
+  if (bounds_.tree != object().engine().treeVersion() || bounds_.states != states.data() ||
+      bounds_.stateCount != states.size())
+    measureParts();
+  if (!bounds_.cullable) return true;
+  if (!bounds_.drawn) return false;
+  // The object's world matrix: made anew when the root motion moved it, and then kept for the
+  // physics, which reads it for the collider before the next frame's steps.
+  const glm::mat4 world = transform().worldMatrix();
+  const glm::vec3 centre(world * glm::vec4(bounds_.centre, 1.f));
+  const float stretched = stretch(world) * bounds_.radius;
+  // A centimetre and a little more for the rounding of the two ways the centres are worked out.
+  const float radius = (stretched + bounds_.worldMargin) * 1.0001f + 0.01f;
+  return view.sphereVisible(centre, radius);
+}
+
+namespace {
+
+// A sphere in some object's frame; a negative radius holds nothing.
+struct Sphere {
+  glm::vec3 centre{0.f};
+  float radius = -1.f;
+};
+
+// A sphere that holds all of `parts`: about the middle of their boxes.
+Sphere enclose(const std::vector<Sphere>& parts) {
+  glm::vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
+  for (const Sphere& p : parts) {
+    lo = glm::min(lo, p.centre - p.radius);
+    hi = glm::max(hi, p.centre + p.radius);
+  }
+  Sphere out;
+  if (parts.empty()) return out;
+  out.centre = (lo + hi) * 0.5f;
+  out.radius = 0.f;
+  for (const Sphere& p : parts)
+    out.radius = std::max(out.radius, glm::length(p.centre - out.centre) + p.radius);
+  return out;
+}
+
+}  // namespace
+
+// The sphere in the object's own frame that holds every renderer's culling sphere below the
+// object and every blob shadow they cast, whatever the tracks of any state do to the parts. It is
+// made from the bottom of the tree up: a part's own renderers and its children's spheres, taken
+// into its parent's frame as they stand when no track moves the part; a part that a track turns
+// or scales may point its sphere any way about its origin; a part that a track shifts takes its
+// sphere as far as the keys (eased, from its rest pose where relative) can shift its origin.
+void Animator::measureParts() {
+  const SceneObject& self = object();
+  PartBounds b;
+  b.tree = self.engine().treeVersion();
+  b.states = states.data();
+  b.stateCount = states.size();
+  b.cullable = true;
+
+  // What the tracks of all the states do to each part.
+  struct Motion {
+    const SceneObject* part = nullptr;
+    bool turns = false;
+    float scale = -1.f;  // the largest scale factor the keys can give; -1: none scale it
+    std::vector<std::pair<const AnimTrack*, Pose>> shifts;  // position tracks and rest poses
+  };
+  std::vector<Motion> motions;
+  auto restOf = [&](SceneObject& o) {
+    for (auto& [w, pose] : rest_)
+      if (w.lock().get() == &o) return pose;
+    const Transform& x = o.transform();
+    return Pose{x.localPosition(), x.localRotation(), x.localScale()};
+  };
+  for (const AnimState& s : states)
+    for (const AnimTrack& track : s.tracks) {
+      SceneObject* o = resolve(track.target);
+      if (!o || !isBelow(*o, self)) continue;
+      // Keys that start from wherever a state found the part have no bound.
+      if ((track.fromCurrent || track.relative == AnimRelative::entry) &&
+          !(track.position.empty() && track.scale.empty()))
+        b.cullable = false;
+      Motion* m = nullptr;
+      for (auto& x : motions)
+        if (x.part == o) m = &x;
+      if (!m) {
+        m = &motions.emplace_back();
+        m->part = o;
+      }
+      const Pose rest = restOf(*o);
+      m->turns = m->turns || !track.rotation.empty();
+      if (!track.scale.empty()) {
+        float k = 0.f;
+        for (auto& key : track.scale) k = std::max(k, maxAbs(key.value));
+        const bool relative = track.relative == AnimRelative::rest;
+        m->scale =
+            std::max(m->scale, easeSpread(track.ease) * k * (relative ? maxAbs(rest.scale) : 1.f));
+      }
+      if (!track.position.empty()) m->shifts.emplace_back(&track, rest);
+    }
+
+  bool shadows = false;
+  std::function<Sphere(const SceneObject&)> measure = [&](const SceneObject& o) {
+    std::vector<Sphere> parts;
+    for (auto& c : o.components()) {
+      if (c.get() == &o.transform()) continue;
+      const auto* r = dynamic_cast<const MeshRenderer*>(c.get());
+      if (!r) {
+        // Anything else below moves with the parts (a collider, a camera): they are not only seen.
+        if (&o != &self) b.cullable = false;
+        continue;
+      }
+      Sphere mesh;
+      if (!meshSphere(*r, mesh.centre, mesh.radius)) continue;
+      if (r->castShadow) {
+        mesh.radius *= kShadowReachPerRadius;
+        shadows = true;
+      }
+      parts.push_back(mesh);
+    }
+    for (auto& ch : o.children()) {
+      const Sphere inner = measure(*ch);
+      if (inner.radius < 0.f) continue;
+      const Transform& x = ch->transform();
+      const glm::mat4 m = x.localMatrix();
+      const Motion* motion = nullptr;
+      for (auto& mo : motions)
+        if (mo.part == ch.get()) motion = &mo;
+      // How far the keys can take the part's origin from where it is now.
+      float shift = 0.f;
+      if (motion)
+        for (auto& [track, rest] : motion->shifts) {
+          const float spread = easeSpread(track->ease);
+          float k = 0.f;
+          if (track->relative == AnimRelative::rest) {
+            for (auto& key : track->position) k = std::max(k, glm::length(key.value));
+            shift = std::max(shift, glm::length(rest.position - x.localPosition()) + spread * k);
+          } else {
+            for (auto& key : track->position)
+              k = std::max(k, glm::length(key.value - x.localPosition()));
+            shift = std::max(shift, spread * k);
+          }
+        }
+      Sphere out;
+      if (motion && (motion->turns || motion->scale >= 0.f)) {
+        const float scale = std::max(maxAbs(x.localScale()), motion->scale);
+        out.centre = x.localPosition();
+        out.radius = shift + scale * (glm::length(inner.centre) + inner.radius);
+      } else {
+        out.centre = glm::vec3(m * glm::vec4(inner.centre, 1.f));
+        out.radius = shift + stretch(m) * inner.radius;
+      }
+      parts.push_back(out);
+    }
+    return enclose(parts);
+  };
+  const Sphere all = measure(self);
+  b.drawn = all.radius >= 0.f;
+  b.centre = all.centre;
+  b.radius = std::max(all.radius, 0.f);
+  b.worldMargin = shadows ? kShadowReachFixed : 0.f;
+  bounds_ = b;
 }
 
 }  // namespace engine

@@ -36,6 +36,23 @@
 // track start from wherever its target is when the state begins (a camera move from the driving
 // view). "blendIn" (seconds) fades a state in from the pose it found. A track with "repeat"
 // starts its keys over at its own length, so a short cycle can run inside a longer state.
+//
+// "culling": "parts" lets an animator skip its parts while none of them can be seen: while no
+// renderer below its object can be in view of the camera the scene is drawn through (nor can its
+// blob shadow), it still runs its time, its transitions and the tracks that move its own object
+// (the root motion, which carries colliders and gameplay), but leaves the tracks of the objects
+// below it unwritten. The test is one sphere against the camera's frustum a frame: the sphere
+// holds everything below the object however the tracks of any state may turn, shift or scale its
+// parts. The moment the parts may be seen again, or the animator switches state, settles or is
+// switched off, they are posed for the current time first, so that whatever is seen, and
+// whatever a state takes as its entry pose, is exactly what it would have been without culling.
+// Parts wait for the end of the step (the camera may still move in it). An animator whose parts
+// carry anything but renderers (a collider, a camera, another animator), or move by keys that
+// add up from where each state found them ("entry", "fromCurrent"), never skips them. Without a
+// camera nothing is skipped. The sphere is measured from the parts as they stand (and the
+// renderers' meshes as they are) when the animator first culls and again whenever the scene's
+// tree changes: "parts" is for rigs that only this animator moves below its object. The default,
+// "always", writes every track every frame.
 #pragma once
 
 #include <algorithm>
@@ -62,6 +79,7 @@ struct AnimKey {
 };
 
 enum class AnimRelative { none, rest, entry };
+enum class AnimCulling { always, parts };
 
 struct AnimTrack {
   std::string target;  // "", a path below the animator's object, or "*Name"
@@ -115,6 +133,7 @@ class Animator : public AnimatedComponent {
   std::vector<AnimState> states;
   std::vector<AnimTransition> transitions;
   std::string entry;  // the first state; the first listed one when empty
+  AnimCulling culling = AnimCulling::always;
 
   // Goes to a state at once, from its beginning (blending in if the state says so). An unknown
   // name is one tagged log line and changes nothing.
@@ -132,6 +151,7 @@ class Animator : public AnimatedComponent {
   bool stateEnded() const { return ended_; }
 
   void onCreate() override;
+  void onDisable() override;
   void advance(const Time& time) override;
   void describe(nlohmann::json& out) const override;
 
@@ -144,16 +164,38 @@ class Animator : public AnimatedComponent {
   // What slerping between two rotation keys needs of their angle, kept with the pair it was
   // worked out for: a track eases between the same two keys for many frames on end.
   struct SlerpAngle {
-    glm::quat from{0.f, 0.f, 0.f, 0.f}, to{0.f, 0.f, 0.f, 0.f};
+    const void* keys = nullptr;  // the key list and the pair in it (ending at key `pair`)
+    std::size_t pair = 0;
     bool valid = false;
     bool flip = false;    // the other way round is shorter
     bool linear = false;  // too close for the sines
     float angle = 0.f, sinAngle = 0.f;
   };
+  // The channels of a track that hold one value for the rest of the state, and the values.
+  struct Held {
+    bool position = false, rotation = false, scale = false;
+    Pose pose;
+  };
   struct LiveTrack {
     Ref<SceneObject> target;
+    bool part = false;   // the target is below the animator's object
+    float length = 0.f;  // the track's (its last key's time)
     Pose entry, rest;
     SlerpAngle slerp;
+    Held held;
+  };
+  // Where the parts can be, in the animator's object's own frame, whatever the tracks do: a
+  // sphere (radius 0 and nothing in it: nothing is drawn below), plus a margin in world metres for
+  // the blob shadows. Worked out again when the scene's tree or the states change.
+  struct PartBounds {
+    uint64_t tree = 0;  // the engine's tree version it was worked out for; 0: not yet
+    const void* states = nullptr;
+    std::size_t stateCount = 0;
+    bool cullable = false;
+    bool drawn = false;  // something below is drawn at all
+    glm::vec3 centre{0.f};
+    float radius = 0.f;
+    float worldMargin = 0.f;
   };
 
   // A transition with its state names looked up: the state it goes to (-1: none of that name)
@@ -161,14 +203,24 @@ class Animator : public AnimatedComponent {
   struct ResolvedTransition {
     int to = -1;
     std::vector<char> from;
+    const bool* value = nullptr;  // its bool parameter's place in bools_ (made false if unset)
   };
 
-  static glm::quat slerpKept(const glm::quat& x, const glm::quat& y, float a, SlerpAngle& c);
+  struct Recent;
+  static glm::quat slerpKept(const glm::quat& x, const glm::quat& y, float a, SlerpAngle& c,
+                             const void* keys, std::size_t pair, Recent& recent);
   int findState(const std::string& name) const;
   const std::vector<ResolvedTransition>& resolvedTransitions();
   void enter(int state);
   bool takeTransition();
-  void apply();
+  // Writes the current state's pose for the current time: the tracks of the animator's own
+  // object (and of anything not below it) and/or those of its parts.
+  void write(bool own, bool parts);
+  float blendWeight(const AnimState& s) const;
+  void catchUpParts();
+  void seen(const Frustum* view) override;
+  bool partsMayBeSeen(const Frustum& view);
+  void measureParts();
   SceneObject* resolve(const std::string& target) const;
   Pose restPose(SceneObject& o);
 
@@ -179,6 +231,14 @@ class Animator : public AnimatedComponent {
   float blendTime_ = 0.f;
   bool ended_ = false;
   bool settled_ = false;  // a finished state has written its last pose and leaves things be
+  // The parts do not show the current state's pose for the current time (culled, or waiting for
+  // the end of the step).
+  bool partsBehind_ = false;
+  bool movesParts_ = false;  // the current state has tracks for parts
+  // The current state's tracks by what they move, in their order: the object's own (and
+  // anything outside it), then the parts.
+  std::vector<std::size_t> ownTracks_, partTracks_;
+  PartBounds bounds_;
   std::vector<LiveTrack> live_;
   std::vector<std::pair<std::weak_ptr<SceneObject>, Pose>> rest_;
   std::set<std::string> warned_;

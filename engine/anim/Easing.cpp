@@ -71,6 +71,20 @@ float ease(Ease e, float t) {
   return t;
 }
 
+float easeSpread(Ease e) {
+  // a * (1 - u) + b * u is at most (|1 - u| + |u|) times the larger of |a| and |b|: 1 for u in
+  // 0..1; the back curves go 0.1 outside it, the elastic one 0.38 above (2 holds them all).
+  switch (e) {
+    case Ease::inBack:
+    case Ease::outBack:
+    case Ease::inOutBack:
+    case Ease::outElastic:
+      return 2.f;
+    default:
+      return 1.f;
+  }
+}
+
 const std::vector<std::pair<std::string, Ease>>& easeNames() {
   static const std::vector<std::pair<std::string, Ease>> names{
       {"linear", Ease::linear},         {"easeIn", Ease::easeIn},

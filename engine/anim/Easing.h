@@ -31,6 +31,10 @@ enum class Ease {
 // elastic ones leave 0..1 on the way.
 float ease(Ease e, float t);
 
+// How far a value eased between two keys can stray, as a multiple of the larger of the two (in
+// size): 1 for the curves that stay within 0..1, more for those that overshoot (back, elastic).
+float easeSpread(Ease e);
+
 // The names scene files use, in declaration order.
 const std::vector<std::pair<std::string, Ease>>& easeNames();
 std::optional<Ease> easeByName(const std::string& name);

@@ -83,6 +83,7 @@ class Engine {
   SavedState& savedState() const;
   AudioSystem& audio() const;
   Input& input() const;
+  bool hasInput() const { return services_.input != nullptr; }
   void addModule(EngineModule* m) { modules_.push_back(m); }
   // The plugged-in module of a kind (the physics world, the renderer); null when absent.
   template <class T>

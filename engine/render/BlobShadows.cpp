@@ -4,14 +4,6 @@
 
 namespace engine {
 
-namespace {
-
-constexpr float kLift = 0.03f;      // above the surface, so the patch never flickers into it
-constexpr float kFadeHeight = 4.f;  // a caster this high above its surface casts nothing
-constexpr float kPadding = 1.4f;    // the patch is a little larger than the footprint
-
-}  // namespace
-
 std::vector<BlobShadow> placeBlobShadows(const std::vector<ShadowCaster>& casters,
                                          const std::vector<Aabb>& ground, float strength) {
   std::vector<BlobShadow> out;
@@ -34,21 +26,22 @@ std::vector<BlobShadow> placeBlobShadows(const std::vector<ShadowCaster>& caster
 
     const float height = std::max(base - surface, 0.f);
     const float alpha =
-        std::clamp(strength, 0.f, 1.f) * std::clamp(1.f - height / kFadeHeight, 0.f, 1.f);
+        std::clamp(strength, 0.f, 1.f) * std::clamp(1.f - height / kShadowFadeHeight, 0.f, 1.f);
     if (alpha <= 0.f) continue;
 
     // The footprint's two half axes, flattened onto the ground.
-    const glm::vec3 half = (c.localMax - c.localMin) * 0.5f * (kPadding + height * 0.1f);
+    const glm::vec3 half =
+        (c.localMax - c.localMin) * 0.5f * (kShadowPadding + height * kShadowGrowth);
     glm::vec3 right = glm::vec3(c.world[0]) * half.x;
     glm::vec3 forward = glm::vec3(c.world[2]) * half.z;
     right.y = forward.y = 0.f;
     if (glm::length(right) < 1e-4f || glm::length(forward) < 1e-4f) {
       // Lying on its side: fall back to a square as wide as the world box.
-      const glm::vec3 e = (self.max - self.min) * 0.5f * kPadding;
+      const glm::vec3 e = (self.max - self.min) * 0.5f * kShadowPadding;
       right = {e.x, 0, 0};
       forward = {0, 0, e.z};
     }
-    const glm::vec3 p(centre.x, surface + kLift, centre.z);
+    const glm::vec3 p(centre.x, surface + kShadowLift, centre.z);
     out.push_back(
         {{p - right - forward, p + right - forward, p + right + forward, p - right + forward},
          alpha});

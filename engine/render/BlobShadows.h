@@ -26,6 +26,23 @@ struct BlobShadow {
 
 // How far above a surface a caster's base may dip and still stand on it (a tyre in a kerb).
 constexpr float kShadowStepTolerance = 0.3f;
+constexpr float kShadowLift = 0.03f;      // above the surface, so the patch never flickers into it
+constexpr float kShadowFadeHeight = 4.f;  // a caster this high above its surface casts nothing
+constexpr float kShadowPadding = 1.4f;    // the patch is a little larger than the footprint
+constexpr float kShadowGrowth = 0.1f;     // and grows by this share of its footprint a metre up
+
+// How far from the centre of a caster's bounding sphere (radius r, as the renderer culls it) any
+// corner of its blob can lie, whatever the ground: at most r * kShadowReachPerRadius +
+// kShadowReachFixed. Across: a footprint's two half axes of at most r each, grown to
+// kShadowPadding + kShadowGrowth * kShadowFadeHeight, add up to sqrt 2 times that (the square of
+// the side-on fallback, to 2 kShadowPadding); down: the caster's base, r below the centre, then
+// the fade height to the lowest surface that still shows a blob; up: the step tolerance and lift.
+constexpr float kShadowReachPerRadius =
+    (2.f * kShadowPadding > 1.4143f * (kShadowPadding + kShadowGrowth * kShadowFadeHeight)
+         ? 2.f * kShadowPadding
+         : 1.4143f * (kShadowPadding + kShadowGrowth * kShadowFadeHeight)) +
+    1.f;
+constexpr float kShadowReachFixed = kShadowFadeHeight + kShadowStepTolerance + kShadowLift;
 
 std::vector<BlobShadow> placeBlobShadows(const std::vector<ShadowCaster>& casters,
                                          const std::vector<Aabb>& ground, float strength);

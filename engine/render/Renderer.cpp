@@ -99,22 +99,6 @@ uint64_t meshDataHash(const MeshRenderer& r) {
   return h;
 }
 
-// The six planes of the view, from the combined matrix; a point is inside when it is on the
-// positive side of all of them.
-std::array<glm::vec4, 6> frustumPlanes(const glm::mat4& m) {
-  const glm::vec4 r0(m[0][0], m[1][0], m[2][0], m[3][0]);
-  const glm::vec4 r1(m[0][1], m[1][1], m[2][1], m[3][1]);
-  const glm::vec4 r2(m[0][2], m[1][2], m[2][2], m[3][2]);
-  const glm::vec4 r3(m[0][3], m[1][3], m[2][3], m[3][3]);
-  return {r3 + r0, r3 - r0, r3 + r1, r3 - r1, r3 + r2, r3 - r2};
-}
-
-bool sphereVisible(const std::array<glm::vec4, 6>& planes, glm::vec3 c, float radius) {
-  for (const glm::vec4& p : planes)
-    if (glm::dot(glm::vec3(p), c) + p.w < -radius * glm::length(glm::vec3(p))) return false;
-  return true;
-}
-
 glm::vec3 rgb(const Color& c) { return {c.r, c.g, c.b}; }
 
 struct Lit {
@@ -412,7 +396,7 @@ struct Renderer::Impl {
     const Camera& cam = *g.camera;
     const float aspect = static_cast<float>(fb.x) / static_cast<float>(std::max(fb.y, 1));
     const glm::mat4 vp = cam.projectionMatrix(aspect) * cam.viewMatrix();
-    const auto planes = frustumPlanes(vp);
+    const Frustum view = Frustum::of(vp);
     const glm::vec3 eye = cam.transform().position();
 
     static const SceneLighting defaults;
@@ -476,7 +460,7 @@ struct Renderer::Impl {
                     glm::length(glm::vec3(world[2]))});
       const float radius = glm::length(mesh->boundsMax - mesh->boundsMin) * 0.5f * scale;
       ++s.dynamicObjects;
-      if (!sphereVisible(planes, centre, radius)) {
+      if (!view.sphereVisible(centre, radius)) {
         ++s.culled;
         continue;
       }

@@ -2,11 +2,14 @@
 // colour and alpha), advanced by the AnimationSystem in game time.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <random>
+#include <tuple>
 
 #include "engine/anim/AnimationSystem.h"
 #include "engine/anim/Animator.h"
@@ -14,7 +17,11 @@
 #include "engine/anim/Wrap.h"
 #include "engine/core/Engine.h"
 #include "engine/core/SceneFile.h"
+#include "engine/input/Input.h"
 #include "engine/platform/ControlledPlatform.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/Widgets.h"
 
@@ -265,6 +272,76 @@ TEST_F(Anim, RotationKeysSlerpExactlyAsGlmDoesAcrossEveryPair) {
   }
 }
 
+// An animator works out what its tracks share once a pose (the wrapped time, an eased progress,
+// the sines of a swing): each part still moves to the bit as it would with a track of its own,
+// whatever its neighbours' eases, keys and directions; and a held pose (one key) is put back
+// after a script moved the part.
+TEST_F(Anim, EveryTrackMovesItsPartAsItWouldAlone) {
+  json together = json::array(), alone = json::array(), parts = json::array();
+  int n = 0;
+  auto add = [&](json track) {
+    const std::string part = "P" + std::to_string(n++);
+    track["target"] = part;
+    together.push_back(track);
+    parts.push_back({{"name", part}});
+    alone.push_back({{"name", "Alone" + part},
+                     {"components",
+                      {{{"type", "Animator"},
+                        {"fields",
+                         {{"states",
+                           {{{"name", "S"},
+                             {"loop", true},
+                             {"length", 2.4},
+                             {"tracks", json::array({track})}}}}}}}}},
+                     {"children", {{{"name", part}}}}});
+  };
+  // Side by side, tracks that differ in one thing only: the way round (the same sines), the pace
+  // (the same angle, other sines; the same ease, another progress), the size of the swing, and
+  // (from one ease to the next) the ease. Every two eases, a cycle of another length.
+  int swing = 20, eases = 0;
+  for (auto& [name, e] : engine::easeNames()) {
+    const double p = eases++ / 2 % 2 ? 0.6 : 0.8;
+    const int s = swing, w = swing + 10;
+    for (auto [side, size, cycle] :
+         {std::tuple{1, s, p}, {-1, s, p}, {1, s, p / 2}, {1, w, p / 2}, {1, w, p}}) {
+      json keys = json::array();
+      for (auto [t, deg] : {std::pair{0.0, size}, {cycle / 2, -size}, {cycle, size}})
+        keys.push_back(
+            {{"t", t}, {"rotation", {side * deg, 0, 0}}, {"position", {0, side * deg / 100.0, 0}}});
+      add({{"ease", name}, {"repeat", true}, {"relative", true}, {"keys", keys}});
+    }
+    swing += 3;
+  }
+  add({{"keys", {{{"t", 0}, {"rotation", {0, 40, 0}}, {"scale", {1, 2, 1}}}}}});  // held
+  json all = {{"name", "Together"},
+              {"components",
+               {{{"type", "Animator"},
+                 {"fields",
+                  {{"states",
+                    {{{"name", "S"}, {"loop", true}, {"length", 2.4}, {"tracks", together}}}}}}}}},
+              {"children", parts}};
+  alone.push_back(all);
+  load(alone);
+  auto bits = [](const Transform& t) {
+    std::array<float, 10> v = {t.localPosition().x, t.localPosition().y, t.localPosition().z,
+                               t.localRotation().w, t.localRotation().x, t.localRotation().y,
+                               t.localRotation().z, t.localScale().x,    t.localScale().y,
+                               t.localScale().z};
+    return v;
+  };
+  const std::string held = "P" + std::to_string(n - 1);
+  for (int f = 0; f < 40; ++f) {
+    if (f == 20) at("Together/" + held).transform().setLocalRotation(glm::quat(1, 0, 0, 0));
+    frames(1, f % 2 ? 0.05 : 0.033);
+    for (int i = 0; i < n; ++i) {
+      const std::string part = "P" + std::to_string(i);
+      const auto a = bits(at("Together/" + part).transform());
+      const auto b = bits(at("Alone" + part + "/" + part).transform());
+      EXPECT_EQ(std::memcmp(a.data(), b.data(), sizeof a), 0) << "frame " << f << ", " << part;
+    }
+  }
+}
+
 // A part destroyed while a state moves it is left alone, then and after its memory has gone;
 // the rest of the rig goes on moving, and playing the state again does without it.
 TEST_F(Anim, APartDestroyedMidStateIsSkippedAndTheRestMoveOn) {
@@ -330,6 +407,297 @@ TEST_F(Anim, ACameraMoveStartsFromWhereTheCameraIs) {
   expectNear(pos("camanim"), {0, 3.5f, -2.5f}, "the first key is the camera's own position");
   frames(10);
   expectNear(pos("camanim"), {5, 5, 0}, "then the data's keys");
+}
+
+// ---------------------------------------------------------------- culling the parts off screen
+
+// Two engines side by side with the same scene, one whose animators skip their parts off screen
+// ("culling": "parts") and one whose animators write everything ("always"): whatever could be
+// seen must be the same to the last bit.
+struct Twin : ::testing::Test {
+  struct Side {
+    explicit Side(bool withInput)
+        : engine(
+              engine::EngineServices{&platform, nullptr, nullptr, withInput ? &input : nullptr}) {
+      engine.addModule(&animation);
+    }
+    engine::ControlledPlatform platform;
+    engine::Input input;
+    engine::Engine engine;
+    engine::AnimationSystem animation{engine};
+    engine::SceneObject& at(const std::string& path) {
+      auto* o = engine.find(path);
+      if (!o) throw std::runtime_error("no " + path);
+      return *o;
+    }
+  };
+  Twin() {
+    engine::registerEngineTypes();
+    engine::types().add<engine::Camera>();
+    engine::types().add<engine::MeshRenderer>();
+  }
+  // `objects` as the culling side has them; the other side has every "parts" made "always".
+  void load(const json& objects, bool withInput = true) {
+    culled = std::make_unique<Side>(withInput);
+    plain = std::make_unique<Side>(withInput);
+    std::function<json(json)> always = [&](json v) {
+      if (v.is_object()) {
+        for (auto& [k, x] : v.items()) x = k == "culling" ? json("always") : always(x);
+      } else if (v.is_array()) {
+        for (auto& x : v) x = always(x);
+      }
+      return v;
+    };
+    culled->engine.replaceScene(
+        engine::parseScene({{"scene", "Twin"}, {"objects", objects}}, "mem/twin.json"));
+    plain->engine.replaceScene(
+        engine::parseScene({{"scene", "Twin"}, {"objects", always(objects)}}, "mem/twin.json"));
+  }
+  template <class Fn>
+  void both(Fn fn) {
+    fn(*culled);
+    fn(*plain);
+  }
+  // The local poses of an object and everything below it, as raw bits.
+  static std::vector<float> poses(const engine::SceneObject& o) {
+    std::vector<float> out;
+    std::function<void(const engine::SceneObject&)> add = [&](const engine::SceneObject& x) {
+      const Transform& t = x.transform();
+      const glm::vec3 p = t.localPosition(), s = t.localScale();
+      const glm::quat q = t.localRotation();
+      for (float f : {p.x, p.y, p.z, q.w, q.x, q.y, q.z, s.x, s.y, s.z}) out.push_back(f);
+      for (auto& c : x.children()) add(*c);
+    };
+    add(o);
+    return out;
+  }
+  static bool same(const std::vector<float>& a, const std::vector<float>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+  }
+  // Whether the renderer would draw any renderer below `path` on the plain side (its own test:
+  // each renderer's sphere against the view of the camera the scene is drawn through).
+  bool drawnOnPlainSide(const std::string& path) {
+    const engine::Camera* camera = engine::Camera::drawing(plain->engine);
+    if (!camera) return true;
+    const glm::vec2 screen = plain->input.screenSize;
+    const engine::Frustum view = camera->frustum(screen.x / screen.y);
+    bool drawn = false;
+    std::function<void(const engine::SceneObject&)> look = [&](const engine::SceneObject& o) {
+      if (auto* r = o.getComponent<engine::MeshRenderer>()) {
+        const engine::MeshData& mesh = engine::builtinMesh(r->mesh);
+        const glm::mat4 world = o.transform().worldMatrix();
+        const glm::vec3 centre(world * glm::vec4((mesh.boundsMin + mesh.boundsMax) * 0.5f, 1.f));
+        const float scale =
+            std::max({glm::length(glm::vec3(world[0])), glm::length(glm::vec3(world[1])),
+                      glm::length(glm::vec3(world[2]))});
+        drawn = drawn || view.sphereVisible(
+                             centre, glm::length(mesh.boundsMax - mesh.boundsMin) * 0.5f * scale);
+      }
+      for (auto& c : o.children()) look(*c);
+    };
+    look(plain->at(path));
+    return drawn;
+  }
+
+  // One frame on both sides; then the rig's own pose must be the same on both, and its parts too
+  // wherever the plain side's are drawn. Returns whether the culling side's parts lag behind.
+  bool frame(const std::string& rig = "Person", double dt = 0.1) {
+    both([&](Side& s) { s.engine.runFrame(dt); });
+    const auto& a = culled->at(rig);
+    const auto& b = plain->at(rig);
+    const Transform &ta = a.transform(), &tb = b.transform();
+    EXPECT_TRUE(ta.localPosition() == tb.localPosition() &&
+                ta.localRotation() == tb.localRotation())
+        << "the root motion runs whether the parts are culled or not";
+    const bool equal = same(poses(a), poses(b));
+    if (drawnOnPlainSide(rig)) {
+      EXPECT_TRUE(equal) << "seen, the parts show the unculled pose";
+    }
+    return !equal;
+  }
+
+  std::unique_ptr<Side> culled, plain;
+};
+
+// A person rig with a limb hanging from every part's pivot, so that a swing moves it; the body's
+// casts a blob shadow, if asked.
+json drawnPerson(json animatorFields, bool shadow = true) {
+  json rig = person(std::move(animatorFields));
+  std::function<void(json&)> draw = [&](json& o) {
+    for (auto& c : o["children"]) {
+      draw(c);
+      c["children"].push_back(
+          {{"name", "Limb"},
+           {"transform", {{"position", {0, -0.5, 0}}, {"scale", {0.2, 1, 0.2}}}},
+           {"components",
+            {{{"type", "MeshRenderer"},
+              {"fields", {{"mesh", "box"}, {"castShadow", shadow && c["name"] == "Body"}}}}}}});
+    }
+  };
+  draw(rig);
+  return rig;
+}
+
+// A camera on the far side of the origin from the rig (at z = 30), looking at it, or away from it
+// with a half turn.
+json camera(bool away, json components = json::array()) {
+  components.push_back({{"type", "Camera"}});
+  return {{"name", "Cam"},
+          {"transform", {{"position", {0, 1, 0}}, {"rotation", {0, away ? 180 : 0, 0}}}},
+          {"components", components}};
+}
+
+// A rig that walks `metres` along x in 8 s at z = 30 (the walk's steps inside a longer state),
+// and falls when hit.
+json strollingPerson(float metres = 8, bool shadow = true) {
+  json stroll = {{"name", "Stroll"}, {"preset", "walk"}, {"period", 0.8}, {"blendIn", 0.15}};
+  stroll["tracks"] = json::array(
+      {{{"relative", true},
+        {"keys",
+         {{{"t", 0}, {"position", {0, 0, 0}}}, {{"t", 8}, {"position", {metres, 0, 0}}}}}}});
+  json fields = {{"culling", "parts"},
+                 {"states", {stroll, {{"name", "Dead"}, {"preset", "fall"}, {"duration", 0.4}}}},
+                 {"transitions", {{{"to", "Dead"}, {"trigger", "Dead"}}}}};
+  json rig = drawnPerson(fields, shadow);
+  rig["transform"]["position"] = {0, 0, 30};
+  return rig;
+}
+
+// Off screen the parts stand still while the rig walks on; the camera, turned by an animator of
+// its own later in the same step, looks at the rig, and that very frame shows the parts as the
+// rig that never culled; looking away again, the parts stop once more.
+TEST_F(Twin, PartsStandStillOffScreenAndAreRightTheFirstFrameTheyMayBeSeen) {
+  json keys = json::array();
+  for (auto [t, yaw] : {std::pair{0.0, 180}, {0.95, 180}, {1.05, 0}, {2.0, 0}, {2.1, 180}})
+    keys.push_back({{"t", t}, {"rotation", {0, yaw, 0}}});
+  json turn = {
+      {"type", "Animator"},
+      {"fields", {{"states", {{{"name", "Turn"}, {"tracks", json::array({{{"keys", keys}}})}}}}}}};
+  load({strollingPerson(), camera(true, {turn})});
+  std::vector<float> held;
+  bool wasDrawn = true;
+  int behind = 0, seen = 0;
+  for (int f = 1; f <= 30; ++f) {
+    const bool lags = frame();  // seen, the parts are right (and the root always)
+    const bool drawn = drawnOnPlainSide("Person");
+    const auto now = poses(culled->at("Person"));
+    // Out of view the root moves on; below it nothing does.
+    if (!drawn && !wasDrawn) {
+      EXPECT_TRUE(std::equal(held.begin() + 10, held.end(), now.begin() + 10)) << "frame " << f;
+    }
+    behind += !drawn && lags;
+    seen += drawn;
+    held = now;
+    wasDrawn = drawn;
+  }
+  EXPECT_EQ(seen, 10) << "the camera looked at the rig from the frame it turned";
+  EXPECT_GE(behind, 15) << "and out of view the parts fell behind the unculled rig's";
+
+  // Walking in past the left edge of the screen: the parts are right from the first frame a
+  // swinging limb may show (no shadow this time, which the sphere would have to hold too).
+  json rig = strollingPerson(40, false);
+  rig["transform"]["position"] = {-60, 0, 30};
+  load({rig, camera(false)});
+  behind = seen = 0;
+  for (int f = 0; f < 400; ++f) {
+    behind += frame("Person", 0.02);
+    seen += drawnOnPlainSide("Person");
+  }
+  EXPECT_GT(behind, 0);
+  EXPECT_GT(seen, 0);
+}
+
+// Whatever happens to the rig while its parts are culled, what it shows once seen is what the
+// unculled rig shows: a state entered while culled takes the unculled entry pose (blending in
+// from it), a finished state has left its last pose for the scripts, a rig switched off holds
+// its pose.
+TEST_F(Twin, WhatHappensWhileCulledLooksTheSameOnceSeen) {
+  const json idleToo = {
+      {"culling", "parts"},
+      {"states",
+       {{{"name", "Stroll"}, {"preset", "walk"}, {"period", 0.8}},
+        {{"name", "Idle"}, {"preset", "idle"}, {"blendIn", 0.5}},
+        {{"name", "Wave"},
+         {"tracks",
+          {{{"target", "Body/RightArm"},
+            {"relative", true},
+            {"keys",
+             {{{"t", 0}, {"rotation", {0, 0, 0}}}, {{"t", 0.3}, {"rotation", {0, 0, 150}}}}}}}}},
+        {{"name", "Dead"}, {"preset", "fall"}, {"duration", 0.4}}}},
+      {"transitions",
+       {{{"to", "Dead"}, {"trigger", "Dead"}},
+        {{"from", "Stroll"}, {"to", "Idle"}, {"bool", "Idle"}}}}};
+  struct Case {
+    const char* what;
+    std::function<void(Twin::Side&)> whileCulled;
+  };
+  const Case cases[] = {
+      {"a blended state entered by a parameter",
+       [](Side& s) { s.at("Person").getComponent<Animator>()->setBool("Idle", true); }},
+      {"a state played by a script",
+       [](Side& s) { s.at("Person").getComponent<Animator>()->play("Idle"); }},
+      {"the fall on a trigger",
+       [](Side& s) { s.at("Person").getComponent<Animator>()->setTrigger("Dead"); }},
+      {"a state that ends and then leaves the arm to a script",
+       [](Side& s) {
+         s.at("Person").getComponent<Animator>()->play("Wave");
+         for (int i = 0; i < 5; ++i) s.engine.runFrame(0.1);
+         s.at("Person/Body/RightArm")
+             .transform()
+             .setLocalRotation(Transform::fromEuler({0, 0, 45}));
+       }},
+      {"switched off", [](Side& s) { s.at("Person").getComponent<Animator>()->setEnabled(false); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    json rig = drawnPerson(idleToo);
+    rig["transform"]["position"] = {0, 0, 30};
+    load({rig, camera(true)});
+    for (int f = 0; f < 4; ++f) EXPECT_TRUE(frame());
+    both(c.whileCulled);
+    for (int f = 0; f < 2; ++f) frame();
+    both([](Side& s) { s.at("Cam").transform().setLocalRotation(glm::quat(1, 0, 0, 0)); });
+    EXPECT_FALSE(frame()) << "seen: the pose is the unculled one";
+    for (int f = 0; f < 3; ++f) EXPECT_FALSE(frame());
+  }
+}
+
+// Nothing is skipped when nothing says what can be seen, nor when skipping would show: no
+// camera, its camera switched off, no screen to shape the view, parts whose keys start from where
+// they were, parts that carry more than renderers.
+TEST_F(Twin, PartsAreWrittenWithoutAViewOrWhenTheyCannotBeBounded) {
+  struct Case {
+    const char* what;
+    json objects;
+    bool withInput = true;
+    std::function<void(Side&)> setUp = [](Side&) {};
+  };
+  json fromCurrent = strollingPerson();
+  fromCurrent["components"][0]["fields"]["states"][0]["tracks"].push_back(
+      {{"target", "LeftLeg"},
+       {"fromCurrent", true},
+       {"keys", {{{"t", 0}, {"position", {0, 1, 0}}}, {{"t", 8}, {"position", {0, 2, 0}}}}}});
+  json tweened = strollingPerson();
+  tweened["children"][0]["components"] = {{{"type", "Tween"}}};
+  const Case cases[] = {
+      {"no camera", {strollingPerson()}},
+      {"the camera switched off",
+       {strollingPerson(), camera(true)},
+       true,
+       [](Side& s) { s.at("Cam").getComponent<engine::Camera>()->setEnabled(false); }},
+      {"no screen", {strollingPerson(), camera(true)}, false},
+      {"a part keyed from where it is", {fromCurrent, camera(true)}},
+      {"a part that carries a tween", {tweened, camera(true)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    load(c.objects, c.withInput);
+    both(c.setUp);
+    for (int f = 0; f < 5; ++f) EXPECT_FALSE(frame());
+  }
+  // And the same rig, in the same place, with the camera looking away, does skip them.
+  load({strollingPerson(), camera(true)});
+  EXPECT_TRUE(frame());
 }
 
 TEST_F(Anim, BadAnimatorDataIsRefusedWithItsPlace) {

@@ -3,7 +3,9 @@
 // merge must be redone, and where a shadow lands.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <glm/gtc/matrix_transform.hpp>
+#include <random>
 
 #include "engine/core/Engine.h"
 #include "engine/platform/ControlledPlatform.h"
@@ -199,6 +201,50 @@ TEST(BlobShadows, FollowTheCastersFootprintAndHeading) {
   EXPECT_NEAR(extent(straight[0]).y, 5.6f, 1e-3f);
   EXPECT_NEAR(extent(turned[0]).x, 5.6f, 1e-3f);
   EXPECT_NEAR(extent(turned[0]).y, 2.8f, 1e-3f);
+}
+
+// However a caster stands (turned, tipped over, stretched) and whatever lies below it, its blob's
+// corners stay within kShadowReachPerRadius x its culling sphere's radius + kShadowReachFixed of
+// that sphere's centre: what an animator that skips its parts off screen counts on.
+TEST(BlobShadows, StayWithinTheirReachOfTheCaster) {
+  std::mt19937 rng(7);
+  auto uniform = [&](float lo, float hi) {
+    return std::uniform_real_distribution<float>(lo, hi)(rng);
+  };
+  int placed = 0;
+  for (int i = 0; i < 500; ++i) {
+    const glm::vec3 axis = glm::normalize(
+        glm::vec3(uniform(-1, 1), uniform(-1, 1), uniform(-1, 1)) + glm::vec3(0, 1e-3f, 0));
+    glm::mat4 m =
+        glm::translate(glm::mat4(1.f), {uniform(-20, 20), uniform(0, 6), uniform(-20, 20)});
+    m = glm::rotate(m, uniform(0, 6.3f), axis);
+    m = glm::scale(m, glm::vec3(uniform(0.1f, 3), uniform(0.1f, 3), uniform(0.1f, 3)));
+    const glm::vec3 lo(uniform(-1, 0), uniform(-1, 0), uniform(-1, 0));
+    const glm::vec3 size(uniform(0.05f, 2), uniform(0.05f, 2), uniform(0.05f, 2));
+    const engine::ShadowCaster caster{m, lo, lo + size};
+    // The caster's sphere as the renderer culls it.
+    const glm::vec3 centre(m * glm::vec4(lo + size * 0.5f, 1.f));
+    const float radius = glm::length(size) * 0.5f *
+                         std::max({glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])),
+                                   glm::length(glm::vec3(m[2]))});
+    std::vector<engine::Aabb> ground;
+    for (int g = 0; g < 3; ++g) {
+      const glm::vec3 c(uniform(-25, 25), uniform(-4, 8), uniform(-25, 25));
+      ground.push_back({c - glm::vec3(uniform(1, 30), 0.2f, uniform(1, 30)),
+                        c + glm::vec3(uniform(1, 30), 0.f, uniform(1, 30))});
+    }
+    if (i % 2)  // half of them over a surface up to the height at which the blob fades out
+      ground.push_back({centre - glm::vec3(30, 10, 30),
+                        centre + glm::vec3(30, -radius - uniform(0, 3.99f), 30)});
+    const auto blobs = engine::placeBlobShadows({caster}, ground, 1.f);
+    if (blobs.empty()) continue;
+    ++placed;
+    for (const glm::vec3& corner : blobs[0].corners)
+      EXPECT_LE(glm::length(corner - centre),
+                radius * engine::kShadowReachPerRadius + engine::kShadowReachFixed + 1e-4f)
+          << "caster " << i;
+  }
+  EXPECT_GT(placed, 200);
 }
 
 }  // namespace
