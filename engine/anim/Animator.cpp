@@ -206,15 +206,24 @@ void Animator::play(std::string state) {
   enter(i);
 }
 
-void Animator::setBool(const std::string& name, bool value) { bools_[name] = value; }
+void Animator::setBool(const std::string& name, bool value) {
+  bools_[name] = value;
+  quiet_ = false;
+}
 
 bool Animator::getBool(const std::string& name) const {
   auto it = bools_.find(name);
   return it != bools_.end() && it->second;
 }
 
-void Animator::setTrigger(std::string name) { triggers_.insert(std::move(name)); }
-void Animator::resetTrigger(std::string name) { triggers_.erase(name); }
+void Animator::setTrigger(std::string name) {
+  triggers_.insert(std::move(name));
+  quiet_ = false;
+}
+void Animator::resetTrigger(std::string name) {
+  triggers_.erase(name);
+  quiet_ = false;
+}
 
 const std::string& Animator::stateName() const {
   static const std::string none;
@@ -267,6 +276,7 @@ void Animator::enter(int state) {
   // time), it takes from the pose they would show unculled.
   catchUpParts();
   current_ = state;
+  quiet_ = false;
   time_ = blendTime_ = 0.f;
   ended_ = settled_ = false;
   live_.clear();
@@ -294,9 +304,7 @@ void Animator::enter(int state) {
 }
 
 const std::vector<Animator::ResolvedTransition>& Animator::resolvedTransitions() {
-  if (resolvedStates_ == states.data() && resolvedTransitions_ == transitions.data() &&
-      resolvedSizes_[0] == states.size() && resolvedSizes_[1] == transitions.size())
-    return resolved_;
+  if (resolvedCurrent()) return resolved_;
   resolved_.assign(transitions.size(), {});
   for (std::size_t i = 0; i < transitions.size(); ++i) {
     const AnimTransition& t = transitions[i];
@@ -336,6 +344,8 @@ bool Animator::takeTransition() {
     enter(to);
     return true;
   }
+  quiet_ = true;
+  quietEnded_ = ended_;
   return false;
 }
 
@@ -346,7 +356,7 @@ void Animator::advance(const Time& time) {
     return;
   }
   if (current_ < 0 || current_ >= int(states.size())) enter(std::max(0, findState(entry)));
-  takeTransition();
+  if (!quiet_ || quietEnded_ != ended_ || !resolvedCurrent()) takeTransition();
   const AnimState& s = states[current_];
   time_ += dt * s.speed;
   blendTime_ += dt;

@@ -211,6 +211,10 @@ class Animator : public AnimatedComponent {
                              const void* keys, std::size_t pair, Recent& recent);
   int findState(const std::string& name) const;
   const std::vector<ResolvedTransition>& resolvedTransitions();
+  bool resolvedCurrent() const {
+    return resolvedStates_ == states.data() && resolvedTransitions_ == transitions.data() &&
+           resolvedSizes_[0] == states.size() && resolvedSizes_[1] == transitions.size();
+  }
   void enter(int state);
   bool takeTransition();
   // Writes the current state's pose for the current time: the tracks of the animator's own
@@ -248,6 +252,12 @@ class Animator : public AnimatedComponent {
   const void* resolvedStates_ = nullptr;
   const void* resolvedTransitions_ = nullptr;
   std::size_t resolvedSizes_[2] = {0, 0};
+  // The last look at the transitions took none, and nothing they read has changed since: no
+  // parameter set, no state entered, the lists the same and the state's end as it was then. A
+  // state that nothing can take out of costs its animator one look a frame at these, not a walk
+  // through the transitions.
+  bool quiet_ = false;
+  bool quietEnded_ = false;
 };
 
 }  // namespace engine

@@ -146,6 +146,45 @@ TEST_F(Anim, ParametersTriggersAndTheEndOfAStatePickTheNextState) {
   EXPECT_NE(log[0].find("[anim]"), std::string::npos) << log[0];
 }
 
+// A state that no transition takes out of frame after frame still leaves the moment something
+// they read changes: a parameter set (or set back), a trigger, the state's end, or transitions
+// given anew.
+TEST_F(Anim, AQuietStateStillLeavesOnWhateverChanges) {
+  load({person(personStates)});
+  auto& a = animator("Person");
+  frames(5);
+  a.setBool("Walk", true);
+  a.setBool("Walk", false);  // set back before a frame looks: nothing to take
+  frames(5);
+  EXPECT_EQ(a.stateName(), "Idle");
+  a.setBool("Walk", true);
+  frames(1);
+  EXPECT_EQ(a.stateName(), "Walk");
+  frames(5);
+  a.setTrigger("Dead");
+  frames(1);
+  EXPECT_EQ(a.stateName(), "Fall");
+
+  // Wave ends after 0.25 s; quiet until then, it goes on the first frame after its end.
+  a.setBool("Walk", false);
+  a.play("Wave");
+  frames(2);
+  EXPECT_EQ(a.stateName(), "Wave");
+  frames(2);
+  EXPECT_EQ(a.stateName(), "Idle");
+
+  // New transitions are looked at at once, with no parameter changed.
+  frames(5);
+  engine::AnimTransition back;
+  back.from = "Idle";
+  back.to = "Walk";
+  back.boolName = "Walk";
+  back.boolValue = false;
+  a.transitions.push_back(back);
+  frames(1);
+  EXPECT_EQ(a.stateName(), "Walk");
+}
+
 TEST_F(Anim, NothingAdvancesWhileDisabledOrWhileGameTimeIsFrozen) {
   load({person(personStates)});
   auto& a = animator("Person");
