@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <tuple>
@@ -308,6 +309,176 @@ TEST_F(Anim, RotationKeysSlerpExactlyAsGlmDoesAcrossEveryPair) {
     const glm::quat got = at("Spinner").transform().localRotation();
     EXPECT_TRUE(got == want) << "frame " << f << " at " << t << " between keys " << i << " and "
                              << i + 1;
+  }
+}
+
+// Each part's pose, to the bit, is what the keys give when sampled the plain way, afresh every
+// frame: the first key after the time found by walking the keys from the start, glm's slerp, the
+// rest or entry pose applied by glm's own product, then normalised, and faded in from the entry
+// pose. Tracks here share key times or not, have keys at the same time, turn from a rest that is
+// turned or not, repeat, hold at a non-looping state's end, and a state is entered half way.
+TEST_F(Anim, EveryPoseIsWhatThePlainSamplingOfTheKeysGives) {
+  auto keys = [](std::vector<float> times, auto value) {
+    json out = json::array();
+    for (std::size_t i = 0; i < times.size(); ++i) out.push_back(value(i, json{{"t", times[i]}}));
+    return out;
+  };
+  auto swing = [](float deg) {
+    return [deg](std::size_t i, json k) {
+      k["rotation"] = {i % 2 ? -deg : deg, 0, 0};
+      return k;
+    };
+  };
+  const json loopTracks = {
+      // The walk's kind of limb: no turn at rest, repeating, eased; its bob on its own times.
+      {{"target", "A"},
+       {"relative", true},
+       {"repeat", true},
+       {"ease", "inOutSine"},
+       {"keys", keys({0, 0.5f, 1}, swing(24))}},
+      {{"target", "A2"},
+       {"relative", true},
+       {"repeat", true},
+       {"ease", "inOutSine"},
+       {"keys", keys({0, 0.5f, 1}, swing(-24))}},
+      {{"target", "A"},
+       {"relative", true},
+       {"repeat", true},
+       {"ease", "inOutSine"},
+       {"keys", keys({0, 0.25f, 0.5f, 0.75f, 1},
+                     [](std::size_t i, json k) {
+                       k["position"] = {0, i % 2 ? 0.04 : 0.0, 0};
+                       return k;
+                     })}},
+      // A turned rest, keys at the same time, the long way round, an ease that overshoots.
+      {{"target", "B"},
+       {"relative", true},
+       {"ease", "outBack"},
+       {"keys", keys({0, 0.3f, 0.3f, 0.9f, 1.7f},
+                     [](std::size_t i, json k) {
+                       const float yaw[] = {0, 170, -170, 20, 0};
+                       k["rotation"] = {0, yaw[i], 5 * float(i)};
+                       k["position"] = {0.1 * double(i), 0, 0};
+                       return k;
+                     })}},
+      // Absolute keys, all three channels on one set of times.
+      {{"target", "C"},
+       {"keys", keys({0.2f, 0.6f, 1.1f},
+                     [](std::size_t i, json k) {
+                       k["rotation"] = {10 * float(i), -7 * float(i), 0};
+                       k["position"] = {0, 0, float(i)};
+                       k["scale"] = {1 + 0.5 * double(i), 1, 1};
+                       return k;
+                     })}},
+      // The object's own walk, as the pedestrians' root motion.
+      {{"target", ""},
+       {"relative", true},
+       {"keys", keys({0, 0.8f, 0.9f, 1.6f, 1.7f}, [](std::size_t i, json k) {
+          const float z[] = {0, 2, 2, 0, 0}, yaw[] = {0, 0, 180, 180, 360};
+          k["position"] = {0, 0, z[i]};
+          k["rotation"] = {0, yaw[i], 0};
+          return k;
+        })}}};
+  const json enteredTracks = {
+      {{"target", "A"}, {"relative", "entry"}, {"keys", keys({0, 0.4f}, swing(40))}},
+      {{"target", "B"}, {"ease", "easeInOut"}, {"keys", keys({0, 0.5f}, swing(15))}}};
+  auto part = [](const char* name, json transform) {
+    return json{{"name", name}, {"transform", transform}};
+  };
+  load({{{"name", "Rig"},
+         {"transform", {{"position", {3, 0, 1}}, {"rotation", {0, 45, 0}}}},
+         {"components",
+          {{{"type", "Animator"},
+            {"fields",
+             {{"states",
+               {{{"name", "Loop"}, {"loop", true}, {"blendIn", 0}, {"tracks", loopTracks}},
+                {{"name", "Entered"}, {"blendIn", 0.3}, {"tracks", enteredTracks}}}}}}}}},
+         {"children",
+          {part("A", json::object()), part("A2", json::object()),
+           part("B", {{"position", {1, 0, 0}}, {"rotation", {0, 30, -10}}}),
+           part("C", {{"rotation", {0, 0, 0}}})}}}});
+  auto& a = animator("Rig");
+  std::map<std::string, std::array<glm::vec3, 2>> restPos, entryPos;  // position, scale
+  std::map<std::string, glm::quat> restRot, entryRot;
+  auto take = [&](auto& positions, auto& rotations) {
+    for (const char* name : {"", "A", "A2", "B", "C"}) {
+      const Transform& x =
+          name[0] ? at(std::string("Rig/") + name).transform() : at("Rig").transform();
+      positions[name] = {x.localPosition(), x.localScale()};
+      rotations[name] = x.localRotation();
+    }
+  };
+  take(restPos, restRot);
+  take(entryPos, entryRot);
+
+  auto bits = [](const Transform& t) {
+    return std::array<float, 10>{t.localPosition().x, t.localPosition().y, t.localPosition().z,
+                                 t.localRotation().w, t.localRotation().x, t.localRotation().y,
+                                 t.localRotation().z, t.localScale().x,    t.localScale().y,
+                                 t.localScale().z};
+  };
+  for (int f = 0; f < 120; ++f) {
+    if (f == 70) {
+      take(entryPos, entryRot);
+      a.play("Entered");
+    }
+    frames(1, f % 3 ? 0.05 : 0.033);
+    const engine::AnimState& s = a.states[a.stateName() == "Loop" ? 0 : 1];
+    const float time = a.stateTime();
+    const float stateT = s.loop ? std::fmod(time, s.length) : std::min(time, s.length);
+    const float w = s.blendIn > 0 ? std::min(1.f, time / s.blendIn) : 1.f;
+    std::map<std::string, std::array<float, 10>> want;
+    for (const engine::AnimTrack& track : s.tracks) {
+      const float t = track.repeat ? std::fmod(stateT, track.length()) : stateT;
+      auto locate = [&](const auto& k) {
+        if (t <= k.front().t) return std::pair<std::size_t, float>{0, 0.f};
+        for (std::size_t i = 1; i < k.size(); ++i)
+          if (t < k[i].t)
+            return std::pair{i, engine::ease(track.ease, (t - k[i - 1].t) / (k[i].t - k[i - 1].t))};
+        return std::pair<std::size_t, float>{k.size(), 0.f};
+      };
+      const bool rest = track.relative == engine::AnimRelative::rest;
+      const std::string& name = track.target;
+      const auto& basePos = rest ? restPos[name] : entryPos[name];
+      const glm::quat baseRot = rest ? restRot[name] : entryRot[name];
+      const Transform& x = name.empty() ? at("Rig").transform() : at("Rig/" + name).transform();
+      auto& out = want.try_emplace(name, bits(x)).first->second;
+      if (!track.position.empty()) {
+        const auto [i, u] = locate(track.position);
+        const auto& k = track.position;
+        glm::vec3 v = i == 0          ? k[0].value
+                      : i == k.size() ? k.back().value
+                                      : k[i - 1].value * (1.f - u) + k[i].value * u;
+        if (track.relative != engine::AnimRelative::none) v += basePos[0];
+        if (w < 1.f) v = entryPos[name][0] * (1.f - w) + v * w;
+        out[0] = v.x, out[1] = v.y, out[2] = v.z;
+      }
+      if (!track.rotation.empty()) {
+        const auto [i, u] = locate(track.rotation);
+        const auto& k = track.rotation;
+        glm::quat q = i == 0          ? k[0].value
+                      : i == k.size() ? k.back().value
+                                      : glm::slerp(k[i - 1].value, k[i].value, u);
+        if (track.relative != engine::AnimRelative::none) q = baseRot * q;
+        q = glm::normalize(w >= 1.f ? q : glm::slerp(entryRot[name], q, w));
+        out[3] = q.w, out[4] = q.x, out[5] = q.y, out[6] = q.z;
+      }
+      if (!track.scale.empty()) {
+        const auto [i, u] = locate(track.scale);
+        const auto& k = track.scale;
+        glm::vec3 v = i == 0          ? k[0].value
+                      : i == k.size() ? k.back().value
+                                      : k[i - 1].value * (1.f - u) + k[i].value * u;
+        if (track.relative != engine::AnimRelative::none) v *= basePos[1];
+        if (w < 1.f) v = entryPos[name][1] * (1.f - w) + v * w;
+        out[7] = v.x, out[8] = v.y, out[9] = v.z;
+      }
+    }
+    for (auto& [name, pose] : want) {
+      const auto got = bits(name.empty() ? at("Rig").transform() : at("Rig/" + name).transform());
+      EXPECT_EQ(std::memcmp(got.data(), pose.data(), sizeof got), 0)
+          << "frame " << f << ", '" << name << "' at " << stateT;
+    }
   }
 }
 
