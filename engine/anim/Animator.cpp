@@ -529,7 +529,16 @@ bool Animator::partsMayBeSeen(const Frustum& view) {
   // physics, which reads it for the collider before the next frame's steps.
   const glm::mat4 world = transform().worldMatrix();
   const glm::vec3 centre(world * glm::vec4(bounds_.centre, 1.f));
-  const float stretched = stretch(world) * bounds_.radius;
+  // Walking turns and scales nothing most frames: the stretch is worked out again only when the
+  // matrix's linear part is not the one it was worked out for.
+  if (!stretchKept_ || std::memcmp(&stretchOf_[0], &world[0], sizeof(glm::vec3)) != 0 ||
+      std::memcmp(&stretchOf_[1], &world[1], sizeof(glm::vec3)) != 0 ||
+      std::memcmp(&stretchOf_[2], &world[2], sizeof(glm::vec3)) != 0) {
+    stretchKept_ = true;
+    for (int c = 0; c < 3; ++c) stretchOf_[c] = glm::vec3(world[c]);
+    stretch_ = stretch(world);
+  }
+  const float stretched = stretch_ * bounds_.radius;
   // A centimetre and a little more for the rounding of the two ways the centres are worked out.
   const float radius = (stretched + bounds_.worldMargin) * 1.0001f + 0.01f;
   return view.sphereVisible(centre, radius);

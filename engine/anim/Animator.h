@@ -243,6 +243,10 @@ class Animator : public AnimatedComponent {
   // anything outside it), then the parts.
   std::vector<std::size_t> ownTracks_, partTracks_;
   PartBounds bounds_;
+  // The world matrix's stretch (see partsMayBeSeen) and the linear part it was worked out for.
+  bool stretchKept_ = false;
+  glm::vec3 stretchOf_[3];
+  float stretch_ = 0.f;
   std::vector<LiveTrack> live_;
   std::vector<std::pair<std::weak_ptr<SceneObject>, Pose>> rest_;
   std::set<std::string> warned_;

@@ -821,6 +821,20 @@ TEST_F(Twin, PartsStandStillOffScreenAndAreRightTheFirstFrameTheyMayBeSeen) {
 // unculled rig shows: a state entered while culled takes the unculled entry pose (blending in
 // from it), a finished state has left its last pose for the scripts, a rig switched off holds
 // its pose.
+// A script that scales the rig up (its sphere with it) beside the screen brings its parts into
+// view, with no change of position: they are right from the first frame they may be seen.
+TEST_F(Twin, ARigScaledUpIntoViewIsPosedTheFrameItMayBeSeen) {
+  json rig = strollingPerson(0, false);
+  rig["transform"]["position"] = {-36, 0, 30};
+  load({rig, camera(false)});
+  for (int f = 0; f < 5; ++f) frame();
+  ASSERT_FALSE(drawnOnPlainSide("Person"));
+  both([](Side& s) { s.at("Person").transform().setLocalScale(glm::vec3(8.f)); });
+  frame();
+  EXPECT_TRUE(drawnOnPlainSide("Person"));
+  EXPECT_FALSE(frame()) << "in view, the culled rig shows the plain one's pose";
+}
+
 TEST_F(Twin, WhatHappensWhileCulledLooksTheSameOnceSeen) {
   const json idleToo = {
       {"culling", "parts"},
