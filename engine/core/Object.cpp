@@ -67,9 +67,6 @@ void Transform::takeChangedWatched(const Engine& engine, std::vector<Transform*>
 }
 
 namespace {
-// Gives every world matrix made a stamp of its own. Main thread only, as transforms are.
-uint64_t lastWorldStamp = 0;
-
 // a * b for two matrices that place, rotate and scale (bottom row 0 0 0 1): what the general
 // product gives, less the terms that are always zero.
 glm::mat4 placementProduct(const glm::mat4& a, const glm::mat4& b) {
@@ -97,19 +94,27 @@ glm::mat4 Transform::localMatrix() const {
   return m;
 }
 
-const glm::mat4& Transform::world() const {
-  const SceneObject* p = object().parent();
-  const Transform* pt = p ? &p->transform() : nullptr;
-  const glm::mat4* parentWorld = pt ? &pt->world() : nullptr;
-  const uint64_t parentStamp = pt ? pt->worldStamp_ : 0;
-  if (worldStamp_ != 0 && changesSeen_ == changes_ && parentSeen_ == p &&
-      parentStampSeen_ == parentStamp)
+void Transform::markWorldStale() {
+  worldStale_ = true;
+  for (const auto& c : object().children()) {
+    Transform& t = c->transform();
+    if (!t.worldStale_) t.markWorldStale();
+  }
+}
+
+const glm::mat4& Transform::makeWorld() const {
+  const SceneObject& o = object();
+  const SceneObject* p = o.parent();
+  if (!p) {
+    world_ = localMatrix();
+    worldStale_ = o.destroyed();
     return world_;
-  world_ = parentWorld ? placementProduct(*parentWorld, localMatrix()) : localMatrix();
-  changesSeen_ = changes_;
-  parentSeen_ = p;
-  parentStampSeen_ = parentStamp;
-  worldStamp_ = ++lastWorldStamp;
+  }
+  const Transform& pt = p->transform();
+  world_ = placementProduct(pt.world(), localMatrix());
+  // Kept only under a kept parent matrix: a destroyed object, which left its parent's children
+  // so that no change above reaches it, keeps none, nor does anything below it.
+  worldStale_ = o.destroyed() || pt.worldStale_;
   return world_;
 }
 
@@ -184,7 +189,10 @@ SceneObject::SceneObject(Engine& engine, std::string n)
 
 SceneObject::~SceneObject() {
   // A transform kept alive by a handle past its object is no longer anybody's change.
-  if (transform_) transform_->unlist();
+  if (transform_) {
+    transform_->unlist();
+    transform_->worldStale_ = true;  // so that a change to it walks no children
+  }
   for (auto& c : components_) c->owner_ = nullptr;
 }
 
@@ -251,6 +259,7 @@ void SceneObject::attach(std::shared_ptr<Component> c) {
 
 void SceneObject::adopt(std::shared_ptr<SceneObject> c) {
   c->parent_ = this;
+  c->transform().markWorldStale();
   children_.push_back(std::move(c));
   engine_->treeChanged();
 }

@@ -83,6 +83,17 @@ INSTANTIATE_TEST_SUITE_P(EachLevel, TransformChains,
                                                   [](auto&, auto&, auto& leaf) {
                                                     leaf.transform().setPosition({3, 4, 5});
                                                   }},
+                                           Change{"root moves while the leaf is out of date",
+                                                  [](auto& root, auto& mid, auto&) {
+                                                    mid.transform().setLocalPosition({0, 1, 0});
+                                                    (void)mid.transform().worldMatrix();
+                                                    root.transform().setLocalPosition({7, 0, 7});
+                                                  }},
+                                           Change{"middle destroyed, then the root moves",
+                                                  [](auto& root, auto& mid, auto&) {
+                                                    mid.destroy();
+                                                    root.transform().setLocalPosition({0, -2, 5});
+                                                  }},
                                            Change{"a value set back to what it was",
                                                   [](auto& root, auto&, auto&) {
                                                     const glm::vec3 p =
@@ -98,6 +109,37 @@ INSTANTIATE_TEST_SUITE_P(EachLevel, TransformChains,
                              if (std::isalnum(static_cast<unsigned char>(*c))) n += *c;
                            return n;
                          });
+
+TEST_F(CoreTest, AMovedParentPlacesWhatItTakesInAndWhatLeavesItKeepsItsWorldPlace) {
+  engine.openScene("Chains");
+  auto& root = engine.createObject("Root");
+  auto& mid = engine.createObject("Mid", &root);
+  auto& leaf = engine.createObject("Leaf", &mid);
+  auto& keeper = mid.addComponent<Rec>();
+  auto loose = std::make_shared<engine::SceneObject>(engine, "Loose");
+  loose->transform().setLocalPosition({0.f, 0.f, 2.f});
+  leaf.transform().setLocalPosition({1.f, 0.f, 0.f});
+  (void)loose->transform().worldMatrix();
+  (void)leaf.transform().worldMatrix();
+
+  // Taken in by a parent that moved since its matrix was last read.
+  root.transform().setLocalPosition({4.f, 0.f, 0.f});
+  root.transform().setLocalRotation(glm::angleAxis(0.5f, glm::vec3(0, 1, 0)));
+  mid.transform().setLocalPosition({0.f, 3.f, 0.f});
+  (void)root.transform().worldMatrix();
+  root.adopt(loose);
+  expectNear(loose->transform().worldMatrix(), expectedWorld(*loose));
+
+  // Up to the top, in the same world place; what is below follows its new chain.
+  const glm::mat4 leafBefore = leaf.transform().worldMatrix();
+  keeper.keep();
+  ASSERT_EQ(mid.parent(), nullptr);
+  expectNear(leaf.transform().worldMatrix(), leafBefore);
+  root.transform().setLocalPosition({-9.f, 0.f, 0.f});
+  expectNear(leaf.transform().worldMatrix(), leafBefore);
+  mid.transform().setLocalPosition({0.f, 0.f, 1.f});
+  expectNear(leaf.transform().worldMatrix(), expectedWorld(leaf));
+}
 
 }  // namespace
 }  // namespace coretest
