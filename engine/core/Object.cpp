@@ -95,27 +95,41 @@ glm::mat4 Transform::localMatrix() const {
 }
 
 void Transform::markWorldStale() {
-  worldStale_ = true;
+  stale_ = kStaleAll;
   for (const auto& c : object().children()) {
     Transform& t = c->transform();
-    if (!t.worldStale_) t.markWorldStale();
+    if (t.stale_ != kStaleAll) t.markWorldStale();
   }
 }
 
+// Each is kept only under a kept parent's: a destroyed object, which left its parent's children
+// so that no change above reaches it, keeps none, nor does anything below it.
 const glm::mat4& Transform::makeWorld() const {
   const SceneObject& o = object();
   const SceneObject* p = o.parent();
   if (!p) {
     world_ = localMatrix();
-    worldStale_ = o.destroyed();
+    if (!o.destroyed()) stale_ &= ~kStaleWorld;
     return world_;
   }
   const Transform& pt = p->transform();
   world_ = placementProduct(pt.world(), localMatrix());
-  // Kept only under a kept parent matrix: a destroyed object, which left its parent's children
-  // so that no change above reaches it, keeps none, nor does anything below it.
-  worldStale_ = o.destroyed() || pt.worldStale_;
+  if (!o.destroyed() && !(pt.stale_ & kStaleWorld)) stale_ &= ~kStaleWorld;
   return world_;
+}
+
+const glm::quat& Transform::makeRotation() const {
+  const SceneObject& o = object();
+  const SceneObject* p = o.parent();
+  if (!p) {
+    rotation_ = localRotation_;
+    if (!o.destroyed()) stale_ &= ~kStaleRotation;
+    return rotation_;
+  }
+  const Transform& pt = p->transform();
+  rotation_ = pt.rotation() * localRotation_;
+  if (!o.destroyed() && !(pt.stale_ & kStaleRotation)) stale_ &= ~kStaleRotation;
+  return rotation_;
 }
 
 glm::vec3 Transform::position() const {
@@ -128,11 +142,6 @@ void Transform::setPosition(const glm::vec3& world) {
   const SceneObject* p = object().parent();
   setLocalPosition(p ? glm::vec3(glm::inverse(p->transform().world()) * glm::vec4(world, 1.f))
                      : world);
-}
-
-glm::quat Transform::rotation() const {
-  const SceneObject* p = object().parent();
-  return p ? p->transform().rotation() * localRotation_ : localRotation_;
 }
 
 void Transform::setRotation(const glm::quat& world) {
@@ -191,7 +200,7 @@ SceneObject::~SceneObject() {
   // A transform kept alive by a handle past its object is no longer anybody's change.
   if (transform_) {
     transform_->unlist();
-    transform_->worldStale_ = true;  // so that a change to it walks no children
+    transform_->stale_ = Transform::kStaleAll;  // so that a change to it walks no children
   }
   for (auto& c : components_) c->owner_ = nullptr;
 }

@@ -74,8 +74,9 @@ class Component : public std::enable_shared_from_this<Component> {
 // also listed (once) among the watched transforms changed since their engine's consumer last took
 // them (takeChangedWatched): a frame in which none moved costs that system nothing, and one in
 // which a few moved costs it those few, not all it watches.
-// The world matrix is kept from one call to the next and made again only when this transform,
-// its parent (which object, or its own world matrix) or anything above changed since: a change
+// The world matrix (and the world rotation) is kept from one call to the next and made again only
+// when this transform, its parent (which object, or its own world matrix) or anything above
+// changed since: a change
 // marks the kept matrices of the transform and its subtree out of date, and the walk stops at a
 // transform already marked, whose subtree is marked too (a kept matrix is never newer than its
 // parent's). So a moving object whose parts nobody reads costs one mark a change, reading a kept
@@ -119,7 +120,7 @@ class Transform : public Component {
   glm::mat4 worldMatrix() const { return world(); }
   glm::vec3 position() const;
   void setPosition(const glm::vec3& world);
-  glm::quat rotation() const;
+  glm::quat rotation() const { return (stale_ & kStaleRotation) ? makeRotation() : rotation_; }
   void setRotation(const glm::quat& world);
   glm::vec3 eulerAngles() const;  // world, degrees
   void setEulerAngles(const glm::vec3& degrees);
@@ -141,15 +142,17 @@ class Transform : public Component {
   void changed() {
     ++changes_;
     if (watched_ && !listed_) list();
-    if (!worldStale_) markWorldStale();
+    if (stale_ != kStaleAll) markWorldStale();
   }
   void list();
   void unlist();
-  // Marks this world matrix and those below it out of date, down to the ones already marked.
+  // Marks this world matrix and rotation and those below it out of date, down to the ones already
+  // marked.
   void markWorldStale();
   // The world matrix, made again if it is out of date (see the class comment).
-  const glm::mat4& world() const { return worldStale_ ? makeWorld() : world_; }
+  const glm::mat4& world() const { return (stale_ & kStaleWorld) ? makeWorld() : world_; }
   const glm::mat4& makeWorld() const;
+  const glm::quat& makeRotation() const;
 
   glm::vec3 localPosition_{0.f};
   glm::quat localRotation_{1.f, 0.f, 0.f, 0.f};
@@ -157,8 +160,11 @@ class Transform : public Component {
   uint32_t changes_ = 0;
   bool watched_ = false;
   bool listed_ = false;  // in changedList()
-  // The kept world matrix, and whether it is out of date (when it is, so are all below it).
-  mutable bool worldStale_ = true;
+  // The kept world matrix and rotation, and which of them are out of date (one that is is out of
+  // date in all below it too).
+  static constexpr uint8_t kStaleWorld = 1, kStaleRotation = 2, kStaleAll = 3;
+  mutable uint8_t stale_ = kStaleAll;
+  mutable glm::quat rotation_{1.f, 0.f, 0.f, 0.f};
   mutable glm::mat4 world_{1.f};
 };
 
@@ -235,7 +241,7 @@ class SceneObject : public std::enable_shared_from_this<SceneObject> {
   // Destroyed now (by the engine): its kept world matrix goes with it (see Transform).
   void markDestroyed() {
     destroyed_ = true;
-    transform_->worldStale_ = true;
+    transform_->stale_ = Transform::kStaleAll;
   }
   Engine* engine_;
   int id_;

@@ -17,6 +17,11 @@ glm::mat4 expectedWorld(const engine::SceneObject& o) {
   return o.parent() ? expectedWorld(*o.parent()) * local : local;
 }
 
+glm::quat expectedRotation(const engine::SceneObject& o) {
+  const glm::quat local = o.transform().localRotation();
+  return o.parent() ? expectedRotation(*o.parent()) * local : local;
+}
+
 void expectNear(const glm::mat4& a, const glm::mat4& b) {
   for (int c = 0; c < 4; ++c)
     for (int r = 0; r < 4; ++r)
@@ -50,10 +55,13 @@ TEST_P(TransformChains, AKeptWorldMatrixIsMadeAgainAfterAChangeAnywhereAbove) {
   (void)sibling.transform().worldMatrix();
   (void)leaf.transform().worldMatrix();
   (void)mid.transform().worldMatrix();
+  (void)leaf.transform().rotation();
+  (void)sibling.transform().rotation();
   GetParam().apply(root, mid, leaf);
   for (engine::SceneObject* o : {&leaf, &mid, &sibling, &root}) {
     SCOPED_TRACE(o->name);
     expectNear(o->transform().worldMatrix(), expectedWorld(*o));
+    EXPECT_NEAR(std::abs(glm::dot(o->transform().rotation(), expectedRotation(*o))), 1.f, 1e-5f);
     const glm::vec3 p = o->transform().position();
     const glm::vec4 e = expectedWorld(*o)[3];
     EXPECT_NEAR(glm::length(p - glm::vec3(e)), 0.f, 1e-4f);
@@ -127,8 +135,11 @@ TEST_F(CoreTest, AMovedParentPlacesWhatItTakesInAndWhatLeavesItKeepsItsWorldPlac
   root.transform().setLocalRotation(glm::angleAxis(0.5f, glm::vec3(0, 1, 0)));
   mid.transform().setLocalPosition({0.f, 3.f, 0.f});
   (void)root.transform().worldMatrix();
+  (void)loose->transform().rotation();
   root.adopt(loose);
   expectNear(loose->transform().worldMatrix(), expectedWorld(*loose));
+  EXPECT_NEAR(std::abs(glm::dot(loose->transform().rotation(), root.transform().rotation())), 1.f,
+              1e-5f);
 
   // Up to the top, in the same world place; what is below follows its new chain.
   const glm::mat4 leafBefore = leaf.transform().worldMatrix();
