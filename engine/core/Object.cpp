@@ -132,6 +132,14 @@ const glm::quat& Transform::makeRotation() const {
   return rotation_;
 }
 
+const glm::mat4& Transform::makeInverseWorld() const {
+  const glm::mat4 inverse = glm::inverse(world());
+  if (!inverseWorld_) inverseWorld_ = std::make_unique<glm::mat4>();
+  *inverseWorld_ = inverse;
+  if (!(stale_ & kStaleWorld)) stale_ &= ~kStaleInverse;
+  return *inverseWorld_;
+}
+
 glm::vec3 Transform::position() const {
   const SceneObject* p = object().parent();
   if (!p) return localPosition_;
@@ -140,8 +148,7 @@ glm::vec3 Transform::position() const {
 
 void Transform::setPosition(const glm::vec3& world) {
   const SceneObject* p = object().parent();
-  setLocalPosition(p ? glm::vec3(glm::inverse(p->transform().world()) * glm::vec4(world, 1.f))
-                     : world);
+  setLocalPosition(p ? glm::vec3(p->transform().inverseWorld() * glm::vec4(world, 1.f)) : world);
 }
 
 void Transform::setRotation(const glm::quat& world) {

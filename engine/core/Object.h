@@ -153,6 +153,12 @@ class Transform : public Component {
   const glm::mat4& world() const { return (stale_ & kStaleWorld) ? makeWorld() : world_; }
   const glm::mat4& makeWorld() const;
   const glm::quat& makeRotation() const;
+  // The inverse of the world matrix (what a child placed in the world is placed by), kept as
+  // the world matrix is, once asked for.
+  const glm::mat4& inverseWorld() const {
+    return (stale_ & kStaleInverse) ? makeInverseWorld() : *inverseWorld_;
+  }
+  const glm::mat4& makeInverseWorld() const;
 
   glm::vec3 localPosition_{0.f};
   glm::quat localRotation_{1.f, 0.f, 0.f, 0.f};
@@ -162,10 +168,12 @@ class Transform : public Component {
   bool listed_ = false;  // in changedList()
   // The kept world matrix and rotation, and which of them are out of date (one that is is out of
   // date in all below it too).
-  static constexpr uint8_t kStaleWorld = 1, kStaleRotation = 2, kStaleAll = 3;
+  // (The inverse is kept only while the world matrix is.)
+  static constexpr uint8_t kStaleWorld = 1, kStaleRotation = 2, kStaleInverse = 4, kStaleAll = 7;
   mutable uint8_t stale_ = kStaleAll;
   mutable glm::quat rotation_{1.f, 0.f, 0.f, 0.f};
   mutable glm::mat4 world_{1.f};
+  mutable std::unique_ptr<glm::mat4> inverseWorld_;  // made by the first inverseWorld()
 };
 
 class SceneObject : public std::enable_shared_from_this<SceneObject> {

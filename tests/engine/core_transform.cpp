@@ -68,55 +68,63 @@ TEST_P(TransformChains, AKeptWorldMatrixIsMadeAgainAfterAChangeAnywhereAbove) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EachLevel, TransformChains,
-                         ::testing::Values(Change{"leaf moves",
-                                                  [](auto&, auto&, auto& leaf) {
-                                                    leaf.transform().setLocalPosition({0, 0, 3});
-                                                  }},
-                                           Change{"middle turns",
-                                                  [](auto&, auto& mid, auto&) {
-                                                    mid.transform().setLocalRotation(
-                                                        glm::angleAxis(1.2f, glm::vec3(0, 0, 1)));
-                                                  }},
-                                           Change{"root grows",
-                                                  [](auto& root, auto&, auto&) {
-                                                    root.transform().setLocalScale({1, 3, 1});
-                                                  }},
-                                           Change{"root moves, middle read first",
-                                                  [](auto& root, auto& mid, auto&) {
-                                                    root.transform().setLocalPosition({-5, 1, 2});
-                                                    (void)mid.transform().worldMatrix();
-                                                  }},
-                                           Change{"leaf placed in the world",
-                                                  [](auto&, auto&, auto& leaf) {
-                                                    leaf.transform().setPosition({3, 4, 5});
-                                                  }},
-                                           Change{"root moves while the leaf is out of date",
-                                                  [](auto& root, auto& mid, auto&) {
-                                                    mid.transform().setLocalPosition({0, 1, 0});
-                                                    (void)mid.transform().worldMatrix();
-                                                    root.transform().setLocalPosition({7, 0, 7});
-                                                  }},
-                                           Change{"middle destroyed, then the root moves",
-                                                  [](auto& root, auto& mid, auto&) {
-                                                    mid.destroy();
-                                                    root.transform().setLocalPosition({0, -2, 5});
-                                                  }},
-                                           Change{"a value set back to what it was",
-                                                  [](auto& root, auto&, auto&) {
-                                                    const glm::vec3 p =
-                                                        root.transform().localPosition();
-                                                    root.transform().setLocalPosition(
-                                                        p + glm::vec3(1, 0, 0));
-                                                    (void)root.transform().worldMatrix();
-                                                    root.transform().setLocalPosition(p);
-                                                  }}),
-                         [](const ::testing::TestParamInfo<Change>& info) {
-                           std::string n;
-                           for (const char* c = info.param.what; *c; ++c)
-                             if (std::isalnum(static_cast<unsigned char>(*c))) n += *c;
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    EachLevel, TransformChains,
+    ::testing::Values(Change{"leaf moves",
+                             [](auto&, auto&, auto& leaf) {
+                               leaf.transform().setLocalPosition({0, 0, 3});
+                             }},
+                      Change{"middle turns",
+                             [](auto&, auto& mid, auto&) {
+                               mid.transform().setLocalRotation(
+                                   glm::angleAxis(1.2f, glm::vec3(0, 0, 1)));
+                             }},
+                      Change{"root grows",
+                             [](auto& root, auto&, auto&) {
+                               root.transform().setLocalScale({1, 3, 1});
+                             }},
+                      Change{"root moves, middle read first",
+                             [](auto& root, auto& mid, auto&) {
+                               root.transform().setLocalPosition({-5, 1, 2});
+                               (void)mid.transform().worldMatrix();
+                             }},
+                      Change{"leaf placed in the world",
+                             [](auto&, auto&, auto& leaf) {
+                               leaf.transform().setPosition({3, 4, 5});
+                             }},
+                      Change{"leaf placed in the world again after the "
+                             "root moved",
+                             [](auto& root, auto&, auto& leaf) {
+                               leaf.transform().setPosition({3, 4, 5});
+                               root.transform().setLocalPosition({1, 1, 1});
+                               leaf.transform().setPosition({-2, 0, 6});
+                               const glm::vec3 p = leaf.transform().position();
+                               EXPECT_NEAR(glm::length(p - glm::vec3(-2, 0, 6)), 0.f, 1e-4f);
+                             }},
+                      Change{"root moves while the leaf is out of date",
+                             [](auto& root, auto& mid, auto&) {
+                               mid.transform().setLocalPosition({0, 1, 0});
+                               (void)mid.transform().worldMatrix();
+                               root.transform().setLocalPosition({7, 0, 7});
+                             }},
+                      Change{"middle destroyed, then the root moves",
+                             [](auto& root, auto& mid, auto&) {
+                               mid.destroy();
+                               root.transform().setLocalPosition({0, -2, 5});
+                             }},
+                      Change{"a value set back to what it was",
+                             [](auto& root, auto&, auto&) {
+                               const glm::vec3 p = root.transform().localPosition();
+                               root.transform().setLocalPosition(p + glm::vec3(1, 0, 0));
+                               (void)root.transform().worldMatrix();
+                               root.transform().setLocalPosition(p);
+                             }}),
+    [](const ::testing::TestParamInfo<Change>& info) {
+      std::string n;
+      for (const char* c = info.param.what; *c; ++c)
+        if (std::isalnum(static_cast<unsigned char>(*c))) n += *c;
+      return n;
+    });
 
 TEST_F(CoreTest, AMovedParentPlacesWhatItTakesInAndWhatLeavesItKeepsItsWorldPlace) {
   engine.openScene("Chains");
