@@ -188,7 +188,7 @@ void Engine::destroyObject(SceneObject& o) {
       if (c->live_) disable(*c);
   }
   if (o.destroyed_) return;  // a disable destroyed it already
-  for (auto* x : objs) x->destroyed_ = true;
+  for (auto* x : objs) x->markDestroyed();
   treeChanged();
   delayed_.erase(std::remove_if(delayed_.begin(), delayed_.end(),
                                 [](const DelayedCall& d) {

@@ -67,9 +67,6 @@ void Transform::takeChangedWatched(const Engine& engine, std::vector<Transform*>
 }
 
 namespace {
-// Gives every world matrix made a stamp of its own. Main thread only, as transforms are.
-uint64_t lastWorldStamp = 0;
-
 // a * b for two matrices that place, rotate and scale (bottom row 0 0 0 1): what the general
 // product gives, less the terms that are always zero.
 glm::mat4 placementProduct(const glm::mat4& a, const glm::mat4& b) {
@@ -97,20 +94,50 @@ glm::mat4 Transform::localMatrix() const {
   return m;
 }
 
-const glm::mat4& Transform::world() const {
-  const SceneObject* p = object().parent();
-  const Transform* pt = p ? &p->transform() : nullptr;
-  const glm::mat4* parentWorld = pt ? &pt->world() : nullptr;
-  const uint64_t parentStamp = pt ? pt->worldStamp_ : 0;
-  if (worldStamp_ != 0 && changesSeen_ == changes_ && parentSeen_ == p &&
-      parentStampSeen_ == parentStamp)
+void Transform::markWorldStale() {
+  stale_ = kStaleAll;
+  for (const auto& c : object().children()) {
+    Transform& t = c->transform();
+    if (t.stale_ != kStaleAll) t.markWorldStale();
+  }
+}
+
+// Each is kept only under a kept parent's: a destroyed object, which left its parent's children
+// so that no change above reaches it, keeps none, nor does anything below it.
+const glm::mat4& Transform::makeWorld() const {
+  const SceneObject& o = object();
+  const SceneObject* p = o.parent();
+  if (!p) {
+    world_ = localMatrix();
+    if (!o.destroyed()) stale_ &= ~kStaleWorld;
     return world_;
-  world_ = parentWorld ? placementProduct(*parentWorld, localMatrix()) : localMatrix();
-  changesSeen_ = changes_;
-  parentSeen_ = p;
-  parentStampSeen_ = parentStamp;
-  worldStamp_ = ++lastWorldStamp;
+  }
+  const Transform& pt = p->transform();
+  world_ = placementProduct(pt.world(), localMatrix());
+  if (!o.destroyed() && !(pt.stale_ & kStaleWorld)) stale_ &= ~kStaleWorld;
   return world_;
+}
+
+const glm::quat& Transform::makeRotation() const {
+  const SceneObject& o = object();
+  const SceneObject* p = o.parent();
+  if (!p) {
+    rotation_ = localRotation_;
+    if (!o.destroyed()) stale_ &= ~kStaleRotation;
+    return rotation_;
+  }
+  const Transform& pt = p->transform();
+  rotation_ = pt.rotation() * localRotation_;
+  if (!o.destroyed() && !(pt.stale_ & kStaleRotation)) stale_ &= ~kStaleRotation;
+  return rotation_;
+}
+
+const glm::mat4& Transform::makeInverseWorld() const {
+  const glm::mat4 inverse = glm::inverse(world());
+  if (!inverseWorld_) inverseWorld_ = std::make_unique<glm::mat4>();
+  *inverseWorld_ = inverse;
+  if (!(stale_ & kStaleWorld)) stale_ &= ~kStaleInverse;
+  return *inverseWorld_;
 }
 
 glm::vec3 Transform::position() const {
@@ -121,13 +148,7 @@ glm::vec3 Transform::position() const {
 
 void Transform::setPosition(const glm::vec3& world) {
   const SceneObject* p = object().parent();
-  setLocalPosition(p ? glm::vec3(glm::inverse(p->transform().world()) * glm::vec4(world, 1.f))
-                     : world);
-}
-
-glm::quat Transform::rotation() const {
-  const SceneObject* p = object().parent();
-  return p ? p->transform().rotation() * localRotation_ : localRotation_;
+  setLocalPosition(p ? glm::vec3(p->transform().inverseWorld() * glm::vec4(world, 1.f)) : world);
 }
 
 void Transform::setRotation(const glm::quat& world) {
@@ -184,7 +205,10 @@ SceneObject::SceneObject(Engine& engine, std::string n)
 
 SceneObject::~SceneObject() {
   // A transform kept alive by a handle past its object is no longer anybody's change.
-  if (transform_) transform_->unlist();
+  if (transform_) {
+    transform_->unlist();
+    transform_->stale_ = Transform::kStaleAll;  // so that a change to it walks no children
+  }
   for (auto& c : components_) c->owner_ = nullptr;
 }
 
@@ -251,6 +275,7 @@ void SceneObject::attach(std::shared_ptr<Component> c) {
 
 void SceneObject::adopt(std::shared_ptr<SceneObject> c) {
   c->parent_ = this;
+  c->transform().markWorldStale();
   children_.push_back(std::move(c));
   engine_->treeChanged();
 }

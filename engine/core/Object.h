@@ -74,10 +74,15 @@ class Component : public std::enable_shared_from_this<Component> {
 // also listed (once) among the watched transforms changed since their engine's consumer last took
 // them (takeChangedWatched): a frame in which none moved costs that system nothing, and one in
 // which a few moved costs it those few, not all it watches.
-// The world matrix is kept from one call to the next and made again only when this transform,
-// its parent (which object, or its own world matrix) or anything above changed since: a city of
-// still objects under a few moving ones costs those few a matrix product each, not their whole
-// chain. Main thread only, as all scene objects.
+// The world matrix (and the world rotation) is kept from one call to the next and made again only
+// when this transform, its parent (which object, or its own world matrix) or anything above
+// changed since: a change
+// marks the kept matrices of the transform and its subtree out of date, and the walk stops at a
+// transform already marked, whose subtree is marked too (a kept matrix is never newer than its
+// parent's). So a moving object whose parts nobody reads costs one mark a change, reading a kept
+// matrix costs one test, and a city of still objects under a few moving ones costs those few a
+// matrix product each. A destroyed object's matrix is never kept: it is no longer in its
+// parent's list of children for a change to reach. Main thread only, as all scene objects.
 class Transform : public Component {
   TAXI_COMPONENT(Transform)
 
@@ -115,7 +120,7 @@ class Transform : public Component {
   glm::mat4 worldMatrix() const { return world(); }
   glm::vec3 position() const;
   void setPosition(const glm::vec3& world);
-  glm::quat rotation() const;
+  glm::quat rotation() const { return (stale_ & kStaleRotation) ? makeRotation() : rotation_; }
   void setRotation(const glm::quat& world);
   glm::vec3 eulerAngles() const;  // world, degrees
   void setEulerAngles(const glm::vec3& degrees);
@@ -137,11 +142,23 @@ class Transform : public Component {
   void changed() {
     ++changes_;
     if (watched_ && !listed_) list();
+    if (stale_ != kStaleAll) markWorldStale();
   }
   void list();
   void unlist();
+  // Marks this world matrix and rotation and those below it out of date, down to the ones already
+  // marked.
+  void markWorldStale();
   // The world matrix, made again if it is out of date (see the class comment).
-  const glm::mat4& world() const;
+  const glm::mat4& world() const { return (stale_ & kStaleWorld) ? makeWorld() : world_; }
+  const glm::mat4& makeWorld() const;
+  const glm::quat& makeRotation() const;
+  // The inverse of the world matrix (what a child placed in the world is placed by), kept as
+  // the world matrix is, once asked for.
+  const glm::mat4& inverseWorld() const {
+    return (stale_ & kStaleInverse) ? makeInverseWorld() : *inverseWorld_;
+  }
+  const glm::mat4& makeInverseWorld() const;
 
   glm::vec3 localPosition_{0.f};
   glm::quat localRotation_{1.f, 0.f, 0.f, 0.f};
@@ -149,14 +166,14 @@ class Transform : public Component {
   uint32_t changes_ = 0;
   bool watched_ = false;
   bool listed_ = false;  // in changedList()
-  // The kept world matrix and what it was made from: this transform's change count, the parent
-  // object and the stamp of the parent's world matrix. Every matrix made gets a stamp never used
-  // before (0: none yet), so a child can tell its parent's matrix changed without comparing it.
+  // The kept world matrix and rotation, and which of them are out of date (one that is is out of
+  // date in all below it too).
+  // (The inverse is kept only while the world matrix is.)
+  static constexpr uint8_t kStaleWorld = 1, kStaleRotation = 2, kStaleInverse = 4, kStaleAll = 7;
+  mutable uint8_t stale_ = kStaleAll;
+  mutable glm::quat rotation_{1.f, 0.f, 0.f, 0.f};
   mutable glm::mat4 world_{1.f};
-  mutable uint64_t worldStamp_ = 0;
-  mutable uint64_t parentStampSeen_ = 0;
-  mutable const SceneObject* parentSeen_ = nullptr;
-  mutable uint32_t changesSeen_ = 0;
+  mutable std::unique_ptr<glm::mat4> inverseWorld_;  // made by the first inverseWorld()
 };
 
 class SceneObject : public std::enable_shared_from_this<SceneObject> {
@@ -229,6 +246,11 @@ class SceneObject : public std::enable_shared_from_this<SceneObject> {
  private:
   friend class Engine;
   friend class Component;
+  // Destroyed now (by the engine): its kept world matrix goes with it (see Transform).
+  void markDestroyed() {
+    destroyed_ = true;
+    transform_->stale_ = Transform::kStaleAll;
+  }
   Engine* engine_;
   int id_;
   SceneObject* parent_ = nullptr;

@@ -6,9 +6,10 @@
 // "Space", "Escape", "F11", ...) and pointers are in window pixels, origin top left.
 #pragma once
 
+#include <cstdint>
 #include <glm/glm.hpp>
-#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine {
@@ -26,9 +27,23 @@ class Input {
   // Starts a frame: "this frame" edges are cleared, released pointers are dropped.
   void beginFrame();
 
+  // A key's name looked up once, for a reader that asks for it every step: Key::named("W").
+  // Names are shared by every Input (main thread only, as the frame).
+  class Key {
+   public:
+    static Key named(std::string_view name);
+
+   private:
+    friend class Input;
+    explicit Key(uint32_t i) : id(i) {}
+    uint32_t id;
+  };
+
   void setKey(const std::string& key, bool down);
-  bool key(const std::string& key) const { return held_.count(key) > 0; }
-  bool keyPressed(const std::string& key) const { return pressed_.count(key) > 0; }
+  bool key(const std::string& key) const;
+  bool keyPressed(const std::string& key) const;
+  bool key(Key k) const { return k.id < held_.size() && held_[k.id]; }
+  bool keyPressed(Key k) const { return k.id < pressed_.size() && pressed_[k.id]; }
 
   // A pointer (mouse button or finger) goes down, moves or comes up.
   void pointerDown(int id, glm::vec2 position);
@@ -51,7 +66,8 @@ class Input {
   glm::vec2 screenSize{1280.f, 720.f};
 
  private:
-  std::set<std::string> held_, pressed_;
+  // By Key id: held now, and went down this frame.
+  std::vector<uint8_t> held_, pressed_;
   std::vector<Pointer> pointers_;
 };
 

@@ -242,6 +242,7 @@ void PhysicsWorld::Impl::syncStructure() {
     c.trigger = col.trigger;
     c.body = want;
     c.shape = buildShape(engine, col, c.scale, want != nullptr, c.triangles);
+    c.reachShape = nullptr;
     c.shape->setUserPointer(&c);
     if (c.trigger || !want) {
       c.object = std::make_unique<btCollisionObject>();
@@ -506,7 +507,7 @@ void PhysicsWorld::Impl::place(ColliderRec& c, const glm::mat4& m) {
   if (c.body)
     world->updateSingleAabb(c.object.get());
   else
-    fitMovedStatic(*c.object);
+    fitMovedStatic(c);
 }
 
 // Bullet's broadphase keeps two trees of boxes: one of those that moved lately, which every ray,
@@ -518,9 +519,25 @@ void PhysicsWorld::Impl::place(ColliderRec& c, const glm::mat4& m) {
 // when the shape leaves it, and once filed among the still boxes it is refitted in that tree, with
 // the pair search setAabb would make. Its box always holds the shape's own, grown as Bullet grows
 // every box, so the pairs, and with them every contact, ray and sweep, are those of the exact box.
-void PhysicsWorld::Impl::fitMovedStatic(btCollisionObject& o) {
+void PhysicsWorld::Impl::fitMovedStatic(ColliderRec& c) {
+  btCollisionObject& o = *c.object;
+  const btCollisionShape& shape = *o.getCollisionShape();
+  const btTransform& pose = o.getWorldTransform();
   btVector3 lo, hi;
-  o.getCollisionShape()->getAabb(o.getWorldTransform(), lo, hi);
+  if (shape.getShapeType() == BOX_SHAPE_PROXYTYPE) {
+    // A box's getAabb is its centre less and plus its reach for its turn: the reach is asked for
+    // with the centre at the origin, where it comes back as it is, and kept for the same turn.
+    if (c.reachShape != &shape || !(c.reachBasis == pose.getBasis())) {
+      btVector3 unused;
+      shape.getAabb(btTransform(pose.getBasis(), btVector3(0, 0, 0)), unused, c.reach);
+      c.reachShape = &shape;
+      c.reachBasis = pose.getBasis();
+    }
+    lo = pose.getOrigin() - c.reach;
+    hi = pose.getOrigin() + c.reach;
+  } else {
+    shape.getAabb(pose, lo, hi);
+  }
   const btVector3 reach(gContactBreakingThreshold, gContactBreakingThreshold,
                         gContactBreakingThreshold);
   lo -= reach;

@@ -78,6 +78,12 @@ struct ColliderRec {
   // Statics watch their chains; a trigger carried by a body does not (the body's write-back
   // would otherwise count as a change every step) and is checked every step instead.
   ChainMark mark;
+  // A box shape's reach from its centre along the world axes when turned by reachBasis, as its
+  // getAabb last gave it for a moved static (valid while reachShape is the shape): a walker that
+  // only moved has the same, about its new centre.
+  const btCollisionShape* reachShape = nullptr;
+  btMatrix3x3 reachBasis;
+  btVector3 reach;
   bool moved() const { return mark.changed(comp->object()); }
   void remember() { mark.remember(comp->object(), body == nullptr); }
 };
@@ -200,7 +206,7 @@ struct PhysicsWorld::Impl {
   void sortPlaced();
   void syncFromScene(bool statics);
   void place(ColliderRec& c, const glm::mat4& world);
-  void fitMovedStatic(btCollisionObject& o);
+  void fitMovedStatic(ColliderRec& c);
   void balanceStillTree();
   void applyBody(BodyRec& b);
   void writeBack();

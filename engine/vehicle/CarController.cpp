@@ -204,12 +204,12 @@ CarController::Inputs CarController::playerInputs() const {
   } catch (const MissingReference&) {
     return in;
   }
-  // Made once: Input looks keys up by string, and these are asked for every step.
-  static const std::string kW = "W", kUp = "Up", kS = "S", kDown = "Down", kD = "D",
-                           kRight = "Right", kA = "A", kLeft = "Left", kSpace = "Space";
-  auto key = [&](const std::string& a, const std::string& b) {
-    return input->key(a) || input->key(b);
-  };
+  // Looked up once: these are asked for every step.
+  using Key = Input::Key;
+  static const Key kW = Key::named("W"), kUp = Key::named("Up"), kS = Key::named("S"),
+                   kDown = Key::named("Down"), kD = Key::named("D"), kRight = Key::named("Right"),
+                   kA = Key::named("A"), kLeft = Key::named("Left"), kSpace = Key::named("Space");
+  auto key = [&](Key a, Key b) { return input->key(a) || input->key(b); };
   in.throttle = (key(kW, kUp) ? 1.f : 0.f) - (key(kS, kDown) ? 1.f : 0.f);
   in.steer = (key(kD, kRight) ? 1.f : 0.f) - (key(kA, kLeft) ? 1.f : 0.f);
   in.brake = input->key(kSpace) ? 1.f : 0.f;

@@ -524,8 +524,9 @@ TEST_F(PhysicsTest, AStaticColliderFollowsEveryChangeOfItsChainAndNothingElse) {
 // A static that moves every frame (a walking pedestrian) keeps a broadphase box padded beyond its
 // shape, moved only when the shape leaves it. Rays and sweeps meet the shape itself, where it is
 // now, and nothing in the pad around it: after a step out of the pad, small steps inside it, a
-// walk along its side, a jump, a quarter turn on the spot and a slow turn back. With one Bullet
-// step a frame the first step comes before the broadphase has filed the box among its still ones.
+// walk along its side, a jump, a quarter turn on the spot and a slow turn back, its corners too.
+// With one Bullet step a frame the first step comes before the broadphase has filed the box among
+// its still ones.
 TEST_F(PhysicsTest, AWalkingStaticMeetsRaysAndSweepsWhereItsShapeIsNotWhereItsBoxIs) {
   struct Leg {
     const char* what;
@@ -579,6 +580,12 @@ TEST_F(PhysicsTest, AWalkingStaticMeetsRaysAndSweepsWhereItsShapeIsNotWhereItsBo
           world.raycast(at + glm::vec3(0.f, 5.f, 0.f), at - glm::vec3(0.f, 5.f, 0.f), scope);
       ASSERT_TRUE(down);
       EXPECT_NEAR(down->point.y, 1.f, 1e-3f);
+      // And near its corner, which after a turn lies where its box had no room before.
+      const glm::vec3 corner = at + glm::vec3(leg.half.x - 0.1f, 0.f, leg.half.y - 0.1f);
+      auto onCorner = world.raycast(corner + glm::vec3(0.f, 5.f, 0.f),
+                                    corner - glm::vec3(0.f, 5.f, 0.f), scope);
+      ASSERT_TRUE(onCorner);
+      EXPECT_NEAR(onCorner->point.y, 1.f, 1e-3f);
     }
   }
 }
