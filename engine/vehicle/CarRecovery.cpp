@@ -1,7 +1,9 @@
 #include "engine/vehicle/CarRecovery.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <limits>
 
 #include "engine/core/Engine.h"
 #include "engine/physics/CarPhysics.h"
@@ -33,6 +35,51 @@ float yawOf(const glm::vec3& direction) {
 }
 
 }  // namespace
+
+float TiltLimit::tiltOf(float upY) { return glm::degrees(std::acos(std::clamp(upY, -1.f, 1.f))); }
+
+void TiltLimit::find(float angle) {
+  angleBits_ = std::bit_cast<std::uint32_t>(angle);
+  known_ = true;
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  if (tiltOf(1.f) >= angle) {  // upright already counts: every height does
+    below_ = above_ = inf;
+    return;
+  }
+  if (!(tiltOf(-1.f) >= angle)) {  // not even upside down (or no angle at all)
+    below_ = above_ = -inf;
+    return;
+  }
+  // Heights in order as integers: tilted at lo, not at hi; close in on the last tilted one.
+  const auto key = [](float f) {
+    const auto b = std::bit_cast<std::int32_t>(f);
+    return b < 0 ? std::numeric_limits<std::int32_t>::min() - b : b;
+  };
+  const auto height = [](std::int32_t k) {
+    return std::bit_cast<float>(k < 0 ? std::numeric_limits<std::int32_t>::min() - k : k);
+  };
+  std::int64_t lo = key(-1.f), hi = key(1.f);
+  while (hi - lo > 1) {
+    const std::int64_t mid = lo + (hi - lo) / 2;
+    if (tiltOf(height(static_cast<std::int32_t>(mid))) >= angle)
+      lo = mid;
+    else
+      hi = mid;
+  }
+  // The rounding of acos and degrees might wobble by an ulp or two next to the limit; a band far
+  // wider than that is left to the acos itself, so the answer is the same wherever it wobbles.
+  const float last = height(static_cast<std::int32_t>(lo));
+  constexpr float kBand = 1e-4f;
+  below_ = last - kBand;
+  above_ = last + kBand;
+}
+
+bool TiltLimit::reached(float upY, float angle) {
+  if (!known_ || std::bit_cast<std::uint32_t>(angle) != angleBits_) find(angle);
+  if (upY < below_) return true;
+  if (upY > above_) return false;
+  return tiltOf(upY) >= angle;  // near the limit, or not a number
+}
 
 CarController* CarRecovery::car() {
   if (car_ && !destroyed()) return car_;
@@ -89,8 +136,7 @@ void CarRecovery::beforeStep(double dtSeconds) {
   }
 
   const glm::vec3 up = transform().rotation() * glm::vec3(0.f, 1.f, 0.f);
-  const float tilt = glm::degrees(std::acos(std::clamp(up.y, -1.f, 1.f)));
-  if (tilt >= flipAngle && lastSpeed_ * kMs < restSpeed) {
+  if (flipLimit_.reached(up.y, flipAngle) && lastSpeed_ * kMs < restSpeed) {
     flipped_ += dtSeconds;
     // A hair of slack: sixty steps of 1/60 s add up to a touch under one second.
     if (flipped_ >= flippedSeconds - 1e-6) {
@@ -105,11 +151,11 @@ void CarRecovery::beforeStep(double dtSeconds) {
   const double period = samplesPerSecond > 0.f ? 1.0 / samplesPerSecond : 0.0;
   if (sampleClock_ + 1e-6 >= period) {
     sampleClock_ = 0.;
-    sample(*c, tilt, velocity);
+    sample(*c, up.y, velocity);
   }
 }
 
-void CarRecovery::sample(CarController& c, float tilt, const glm::vec3& velocity) {
+void CarRecovery::sample(CarController& c, float upY, const glm::vec3& velocity) {
   const CarPhysics& physics = *c.physics();
   const int wheels = physics.wheelCount();
   int grounded = 0;
@@ -119,7 +165,7 @@ void CarRecovery::sample(CarController& c, float tilt, const glm::vec3& velocity
   const glm::vec3 pos = transform().position();
   groundHeight_ = pos.y;
   const glm::vec3 travel{velocity.x, 0.f, velocity.z};
-  if (tilt >= roadAngle || glm::length(travel) * kMs < restSpeed) return;
+  if (TiltLimit::tiltOf(upY) >= roadAngle || glm::length(travel) * kMs < restSpeed) return;
   road_ = Pose{pos, yawOf(travel)};
 }
 

@@ -13,6 +13,7 @@
 // steps, so frozen game time freezes it too.
 #pragma once
 
+#include <cstdint>
 #include <glm/glm.hpp>
 #include <optional>
 
@@ -22,6 +23,23 @@
 namespace engine {
 
 class CarController;
+
+// Whether a body whose up axis has `upY` as its height is tilted at least `angle` degrees from
+// upright, exactly as degrees(acos(clamp(upY, -1, 1))) >= angle decides it, without the acos each
+// step: the largest height still tilted that far is found once for each angle (the decision only
+// flips once along the heights), and only heights within a hair of it are decided by the acos.
+class TiltLimit {
+ public:
+  bool reached(float upY, float angle);
+  // The form it stands for.
+  static float tiltOf(float upY);
+
+ private:
+  void find(float angle);
+  std::uint32_t angleBits_ = 0;
+  bool known_ = false;
+  float below_ = 0.f, above_ = 0.f;  // under below_: tilted; over above_: not; between: ask acos
+};
 
 class CarRecovery : public Script, public StepListener {
   TAXI_COMPONENT(CarRecovery)
@@ -59,7 +77,7 @@ class CarRecovery : public Script, public StepListener {
   };
   CarController* car();
   void startAfresh(const glm::vec3& position);
-  void sample(CarController& car, float tilt, const glm::vec3& velocity);
+  void sample(CarController& car, float upY, const glm::vec3& velocity);
   // To the last road pose, or the start while there is none.
   void putBack(CarController& car, const char* why);
 
@@ -73,6 +91,7 @@ class CarRecovery : public Script, public StepListener {
   double sampleClock_ = 0.;
   int recoveries_ = 0;
   bool warned_ = false;
+  TiltLimit flipLimit_;
   // The car beside it once found (components are never taken off an object, so it stays the one).
   CarController* car_ = nullptr;
 };

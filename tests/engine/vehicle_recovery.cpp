@@ -4,8 +4,10 @@
 // car starts afresh where it was put.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/SceneFile.h"
@@ -261,3 +263,36 @@ TEST(CarRecovery, ATeleportedCarStartsAfreshWhereItWasPut) {
 }
 
 }  // namespace
+
+// The tilt decision without the acos is the acos form's own at every height near each limit (and
+// across the whole range), for angles inside, at and beyond the ends, as the angle changes.
+TEST(CarRecovery, TheTiltLimitDecidesExactlyAsTheAcosForm) {
+  engine::TiltLimit limit;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const auto form = [](float y, float angle) {
+    return glm::degrees(std::acos(std::clamp(y, -1.f, 1.f))) >= angle;
+  };
+  for (float angle :
+       {60.f, 25.f, 90.f, 0.f, -5.f, 1e-3f, 0.05f, 179.99f, 180.f, 180.001f, 200.f, nan, 60.f}) {
+    SCOPED_TRACE(angle);
+    // Heights right around the limit, by ulps: the last tilted height and the first not.
+    // (Where every height or none is tilted that far, the ends stand in for the limit.)
+    float edge = !form(-1.f, angle) ? -1.f : 1.f;
+    if (form(-1.f, angle) && !form(1.f, angle))
+      for (float lo = -1.f, hi = 1.f; std::nextafter(lo, 2.f) < hi; edge = lo) {
+        const float mid = std::clamp(0.5f * (lo + hi), std::nextafter(lo, 2.f), hi);
+        (form(mid, angle) ? lo : hi) = mid;
+      }
+    float y = edge;
+    for (int i = 0; i < 3000; ++i) y = std::nextafter(y, -2.f);
+    for (int i = 0; i < 6000; ++i, y = std::nextafter(y, 2.f))
+      ASSERT_EQ(limit.reached(y, angle), form(y, angle)) << y;
+    for (int i = 0; i <= 20000; ++i) {
+      const float h = -1.001f + 2.002f * static_cast<float>(i) / 20000.f;
+      ASSERT_EQ(limit.reached(h, angle), form(h, angle)) << h;
+    }
+    for (float h : {-1.f, 1.f, -0.f, 0.f, -inf, inf, nan, 1.0000001f, -1.0000001f})
+      ASSERT_EQ(limit.reached(h, angle), form(h, angle)) << h;
+  }
+}
