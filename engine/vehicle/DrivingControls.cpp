@@ -75,10 +75,14 @@ float DrivingControls::tiltSteer(const glm::vec3& gravity) const {
 }
 
 bool DrivingControls::held(const Ref<SceneObject>& widget, WidgetRect& cache) {
-  SceneObject* w = widget.live();
-  if (!w || !w->activeInHierarchy()) return false;
   const Input* in = inputOf(object().engine());
   if (!in) return false;
+  // No finger down, nothing held: the widget's place on screen is not asked for.
+  if (std::none_of(in->pointers().begin(), in->pointers().end(),
+                   [](const Pointer& p) { return p.down; }))
+    return false;
+  SceneObject* w = widget.live();
+  if (!w || !w->activeInHierarchy()) return false;
   const auto rect = cache.get(*w, in->screenSize);
   if (!rect) return false;
   for (const Pointer& p : in->pointers())
