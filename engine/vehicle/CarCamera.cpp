@@ -52,6 +52,30 @@ glm::vec3 headingOf(float yawDegrees) {
 
 void CarCamera::snap() { placed_ = false; }
 
+glm::quat CarCamera::lookRotation(const glm::vec3& dir) {
+  const float flat = std::sqrt(dir.x * dir.x + dir.z * dir.z);  // the cosine of the pitch
+  if (flat < 1e-6f) {  // straight up or down: no heading to read
+    const float yaw = glm::degrees(std::atan2(dir.x, dir.z));
+    const float pitch = glm::degrees(std::asin(std::clamp(-dir.y, -1.f, 1.f)));
+    return Transform::fromEuler({pitch, yaw, 0.f});
+  }
+  // Half of an angle from its cosine c and sine s: the larger of the two halves from the root,
+  // the other from s = 2 sin(a/2) cos(a/2), so neither loses digits near a half turn.
+  const auto half = [](float c, float s, float& ch, float& sh) {
+    if (c >= 0.f) {
+      ch = std::sqrt(0.5f * (1.f + c));
+      sh = s / (2.f * ch);
+    } else {
+      sh = std::copysign(std::sqrt(0.5f * (1.f - c)), s);
+      ch = s / (2.f * sh);
+    }
+  };
+  float cy, sy, cx, sx;
+  half(dir.z / flat, dir.x / flat, cy, sy);
+  half(std::min(flat, 1.f), std::clamp(-dir.y, -1.f, 1.f), cx, sx);
+  return glm::quat(cy * cx, cy * sx, sy * cx, -sy * sx);  // the yaw's turn times the pitch's
+}
+
 void CarCamera::onEnable() { placed_ = false; }
 
 void CarCamera::onFrame() {
@@ -142,10 +166,7 @@ void CarCamera::follow(float dt, bool jump) {
   Transform& t = transform();
   t.setPosition(eye);
   if (glm::length(look) > 1e-4f) {
-    const glm::vec3 dir = glm::normalize(look);
-    const float yaw = glm::degrees(std::atan2(dir.x, dir.z));
-    const float pitch = glm::degrees(std::asin(std::clamp(-dir.y, -1.f, 1.f)));
-    t.setRotation(Transform::fromEuler({pitch, yaw, 0.f}));
+    t.setRotation(lookRotation(glm::normalize(look)));
   }
   placed_ = true;
 }

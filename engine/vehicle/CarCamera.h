@@ -10,6 +10,7 @@
 #pragma once
 
 #include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include "engine/core/Ref.h"
 #include "engine/core/Script.h"
@@ -36,6 +37,11 @@ class CarCamera : public Script {
 
   // Jumps to the resting place behind the target (after a teleport, at the start).
   void snap();
+
+  // The turn that points the view along the unit `dir`, level (no roll): yaw about y, then pitch
+  // about x, as Transform::fromEuler({pitch, yaw, 0}) builds it, from the half angles' sines and
+  // cosines (read off dir itself) in place of the angles and their trig.
+  static glm::quat lookRotation(const glm::vec3& dir);
 
   void onEnable() override;
   void onFrame() override;

@@ -5,8 +5,10 @@
 // the wheels whatever they hang from; the camera rig.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <vector>
 
 #include "engine/core/SceneFile.h"
 #include "engine/physics/CarPhysics.h"
@@ -385,6 +387,30 @@ TEST(CarDriving, WheelModelsSitOnTheWheelsWhateverTheirParent) {
     }
     rig.frames(5);
     expectOnTheWheels("after the group moved");
+  }
+}
+
+// The view's turn read off its direction is the Euler turn of that direction's yaw and pitch, all
+// the way round (a half turn behind, both signs of it) and up to looking straight up or down.
+TEST(CarCameraRig, TheLookRotationIsTheEulerTurnOfTheDirection) {
+  std::vector<glm::vec3> dirs;
+  for (float yaw = -180.f; yaw <= 180.f; yaw += 7.5f)
+    for (float pitch : {-90.f, -89.99f, -60.f, -12.f, 0.f, 0.5f, 30.f, 89.99f, 90.f})
+      dirs.push_back(engine::Transform::fromEuler({pitch, yaw, 0.f}) * glm::vec3(0.f, 0.f, 1.f));
+  for (float x : {0.f, -0.f, 1e-7f, -1e-7f, 1e-3f, -1e-3f})
+    for (float y : {0.f, 0.3f, -0.3f}) dirs.push_back(glm::normalize(glm::vec3(x, y, -1.f)));
+  dirs.push_back({0.f, 1.f, 0.f});
+  dirs.push_back({0.f, -1.f, 0.f});
+  for (const glm::vec3& d : dirs) {
+    const float yaw = glm::degrees(std::atan2(d.x, d.z));
+    const float pitch = glm::degrees(std::asin(std::clamp(-d.y, -1.f, 1.f)));
+    const glm::quat want = engine::Transform::fromEuler({pitch, yaw, 0.f});
+    const glm::quat got = CarCamera::lookRotation(d);
+    // q and -q are the same turn.
+    const float same = std::abs(glm::dot(want, got));
+    EXPECT_NEAR(same, 1.f, 1e-6f) << d.x << " " << d.y << " " << d.z;
+    EXPECT_NEAR(glm::length(got), 1.f, 1e-6f);
+    EXPECT_LT(glm::length(got * glm::vec3(0.f, 0.f, 1.f) - d), 1e-5f);
   }
 }
 
