@@ -359,6 +359,17 @@ void rememberWritten(BodyRec& b, uint64_t tree) {
   b.quickTree = tree;
 }
 
+// The same after a write-back, which moved only the body's own transform: while the tree stands
+// still the quick copy names the very objects the mark holds, so their counts are read afresh
+// through it in place of walking the chain and filling the mark again.
+void rememberWrittenAgain(BodyRec& b, uint64_t tree) {
+  auto& links = b.writtenMark.links;
+  if (b.quickLinks < 0 || b.quickTree != tree || links.size() != static_cast<size_t>(b.quickLinks))
+    return rememberWritten(b, tree);
+  for (int k = 0; k < b.quickLinks; ++k)
+    links[k].changes = b.quickChanges[k] = b.quickTransforms[k]->changes();
+}
+
 bool writtenChainChanged(const BodyRec& b, uint64_t tree) {
   if (b.quickLinks < 0 || b.quickTree != tree) return b.writtenMark.changed(b.comp->object());
   for (int k = 0; k < b.quickLinks; ++k)
@@ -592,7 +603,7 @@ void PhysicsWorld::Impl::writeBack() {
     t.setRotation(rot);
     b.writtenPos = t.position();
     b.writtenRot = t.rotation();
-    rememberWritten(b, engine.treeVersion());
+    rememberWrittenAgain(b, engine.treeVersion());
     b.written = true;
   }
   // Triggers carried by a body follow it before they are tested.
