@@ -74,18 +74,13 @@ float DrivingControls::tiltSteer(const glm::vec3& gravity) const {
   return std::copysign(std::min(beyond / span, 1.f), roll);
 }
 
-bool DrivingControls::held(const Ref<SceneObject>& widget, WidgetRect& cache) {
-  const Input* in = inputOf(object().engine());
-  if (!in) return false;
-  // No finger down, nothing held: the widget's place on screen is not asked for.
-  if (std::none_of(in->pointers().begin(), in->pointers().end(),
-                   [](const Pointer& p) { return p.down; }))
-    return false;
+bool DrivingControls::held(const Ref<SceneObject>& widget, WidgetRect& cache, const Input* touch) {
+  if (!touch) return false;
   SceneObject* w = widget.live();
   if (!w || !w->activeInHierarchy()) return false;
-  const auto rect = cache.get(*w, in->screenSize);
+  const auto rect = cache.get(*w, touch->screenSize);
   if (!rect) return false;
-  for (const Pointer& p : in->pointers())
+  for (const Pointer& p : touch->pointers())
     if (p.down && rect->contains(p.position)) return true;
   return false;
 }
@@ -143,14 +138,21 @@ void DrivingControls::onFrame() {
       w->transform().setLocalRotation(glm::quat(1.f, 0.f, 0.f, 0.f));
   }
   if (!on) return;
-  throttle_ = (held(gasPedal, gasRect_) ? 1.f : 0.f) - (held(brakePedal, brakeRect_) ? 1.f : 0.f);
+  const Input* in = inputOf(object().engine());
+  // No finger down, nothing held: no widget's place on screen is asked for.
+  const Input* touch = in && std::any_of(in->pointers().begin(), in->pointers().end(),
+                                         [](const Pointer& p) { return p.down; })
+                           ? in
+                           : nullptr;
+  throttle_ = (held(gasPedal, gasRect_, touch) ? 1.f : 0.f) -
+              (held(brakePedal, brakeRect_, touch) ? 1.f : 0.f);
   switch (mode) {
     case VehicleSettings::buttons:
-      steer_ =
-          (held(rightButton, rightRect_) ? 1.f : 0.f) - (held(leftButton, leftRect_) ? 1.f : 0.f);
+      steer_ = (held(rightButton, rightRect_, touch) ? 1.f : 0.f) -
+               (held(leftButton, leftRect_, touch) ? 1.f : 0.f);
       break;
     case VehicleSettings::tilt:
-      if (const Input* in = inputOf(object().engine())) steer_ = tiltSteer(in->tilt);
+      if (in) steer_ = tiltSteer(in->tilt);
       break;
     case VehicleSettings::wheel:
       turnWheel(dt);

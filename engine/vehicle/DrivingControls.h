@@ -24,6 +24,7 @@ namespace engine {
 
 class CarController;
 class Engine;
+class Input;
 
 class DrivingControls : public Script {
   TAXI_COMPONENT(DrivingControls)
@@ -64,7 +65,8 @@ class DrivingControls : public Script {
 
  private:
   void showGroups(bool driven, int mode);
-  bool held(const Ref<SceneObject>& widget, WidgetRect& rect);
+  // `touch`: the input while some finger is down, else null (nothing can be held).
+  bool held(const Ref<SceneObject>& widget, WidgetRect& rect, const Input* touch);
   void turnWheel(float dt);
 
   Ref<CarController> car_;
