@@ -204,15 +204,17 @@ CarController::Inputs CarController::playerInputs() const {
   } catch (const MissingReference&) {
     return in;
   }
-  // Looked up once: these are asked for every step.
+  // Looked up once: these are asked for every step (one guard for all of them).
   using Key = Input::Key;
-  static const Key kW = Key::named("W"), kUp = Key::named("Up"), kS = Key::named("S"),
-                   kDown = Key::named("Down"), kD = Key::named("D"), kRight = Key::named("Right"),
-                   kA = Key::named("A"), kLeft = Key::named("Left"), kSpace = Key::named("Space");
+  static const struct {
+    Key w = Key::named("W"), up = Key::named("Up"), s = Key::named("S"), down = Key::named("Down"),
+        d = Key::named("D"), right = Key::named("Right"), a = Key::named("A"),
+        left = Key::named("Left"), space = Key::named("Space");
+  } k;
   auto key = [&](Key a, Key b) { return input->key(a) || input->key(b); };
-  in.throttle = (key(kW, kUp) ? 1.f : 0.f) - (key(kS, kDown) ? 1.f : 0.f);
-  in.steer = (key(kD, kRight) ? 1.f : 0.f) - (key(kA, kLeft) ? 1.f : 0.f);
-  in.brake = input->key(kSpace) ? 1.f : 0.f;
+  in.throttle = (key(k.w, k.up) ? 1.f : 0.f) - (key(k.s, k.down) ? 1.f : 0.f);
+  in.steer = (key(k.d, k.right) ? 1.f : 0.f) - (key(k.a, k.left) ? 1.f : 0.f);
+  in.brake = input->key(k.space) ? 1.f : 0.f;
   in.throttle += input->controllerThrottle - input->controllerBrake;
   in.steer += input->controllerSteer;
   const DrivingControls* controls = controls_.live();
