@@ -183,6 +183,11 @@ class Animator : public AnimatedComponent {
     Pose entry, rest;
     SlerpAngle slerp;
     Held held;
+    // The pair of keys each channel (position, rotation, scale) was at last frame, where the
+    // search starts; only when all the channels' keys are in time order.
+    bool ordered = false;
+    bool rotationAtPosition = false;  // the two channels' keys fall at the same times
+    std::size_t keyAt[3] = {0, 0, 0};
   };
   // Where the parts can be, in the animator's object's own frame, whatever the tracks do: a
   // sphere (radius 0 and nothing in it: nothing is drawn below), plus a margin in world metres for
