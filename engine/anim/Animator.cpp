@@ -587,8 +587,19 @@ bool Animator::partsMayBeSeen(const Frustum& view) {
   }
   const float stretched = stretch_ * bounds_.radius;
   // A centimetre and a little more for the rounding of the two ways the centres are worked out.
-  const float radius = (stretched + bounds_.worldMargin) * 1.0001f + 0.01f;
-  return view.sphereVisible(centre, radius);
+  if (!bounds_.shadows) return view.sphereVisible(centre, stretched * 1.0001f + 0.01f);
+  // The blobs lie within the sphere, grown by their reach up, and dragged straight down by their
+  // reach down (see BlobShadows.h): a capsule, wholly outside a plane when both of its ends are.
+  const float radius = (stretched + kShadowReachUp) * 1.0001f + 0.01f;
+  const glm::vec3 low(centre.x, centre.y - kShadowReachDown, centre.z);
+  for (std::size_t i = 0; i < view.planes.size(); ++i) {
+    const glm::vec3 n(view.planes[i]);
+    const float outside = -radius * view.lengths[i];
+    if (glm::dot(n, centre) + view.planes[i].w < outside &&
+        glm::dot(n, low) + view.planes[i].w < outside)
+      return false;
+  }
+  return true;
 }
 
 namespace {
@@ -731,7 +742,7 @@ void Animator::measureParts() {
   b.drawn = all.radius >= 0.f;
   b.centre = all.centre;
   b.radius = std::max(all.radius, 0.f);
-  b.worldMargin = shadows ? kShadowReachFixed : 0.f;
+  b.shadows = shadows;
   bounds_ = b;
 }
 

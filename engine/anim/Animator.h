@@ -190,8 +190,9 @@ class Animator : public AnimatedComponent {
     std::size_t keyAt[3] = {0, 0, 0};
   };
   // Where the parts can be, in the animator's object's own frame, whatever the tracks do: a
-  // sphere (radius 0 and nothing in it: nothing is drawn below), plus a margin in world metres for
-  // the blob shadows. Worked out again when the scene's tree or the states change.
+  // sphere (radius 0 and nothing in it: nothing is drawn below), and, when something below casts a
+  // blob shadow, the blobs' reach in world metres above and below it (see BlobShadows.h). Worked
+  // out again when the scene's tree or the states change.
   struct PartBounds {
     uint64_t tree = 0;  // the engine's tree version it was worked out for; 0: not yet
     const void* states = nullptr;
@@ -200,7 +201,7 @@ class Animator : public AnimatedComponent {
     bool drawn = false;  // something below is drawn at all
     glm::vec3 centre{0.f};
     float radius = 0.f;
-    float worldMargin = 0.f;
+    bool shadows = false;
   };
 
   // A transition with its state names looked up: the state it goes to (-1: none of that name)
