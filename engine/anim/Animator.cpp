@@ -174,10 +174,16 @@ glm::quat Animator::slerpKept(const glm::quat& x, const glm::quat& y, float a, S
       c.angle = std::acos(cosTheta);
       c.sinAngle = std::sin(c.angle);
     }
+    auto unit = [](float f) {
+      const uint32_t b = std::bit_cast<uint32_t>(f);
+      return b == 0u || b == std::bit_cast<uint32_t>(1.f) || b == std::bit_cast<uint32_t>(-1.f);
+    };
+    c.still = sameBits(x, y) && unit(x.w) && unit(x.x) && unit(x.y) && unit(x.z);
     c.keys = keys;
     c.pair = pair;
     c.valid = true;
   }
+  if (c.still && a >= 0.f && a <= 1.f) return x;
   const glm::quat z = c.flip ? -y : y;
   if (c.linear)
     return glm::quat(glm::mix(x.w, z.w, a), glm::mix(x.x, z.x, a), glm::mix(x.y, z.y, a),
@@ -492,8 +498,23 @@ void Animator::write(bool own, bool parts) {
         else
           q = slerpKept(keyValue(keys, k.i - 1, first), keyValue(keys, k.i, first), k.u, lt.slerp,
                         keys.data(), k.i, recent);
-        if (relative) q = base.rotation * q;
-        q = glm::normalize(w >= 1.f ? q : mixRot(lt.entry.rotation, q, w));
+        bool known = false;
+        if constexpr (kept) {
+          // Walking straight on, the keys give the very same rotation frame after frame.
+          if (w >= 1.f && lt.turnKept && sameBits(q, lt.turnIn)) {
+            q = lt.turnOut;
+            known = true;
+          } else if (w >= 1.f) {
+            lt.turnKept = true;
+            lt.turnIn = q;
+          }
+        }
+        if (!known) {
+          if (relative) q = base.rotation * q;
+          q = glm::normalize(w >= 1.f ? q : mixRot(lt.entry.rotation, q, w));
+          if constexpr (kept)
+            if (w >= 1.f) lt.turnOut = q;
+        }
         x.setLocalRotation(q);
         if (holds && keys.size() == 1) {
           lt.held.rotation = true;
