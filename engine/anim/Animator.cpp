@@ -178,7 +178,7 @@ glm::quat Animator::slerpKept(const glm::quat& x, const glm::quat& y, float a, S
       const uint32_t b = std::bit_cast<uint32_t>(f);
       return b == 0u || b == std::bit_cast<uint32_t>(1.f) || b == std::bit_cast<uint32_t>(-1.f);
     };
-    c.still = sameBits(x, y) && unit(x.w) && unit(x.x) && unit(x.y) && unit(x.z);
+    c.still = c.linear && sameBits(x, y) && unit(x.w) && unit(x.x) && unit(x.y) && unit(x.z);
     c.keys = keys;
     c.pair = pair;
     c.valid = true;
