@@ -450,7 +450,10 @@ void Animator::write(bool own, bool parts) {
     if (!o) return;
     const AnimTrack& track = s.tracks[i];
     const float t = track.repeat && lt.length > 0.f ? recent.wrap(stateT, lt.length) : stateT;
-    auto eased = [&recent, e = track.ease](float u) { return recent.easeOf(e, u); };
+    // Straight time is a clamp, here; the other eases go through what the tracks share.
+    auto eased = [&recent, e = track.ease](float u) {
+      return e == Ease::linear ? std::clamp(u, 0.f, 1.f) : recent.easeOf(e, u);
+    };
     Transform& x = o->transform();
     const Pose& base = track.relative == AnimRelative::rest ? lt.rest : lt.entry;
     const bool relative = track.relative != AnimRelative::none;
