@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <stdexcept>
+#include <type_traits>
 
 #include "engine/anim/Wrap.h"
 #include "engine/core/Engine.h"
@@ -54,6 +55,39 @@ KeyAt locate(const std::vector<AnimKey<T>>& keys, float t, Eased eased) {
   return {keys.size(), 0.f};
 }
 
+// locate, starting from the pair found last time (`hint`, the i it gave): a track eases between
+// the same two keys for many frames on end, and then moves on to the next pair. Only for keys in
+// time order (as scene files give them), where t in [keys[i - 1].t, keys[i].t) after the first
+// key means the plain search stops at i too.
+template <class T, class Eased>
+KeyAt locateFrom(const std::vector<AnimKey<T>>& keys, float t, Eased eased, std::size_t& hint) {
+  const std::size_t n = keys.size();
+  for (std::size_t i = hint; i <= hint + 1 && i < n; ++i)
+    if (i > 0 && keys[i - 1].t <= t && t < keys[i].t && t > keys.front().t) {
+      hint = i;
+      return {i, eased((t - keys[i - 1].t) / (keys[i].t - keys[i - 1].t))};
+    }
+  const KeyAt at = locate(keys, t, eased);
+  hint = at.i;
+  return at;
+}
+
+template <class T>
+bool inTimeOrder(const std::vector<AnimKey<T>>& keys) {
+  for (std::size_t i = 1; i < keys.size(); ++i)
+    if (!(keys[i - 1].t <= keys[i].t)) return false;
+  return true;
+}
+
+// Two channels whose keys fall at the very same times are at the same pair and progress.
+template <class A, class B>
+bool sameTimes(const std::vector<AnimKey<A>>& a, const std::vector<AnimKey<B>>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::bit_cast<uint32_t>(a[i].t) != std::bit_cast<uint32_t>(b[i].t)) return false;
+  return true;
+}
+
 // A key's value; `first` stands in for the first key's (fromCurrent).
 template <class T>
 const T& keyValue(const std::vector<AnimKey<T>>& keys, std::size_t i, const T* first) {
@@ -65,10 +99,8 @@ glm::quat mixRot(const glm::quat& a, const glm::quat& b, float u) { return glm::
 
 // The value of one channel at time t: the keys' values eased between each pair, held before the
 // first key and after the last.
-template <class Eased>
-glm::vec3 sampleVec(const std::vector<AnimKey<glm::vec3>>& keys, float t, Eased eased,
-                    const glm::vec3* first) {
-  const KeyAt at = locate(keys, t, eased);
+glm::vec3 sampleVecAt(const std::vector<AnimKey<glm::vec3>>& keys, const KeyAt& at,
+                      const glm::vec3* first) {
   if (at.i == 0) return keyValue(keys, 0, first);
   if (at.i == keys.size()) return keyValue(keys, keys.size() - 1, first);
   return mixVec(keyValue(keys, at.i - 1, first), keyValue(keys, at.i, first), at.u);
@@ -142,10 +174,16 @@ glm::quat Animator::slerpKept(const glm::quat& x, const glm::quat& y, float a, S
       c.angle = std::acos(cosTheta);
       c.sinAngle = std::sin(c.angle);
     }
+    auto unit = [](float f) {
+      const uint32_t b = std::bit_cast<uint32_t>(f);
+      return b == 0u || b == std::bit_cast<uint32_t>(1.f) || b == std::bit_cast<uint32_t>(-1.f);
+    };
+    c.still = c.linear && sameBits(x, y) && unit(x.w) && unit(x.x) && unit(x.y) && unit(x.z);
     c.keys = keys;
     c.pair = pair;
     c.valid = true;
   }
+  if (c.still && a >= 0.f && a <= 1.f) return x;
   const glm::quat z = c.flip ? -y : y;
   if (c.linear)
     return glm::quat(glm::mix(x.w, z.w, a), glm::mix(x.x, z.x, a), glm::mix(x.y, z.y, a),
@@ -294,6 +332,9 @@ void Animator::enter(int state) {
       movesParts_ = movesParts_ || lt.part;
       lt.entry = Pose{x.localPosition(), x.localRotation(), x.localScale()};
       lt.rest = restPose(*o);
+      lt.ordered =
+          inTimeOrder(track.position) && inTimeOrder(track.rotation) && inTimeOrder(track.scale);
+      lt.rotationAtPosition = sameTimes(track.position, track.rotation);
     } else if (!track.optional && warned_.insert(s.name + "/" + track.target).second) {
       object().engine().logError("[anim] '" + object().path() + "': state '" + s.name +
                                  "' moves '" + track.target + "', which is not there");
@@ -399,27 +440,42 @@ void Animator::write(bool own, bool parts) {
   // The blend weight; once the state has faded in (w = 1), the keys' pose is the pose.
   const float w = blendWeight(s);
   Recent recent;
-  auto writeTrack = [&](std::size_t i) {
+  // `kept`: start each key search at last frame's pair, and let a channel whose keys fall at the
+  // position's times take the position's pair. That pays for the object's own long walks; the
+  // parts' short cycles are searched as fast as that is checked, and take the plain way.
+  auto writeTrack = [&](std::size_t i, auto kept) {
     if (i >= s.tracks.size()) return;
     LiveTrack& lt = live_[i];
     SceneObject* o = lt.target.live();
     if (!o) return;
     const AnimTrack& track = s.tracks[i];
     const float t = track.repeat && lt.length > 0.f ? recent.wrap(stateT, lt.length) : stateT;
-    auto eased = [&recent, e = track.ease](float u) { return recent.easeOf(e, u); };
+    // Straight time is a clamp, here; the other eases go through what the tracks share.
+    auto eased = [&recent, e = track.ease](float u) {
+      return e == Ease::linear ? std::clamp(u, 0.f, 1.f) : recent.easeOf(e, u);
+    };
     Transform& x = o->transform();
     const Pose& base = track.relative == AnimRelative::rest ? lt.rest : lt.entry;
     const bool relative = track.relative != AnimRelative::none;
     // A channel of one key, blended in, holds one value for the whole state: worked out once,
     // then only put back should something else have moved the part.
     const bool holds = w >= 1.f && !track.fromCurrent;
+    auto at = [&](const auto& keys, int channel) {
+      if constexpr (kept)
+        if (lt.ordered) return locateFrom(keys, t, eased, lt.keyAt[channel]);
+      return locate(keys, t, eased);
+    };
+    KeyAt positionAt{0, 0.f};
+    bool positionAtKept = false;
     if (!track.position.empty()) {
       if (lt.held.position) {
         if (!sameBits(x.localPosition(), lt.held.pose.position))
           x.setLocalPosition(lt.held.pose.position);
       } else {
-        glm::vec3 v =
-            sampleVec(track.position, t, eased, track.fromCurrent ? &lt.entry.position : nullptr);
+        positionAt = at(track.position, 0);
+        positionAtKept = true;
+        glm::vec3 v = sampleVecAt(track.position, positionAt,
+                                  track.fromCurrent ? &lt.entry.position : nullptr);
         if (relative) v += base.position;
         if (w < 1.f) v = mixVec(lt.entry.position, v, w);
         x.setLocalPosition(v);
@@ -436,17 +492,32 @@ void Animator::write(bool own, bool parts) {
       } else {
         const auto& keys = track.rotation;
         const glm::quat* first = track.fromCurrent ? &lt.entry.rotation : nullptr;
-        const KeyAt at = locate(keys, t, eased);
+        const KeyAt k = kept && positionAtKept && lt.rotationAtPosition ? positionAt : at(keys, 1);
         glm::quat q;
-        if (at.i == 0)
+        if (k.i == 0)
           q = keyValue(keys, 0, first);
-        else if (at.i == keys.size())
+        else if (k.i == keys.size())
           q = keyValue(keys, keys.size() - 1, first);
         else
-          q = slerpKept(keyValue(keys, at.i - 1, first), keyValue(keys, at.i, first), at.u,
-                        lt.slerp, keys.data(), at.i, recent);
-        if (relative) q = base.rotation * q;
-        q = glm::normalize(w >= 1.f ? q : mixRot(lt.entry.rotation, q, w));
+          q = slerpKept(keyValue(keys, k.i - 1, first), keyValue(keys, k.i, first), k.u, lt.slerp,
+                        keys.data(), k.i, recent);
+        bool known = false;
+        if constexpr (kept) {
+          // Walking straight on, the keys give the very same rotation frame after frame.
+          if (w >= 1.f && lt.turnKept && sameBits(q, lt.turnIn)) {
+            q = lt.turnOut;
+            known = true;
+          } else if (w >= 1.f) {
+            lt.turnKept = true;
+            lt.turnIn = q;
+          }
+        }
+        if (!known) {
+          if (relative) q = base.rotation * q;
+          q = glm::normalize(w >= 1.f ? q : mixRot(lt.entry.rotation, q, w));
+          if constexpr (kept)
+            if (w >= 1.f) lt.turnOut = q;
+        }
         x.setLocalRotation(q);
         if (holds && keys.size() == 1) {
           lt.held.rotation = true;
@@ -458,8 +529,8 @@ void Animator::write(bool own, bool parts) {
       if (lt.held.scale) {
         if (!sameBits(x.localScale(), lt.held.pose.scale)) x.setLocalScale(lt.held.pose.scale);
       } else {
-        glm::vec3 v =
-            sampleVec(track.scale, t, eased, track.fromCurrent ? &lt.entry.scale : nullptr);
+        glm::vec3 v = sampleVecAt(track.scale, at(track.scale, 2),
+                                  track.fromCurrent ? &lt.entry.scale : nullptr);
         if (relative) v *= base.scale;
         if (w < 1.f) v = mixVec(lt.entry.scale, v, w);
         x.setLocalScale(v);
@@ -471,9 +542,9 @@ void Animator::write(bool own, bool parts) {
     }
   };
   if (own)
-    for (std::size_t i : ownTracks_) writeTrack(i);
+    for (std::size_t i : ownTracks_) writeTrack(i, std::true_type{});
   if (parts)
-    for (std::size_t i : partTracks_) writeTrack(i);
+    for (std::size_t i : partTracks_) writeTrack(i, std::false_type{});
 }
 
 // ---------------------------------------------------------------- what the camera may see
@@ -540,8 +611,19 @@ bool Animator::partsMayBeSeen(const Frustum& view) {
   }
   const float stretched = stretch_ * bounds_.radius;
   // A centimetre and a little more for the rounding of the two ways the centres are worked out.
-  const float radius = (stretched + bounds_.worldMargin) * 1.0001f + 0.01f;
-  return view.sphereVisible(centre, radius);
+  if (!bounds_.shadows) return view.sphereVisible(centre, stretched * 1.0001f + 0.01f);
+  // The blobs lie within the sphere, grown by their reach up, and dragged straight down by their
+  // reach down (see BlobShadows.h): a capsule, wholly outside a plane when both of its ends are.
+  const float radius = (stretched + kShadowReachUp) * 1.0001f + 0.01f;
+  const glm::vec3 low(centre.x, centre.y - kShadowReachDown, centre.z);
+  for (std::size_t i = 0; i < view.planes.size(); ++i) {
+    const glm::vec3 n(view.planes[i]);
+    const float outside = -radius * view.lengths[i];
+    if (glm::dot(n, centre) + view.planes[i].w < outside &&
+        glm::dot(n, low) + view.planes[i].w < outside)
+      return false;
+  }
+  return true;
 }
 
 namespace {
@@ -684,7 +766,7 @@ void Animator::measureParts() {
   b.drawn = all.radius >= 0.f;
   b.centre = all.centre;
   b.radius = std::max(all.radius, 0.f);
-  b.worldMargin = shadows ? kShadowReachFixed : 0.f;
+  b.shadows = shadows;
   bounds_ = b;
 }
 

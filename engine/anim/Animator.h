@@ -169,6 +169,10 @@ class Animator : public AnimatedComponent {
     bool valid = false;
     bool flip = false;    // the other way round is shorter
     bool linear = false;  // too close for the sines
+    // The two keys are the same rotation, each part of it 0, 1 or -1: then the mix is the first
+    // key to the bit at every progress in [0, 1] (0 (1 - u) + 0 u = 0 and, rounded, (1 - u) + u
+    // = 1), and there is nothing to mix.
+    bool still = false;
     float angle = 0.f, sinAngle = 0.f;
   };
   // The channels of a track that hold one value for the rest of the state, and the values.
@@ -183,10 +187,19 @@ class Animator : public AnimatedComponent {
     Pose entry, rest;
     SlerpAngle slerp;
     Held held;
+    // The pair of keys each channel (position, rotation, scale) was at last frame, where the
+    // search starts; only when all the channels' keys are in time order.
+    bool ordered = false;
+    bool rotationAtPosition = false;  // the two channels' keys fall at the same times
+    std::size_t keyAt[3] = {0, 0, 0};
+    // The keys' rotation last frame and what it came to once put on its base and normalized.
+    bool turnKept = false;
+    glm::quat turnIn{1.f, 0.f, 0.f, 0.f}, turnOut{1.f, 0.f, 0.f, 0.f};
   };
   // Where the parts can be, in the animator's object's own frame, whatever the tracks do: a
-  // sphere (radius 0 and nothing in it: nothing is drawn below), plus a margin in world metres for
-  // the blob shadows. Worked out again when the scene's tree or the states change.
+  // sphere (radius 0 and nothing in it: nothing is drawn below), and, when something below casts a
+  // blob shadow, the blobs' reach in world metres above and below it (see BlobShadows.h). Worked
+  // out again when the scene's tree or the states change.
   struct PartBounds {
     uint64_t tree = 0;  // the engine's tree version it was worked out for; 0: not yet
     const void* states = nullptr;
@@ -195,7 +208,7 @@ class Animator : public AnimatedComponent {
     bool drawn = false;  // something below is drawn at all
     glm::vec3 centre{0.f};
     float radius = 0.f;
-    float worldMargin = 0.f;
+    bool shadows = false;
   };
 
   // A transition with its state names looked up: the state it goes to (-1: none of that name)

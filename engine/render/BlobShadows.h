@@ -43,6 +43,15 @@ constexpr float kShadowReachPerRadius =
          : 1.4143f * (kShadowPadding + kShadowGrowth * kShadowFadeHeight)) +
     1.f;
 constexpr float kShadowReachFixed = kShadowFadeHeight + kShadowStepTolerance + kShadowLift;
+// Most of that fixed reach is straight down, and only down: every corner lies within
+// r * kShadowReachPerRadius + kShadowReachUp of some point of the upright segment from the sphere's
+// centre to kShadowReachDown below it. A corner is at most kShadowReachUp above the centre (the
+// base is not above it) and, as it fades out at kShadowFadeHeight below the base, less than
+// r + kShadowFadeHeight below it: lifted to no lower than r below the centre, it is within
+// r * kShadowReachPerRadius + kShadowReachUp of the centre, and it was lifted by less than
+// kShadowReachDown. The footprint is flat, so the patch lies within that capsule as its corners do.
+constexpr float kShadowReachDown = kShadowFadeHeight;
+constexpr float kShadowReachUp = kShadowStepTolerance + kShadowLift;
 
 std::vector<BlobShadow> placeBlobShadows(const std::vector<ShadowCaster>& casters,
                                          const std::vector<Aabb>& ground, float strength);

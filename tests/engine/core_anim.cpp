@@ -817,6 +817,35 @@ TEST_F(Twin, PartsStandStillOffScreenAndAreRightTheFirstFrameTheyMayBeSeen) {
   EXPECT_GT(seen, 0);
 }
 
+// A blob shadow reaches far down from its caster but little to the side: a rig walking out past
+// the edge of the screen culls its parts soon after the last of them leaves the view, while a rig
+// just above the top of the screen, whose blob may lie in view below it, keeps them posed.
+TEST_F(Twin, ABlobShadowKeepsPartsPosedOnlyWhereItMayBeSeen) {
+  json rig = strollingPerson(-40);
+  load({rig, camera(false)});
+  float lastDrawn = 0.f, firstBehind = 0.f;
+  for (int f = 0; f < 400 && firstBehind == 0.f; ++f) {
+    const bool lags = frame("Person", 0.02);
+    const float x = culled->at("Person").transform().localPosition().x;
+    if (drawnOnPlainSide("Person"))
+      lastDrawn = x;
+    else if (lags)
+      firstBehind = x;
+  }
+  ASSERT_LT(firstBehind, 0.f) << "the parts were culled off to the side";
+  EXPECT_LT(lastDrawn - firstBehind, 5.f) << "not a whole blob's fall beyond the screen's edge";
+
+  // Above the top of the screen (60 degrees high: 30 m away, its edge 18.3 m up), by less than
+  // a blob can fall.
+  rig = strollingPerson(0);
+  rig["transform"]["position"] = {0, 21, 30};
+  load({rig, camera(false)});
+  for (int f = 0; f < 5; ++f) {
+    EXPECT_FALSE(frame());
+    EXPECT_FALSE(drawnOnPlainSide("Person"));
+  }
+}
+
 // Whatever happens to the rig while its parts are culled, what it shows once seen is what the
 // unculled rig shows: a state entered while culled takes the unculled entry pose (blending in
 // from it), a finished state has left its last pose for the scripts, a rig switched off holds

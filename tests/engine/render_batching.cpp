@@ -205,7 +205,8 @@ TEST(BlobShadows, FollowTheCastersFootprintAndHeading) {
 
 // However a caster stands (turned, tipped over, stretched) and whatever lies below it, its blob's
 // corners stay within kShadowReachPerRadius x its culling sphere's radius + kShadowReachFixed of
-// that sphere's centre: what an animator that skips its parts off screen counts on.
+// that sphere's centre, and within that radius + kShadowReachUp of the segment from the centre to
+// kShadowReachDown below it: what an animator that skips its parts off screen counts on.
 TEST(BlobShadows, StayWithinTheirReachOfTheCaster) {
   std::mt19937 rng(7);
   auto uniform = [&](float lo, float hi) {
@@ -243,6 +244,12 @@ TEST(BlobShadows, StayWithinTheirReachOfTheCaster) {
       EXPECT_LE(glm::length(corner - centre),
                 radius * engine::kShadowReachPerRadius + engine::kShadowReachFixed + 1e-4f)
           << "caster " << i;
+    for (const glm::vec3& corner : blobs[0].corners) {
+      const float drop = std::clamp(centre.y - corner.y, 0.f, engine::kShadowReachDown);
+      EXPECT_LE(glm::length(corner - (centre - glm::vec3(0, drop, 0))),
+                radius * engine::kShadowReachPerRadius + engine::kShadowReachUp + 1e-4f)
+          << "caster " << i;
+    }
   }
   EXPECT_GT(placed, 200);
 }
