@@ -41,6 +41,7 @@ Engine::~Engine() {
   longLived_.clear();
   graveyard_.clear();
   if (pendingLoad_ && pendingLoad_->prepared.valid()) pendingLoad_->prepared.wait();
+  if (descReleased_.valid()) descReleased_.wait();
   g_current = previous_;
 }
 
@@ -635,6 +636,10 @@ void Engine::applyPendingLoad(bool atFrameStart) {
   pendingLoad_.reset();
   replaceWith(*desc, name);
   loadProgress_ = 1.f;
+  // Nothing built keeps a hold on the description: the last reference goes on a thread of its
+  // own, after the one before it (scene changes come seconds apart).
+  if (descReleased_.valid()) descReleased_.wait();
+  descReleased_ = std::async(std::launch::async, [d = std::move(desc)]() mutable { d.reset(); });
 }
 
 void Engine::destroyScene() {

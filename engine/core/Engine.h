@@ -238,6 +238,9 @@ class Engine {
   std::vector<RoutineEntry> routines_;
   bool routinesNeedSweep_ = false;
   std::optional<PendingLoad> pendingLoad_;
+  // The description of the scene last built, freed off the main loop: a level's is thousands of
+  // JSON values, a millisecond on the frame that builds it.
+  std::future<void> descReleased_;
   std::atomic<float> loadProgress_{1.f};
   bool deterministicLoads_ = true;
   std::vector<bool> focusEvents_;
