@@ -97,6 +97,24 @@ std::vector<Batch> buildStaticBatches(
     const std::function<void(const MeshRenderer&, const std::string&)>& onBadMesh) {
   std::map<BatchKey, Batch> byKey;
   if (bounds) bounds->clear();
+  // The built-in shapes' sizes are known before anything is built: each batch is given its
+  // whole size at once, where doubling as it fills copies (and faults in) megabytes for a level.
+  // Custom meshes, only known once built, grow it from there.
+  {
+    std::map<BatchKey, std::pair<std::size_t, std::size_t>> sizes;
+    for (const MeshRenderer* r : renderers) {
+      if (r->mesh == MeshKind::custom) continue;
+      const MeshData& mesh = builtinMesh(r->mesh);
+      auto& [vertices, indices] = sizes[batchKeyOf(*r)];
+      vertices += mesh.vertices.size();
+      indices += mesh.indices.size();
+    }
+    for (auto& [key, size] : sizes) {
+      Batch& b = byKey[key];
+      b.vertices.reserve(size.first);
+      b.indices.reserve(size.second);
+    }
+  }
   MeshData scratch;
   for (const MeshRenderer* r : renderers) {
     std::string error;
