@@ -281,6 +281,7 @@ class Reader {
       else
         fault(file, at + "/" + k, "unknown key '" + k + "' (position, rotation, scale)");
     }
+    o.orientation = Transform::fromEuler(o.rotation);
   }
 
   ComponentDesc component(const json& c, const fs::path& file, const std::string& at) {
@@ -431,7 +432,7 @@ class Builder : public FieldContext {
     o->tag = d.tag;
     o->setActiveFlag(d.active);
     o->transform().setLocalPosition(d.position);
-    o->transform().setLocalRotation(Transform::fromEuler(d.rotation));
+    o->transform().setLocalRotation(d.orientation);
     o->transform().setLocalScale(d.scale);
     if (!d.id.empty()) ids_.emplace(d.id, o.get());
     if (parent) parent->adopt(o);

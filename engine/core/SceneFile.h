@@ -48,6 +48,8 @@ struct ObjectDesc {
   std::string name, tag, id;
   bool active = true;
   glm::vec3 position{0.f}, rotation{0.f}, scale{1.f};
+  // `rotation` (degrees) as the quaternion the transform takes, worked out as the file is read.
+  glm::quat orientation{1.f, 0.f, 0.f, 0.f};
   std::vector<ComponentDesc> components;
   std::vector<ObjectDesc> children;
 };
