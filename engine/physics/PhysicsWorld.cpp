@@ -64,20 +64,6 @@ bool sameQuat(const glm::quat& a, const glm::quat& b) {
   return std::abs(glm::dot(a, b)) > 1.f - 1e-6f;
 }
 
-struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
-  RayCallback(const btVector3& a, const btVector3& b, QueryScope s)
-      : ClosestRayResultCallback(a, b), scope(s) {
-    m_flags |= kPreciseRays;
-  }
-  bool needsCollision(btBroadphaseProxy* proxy) const override { return queryWants(proxy, scope); }
-  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
-    child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-    return ClosestRayResultCallback::addSingleResult(r, normalInWorld);
-  }
-  QueryScope scope;
-  int child = -1;
-};
-
 // Adds to Bullet's pair cache the pairs of a broadphase box and the boxes it overlaps, as the
 // broadphase's own search for a box it moved does (that one is private to Bullet).
 struct NewPairs : btDbvt::ICollide {

@@ -235,17 +235,29 @@ constexpr unsigned kPreciseRays = btTriangleRaycastCallback::kF_UseGjkConvexCast
 // never count.
 bool queryWants(const btBroadphaseProxy* proxy, QueryScope scope);
 
-// A sweep's closest hit, as far as `scope` lets it see, with the triangle it hit (-1 for none).
-struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
-  SweepCallback(const btVector3& a, const btVector3& b, QueryScope s)
-      : ClosestConvexResultCallback(a, b), scope(s) {}
+// A query's closest hit, as far as `scope` lets it see, with the triangle it hit (-1 for none):
+// the same for Bullet's ray (RayCallback) and sweep (SweepCallback) result callbacks.
+template <class Closest, class Local>
+struct ScopedClosest : Closest {
+  ScopedClosest(const btVector3& a, const btVector3& b, QueryScope s) : Closest(a, b), scope(s) {}
   bool needsCollision(btBroadphaseProxy* proxy) const override { return queryWants(proxy, scope); }
-  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
+  btScalar addSingleResult(Local& r, bool normalInWorld) override {
     child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-    return ClosestConvexResultCallback::addSingleResult(r, normalInWorld);
+    return Closest::addSingleResult(r, normalInWorld);
   }
   QueryScope scope;
   int child = -1;
+};
+
+using SweepCallback = ScopedClosest<btCollisionWorld::ClosestConvexResultCallback,
+                                    btCollisionWorld::LocalConvexResult>;
+
+// Rays ask for Bullet's exact convex ray test (kPreciseRays).
+struct RayCallback
+    : ScopedClosest<btCollisionWorld::ClosestRayResultCallback, btCollisionWorld::LocalRayResult> {
+  RayCallback(const btVector3& a, const btVector3& b, QueryScope s) : ScopedClosest(a, b, s) {
+    m_flags |= kPreciseRays;
+  }
 };
 
 // The sphere swept from -> to against the world's static solids (cb's scope: staticOnly), with
