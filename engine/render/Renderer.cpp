@@ -132,8 +132,6 @@ void gather(const SceneObject& o, Gathered& g) {
     if (auto* r = dynamic_cast<const MeshRenderer*>(c.get())) {
       (r->isStatic ? g.statics : g.dynamics).push_back(r);
       if (r->castShadow) g.casters.push_back(r);
-    } else if (auto* cam = dynamic_cast<const Camera*>(c.get())) {
-      if (!g.camera) g.camera = cam;
     } else if (auto* l = dynamic_cast<const DirectionalLight*>(c.get())) {
       if (!g.light) g.light = l;
     } else if (auto* s = dynamic_cast<const SceneLighting*>(c.get())) {
@@ -609,6 +607,8 @@ struct Renderer::Impl {
     const glm::ivec2 fb = window.drawableSize();
     Gathered g;
     for (const SceneObject* root : engine.roots()) gather(*root, g);
+    // The camera the animators cull by: the first live one in scene order.
+    g.camera = Camera::drawing(engine);
 
     glViewport(0, 0, fb.x, fb.y);
     glDisable(GL_SCISSOR_TEST);
