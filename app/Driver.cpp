@@ -369,6 +369,9 @@ json Driver::handle(const std::string& line) {
       const glm::vec3 p = car.object().transform().position();
       answer["path"] = car.object().path();
       answer["position"] = {p.x, p.y, p.z};
+      // Heading in degrees as teleport takes it: 0 along +Z, 90 along +X.
+      const glm::vec3 f = car.object().transform().forward();
+      answer["yaw"] = glm::degrees(std::atan2(f.x, f.z));
       answer["kinematic"] = car.kinematic();
       answer["speed"] = car.speedKmh();
     } else if (cmd == "teleport") {
