@@ -1,7 +1,10 @@
 // The day reward popup: its day check at every menu visit, claims gated by the claim button and
 // by today's reward still being available, the video that brings the claim back, and the flag it
-// shares with the seven-day calendar.
+// shares with the seven-day calendar, and the words the video overlay gives for the rewards.
+#include <cctype>
+
 #include "engine/store/StoredDate.h"
+#include "game/ads/VideoCondition.h"
 #include "game/core/SavedKeys.h"
 #include "game/menu/MainMenu.h"
 #include "game/rewards/DailyScreens.h"
@@ -289,6 +292,22 @@ TEST(PopupHook, TheStoreDoesNotOpenWhileThePopupIsUp) {
   EXPECT_FALSE(game::dailyscreens::popupPanelShowing());
   menu.openStorePanel();
   EXPECT_TRUE(d.shown("Menu/Store"));
+}
+
+// ---------------------------------------------------------------- the video's words
+
+// The video overlay says "Watch to the end for " and the reward: each reward's words carry on that
+// sentence, so none starts with a capital.
+TEST(PopupVideoWords, TheRewardReadsOnAfterFor) {
+  EXPECT_EQ(game::videoConditionReward(VideoCondition::dailyrewarAd), "the day's reward");
+  EXPECT_EQ(game::videoConditionReward(VideoCondition::none), "");
+  for (const auto& [name, condition] : game::videoConditionNames()) {
+    if (condition == VideoCondition::none) continue;
+    SCOPED_TRACE(name);
+    const std::string words = game::videoConditionReward(condition);
+    ASSERT_FALSE(words.empty());
+    EXPECT_FALSE(std::isupper(static_cast<unsigned char>(words.front()))) << words;
+  }
 }
 
 }  // namespace
