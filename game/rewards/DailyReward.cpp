@@ -155,8 +155,8 @@ void DailyReward::claimReward(int day) {
   }
   checkDay(day);
   if (saved::DayRewardTaken.get(s) == 1) {
-    // Today's reward is taken, by the popup since this panel was put up: nothing is paid, and
-    // the panel turns to what the day check offers now.
+    // Today's reward is taken (the popup's claim takes it too, perhaps since this panel was put
+    // up): nothing is paid, and the panel turns to what the day check offers now.
     showOfferNow();
     return;
   }

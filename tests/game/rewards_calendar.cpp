@@ -439,7 +439,7 @@ TEST(CalendarPanel, CloseAndBackHideIt) {
   EXPECT_FALSE(d.shown(kPanel + "/WatchAd"));
   d.calendar().openRewardPanel();
   EXPECT_TRUE(d.shown(kPanel));
-  EXPECT_EQ(d.days(kPanel, "Day"), "1000000") << "as it stood";
+  EXPECT_EQ(d.days(kPanel, "Day"), "1000000") << "the day still due";
   d.calendar().backRewardBtn();
   EXPECT_FALSE(d.shown(kPanel));
 }
