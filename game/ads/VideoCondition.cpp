@@ -21,23 +21,23 @@ std::string videoConditionReward(VideoCondition c) {
     case VideoCondition::none:
       return "";
     case VideoCondition::isUnlockCarAds:
-      return "One video towards this car";
+      return "one video towards this car";
     case VideoCondition::isCoinsbyAds:
-      return "One video towards the coin offer";
+      return "one video towards the coin offer";
     case VideoCondition::freeCoins:
       return "100 coins";
     case VideoCondition::nextdayReward:
-      return "Tomorrow's reward today";
+      return "tomorrow's reward today";
     case VideoCondition::dailyrewarAd:
-      return "The day's reward";
+      return "the day's reward";
     case VideoCondition::is500coinsbyAd:
       return "500 coins";
     case VideoCondition::is2xcoinsbyAd:
-      return "Double coins";
+      return "double coins";
     case VideoCondition::unlockallcarad:
-      return "One video towards all cars";
+      return "one video towards all cars";
     case VideoCondition::skipLevel:
-      return "Skip this level";
+      return "skipping this level";
   }
   return "";
 }

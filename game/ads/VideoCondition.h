@@ -47,7 +47,8 @@ const std::vector<std::pair<std::string, VideoCondition>>& videoConditionNames()
 std::string videoConditionName(VideoCondition c);
 // The value named `text`; false, with `out` untouched, for any other text.
 bool parseVideoCondition(std::string_view text, VideoCondition& out);
-// What the player gets, in a few words, for the video overlay ("500 coins"); empty for none.
+// What the player gets, in a few words, for the video overlay ("500 coins"); empty for none. The
+// overlay puts them after "Watch to the end for ", so they read on in lower case.
 std::string videoConditionReward(VideoCondition c);
 
 }  // namespace game

@@ -5,6 +5,7 @@
 #include "engine/core/Engine.h"
 #include "engine/platform/Platform.h"
 #include "engine/store/SavedState.h"
+#include "engine/store/StoredDate.h"
 #include "game/core/SavedKeys.h"
 #include "game/rewards/DailyScreens.h"
 #include "game/rewards/DailySteps.h"
@@ -66,17 +67,7 @@ void DailyReward::onSceneStart() {
       saved::LastTaken1.set(s, 1);
     }
     checkReward();
-    if (saved::nextDayreward.get(s) == 1) {
-      // An offer armed earlier today (its claim was made offline) comes back on the day it
-      // offers, the stored next day, never an element past the seventh; and the day is recorded
-      // as if its predecessor had been opened, so the video grants exactly that day.
-      const int offered = saved::LastTaken1.get(s);
-      watchadnext->setActive(true);
-      showNextDayOffer(offered);
-      dayy = offered - 1;
-    } else {
-      watchadnext->setActive(false);  // no offer, so no day's element is touched
-    }
+    showArmedOffer();
     gameStart = true;
     isfirsttime = true;
   });
@@ -98,6 +89,21 @@ void DailyReward::checkReward() {
     for (auto& r : rewards) r->setActive(false);
   } else {
     giveGift(day);
+  }
+}
+
+// An offer armed earlier today (its claim was made offline, or the panel was left) comes back on
+// the day it offers, the stored next day, never an element past the seventh; and the day is
+// recorded as if its predecessor had been opened, so the video grants exactly that day.
+void DailyReward::showArmedOffer() {
+  auto& s = state();
+  if (saved::nextDayreward.get(s) == 1) {
+    const int offered = saved::LastTaken1.get(s);
+    watchadnext->setActive(true);
+    showNextDayOffer(offered);
+    dayy = offered - 1;
+  } else {
+    watchadnext->setActive(false);  // no offer, so no day's element is touched
   }
 }
 
@@ -147,9 +153,26 @@ void DailyReward::claimReward(int day) {
     watchadbtnNextclick();  // while the offer is armed every claim asks for its video
     return;
   }
-  // A control bound to a day outside the week is refused before anything is written, so the
-  // stored next day never leaves 1 to 7.
+  checkDay(day);
+  if (saved::DayRewardTaken.get(s) == 1) {
+    // Today's reward is taken (the popup's claim takes it too, perhaps since this panel was put
+    // up): nothing is paid, and the panel turns to what the day check offers now.
+    showOfferNow();
+    return;
+  }
+  claimDay(day);
+}
+
+// A control bound to a day outside the week is refused before anything is written, so the
+// stored next day never leaves 1 to 7.
+void DailyReward::checkDay(int day) {
   if (day < 1 || day > 7) throw engine::IndexOutOfRange("no reward for day " + std::to_string(day));
+}
+
+// The claim itself, also the next-day offer's grant, which pays with today's reward taken.
+void DailyReward::claimDay(int day) {
+  auto& s = state();
+  checkDay(day);
   saved::LastTaken1.set(s, day + 1);
   saved::DayRewardTaken.set(s, 1);
   rewards[dayy - 1]->setActive(false);
@@ -203,7 +226,7 @@ void DailyReward::giveSecondDayreward() {
   rewards[dayy]->setActive(false);
   disableRewards[dayy]->setActive(true);
   saved::nextDayreward.set(s, 0);
-  claimReward(dayy + 1);
+  claimDay(dayy + 1);
 }
 
 // This video's reward is routed to the day reward popup, which grants for it.
@@ -235,25 +258,30 @@ void DailyReward::backRewardBtn() {
   guard([&] { dailyrewardPanel->setActive(false); });
 }
 
+// The menu's CALENDAR control. The panel offers what the day check would offer now, never the
+// panel as it was left: the popup may have taken today's reward since, or the date moved on.
 void DailyReward::openRewardPanel() {
   dailyrewardPanel->setActive(true);
-  if (dayy >= 1) return;  // a day was given in this visit: the panel as it stands
-  // A later menu visit of the run (the first check skipped) or a check that opened nothing: what
-  // the first check would put up, without looking at the date, so that a claim here has its
-  // day's element to turn.
-  auto& s = state();
-  const int due = saved::LastTaken1.get(s);
-  if (saved::nextDayreward.get(s) == 1) {
-    watchadnext->setActive(true);
-    showNextDayOffer(due);
-    dayy = due - 1;
-  } else {
-    watchadnext->setActive(false);
-    if (saved::DayRewardTaken.get(s) != 1)
-      giveGift(due);
-    else
-      for (auto& r : rewards) r->setActive(false);
+  showOfferNow();
+}
+
+void DailyReward::showOfferNow() {
+  // Every day starts from its not-claimable look; the check then puts up the day it offers.
+  for (int i = 0; i < rewards.size(); ++i) {
+    rewards[i]->setActive(false);
+    daily::childAt(*rewards[i], 3).setActive(true);
+    disableRewards[i]->setActive(true);
+    adTag[i]->setActive(false);
   }
+  auto& s = state();
+  if (engine::StoredDate::tryParse(saved::PlayDate.get(s))) {
+    checkReward();
+  } else if (saved::DayRewardTaken.get(s) != 1) {
+    // A date the check cannot read is left for the run's first check, which stops on it; here
+    // the flag alone says whether today's reward is still there, as on the same date.
+    giveGift(saved::LastTaken1.get(s));
+  }
+  showArmedOffer();
 }
 
 }  // namespace game

@@ -5,6 +5,10 @@
 // or a car, in turn however many days were missed, and day 7 wraps to day 1. The first claim of a
 // run arms the next-day offer: the following day's reward at once, for a rewarded video.
 //
+// "DayRewardTaken" is shared with the day reward popup: a claim pays only while it is not 1 (the
+// next-day offer's video grant aside), so the two screens pay one reward a date between them,
+// and the menu's CALENDAR control (openRewardPanel) puts up what the day check would offer now.
+//
 // Who calls it: the engine (creation, scene start, the delayed sound), the scene's controls
 // ("DailyReward.<op>") and the ad service's route of the next-day video (giveSecondDayreward,
 // through `instance`). The menu asks whether its panel is showing through DailyScreens.h.
@@ -68,13 +72,17 @@ class DailyReward : public engine::Script {
   void videowatched();
   void closewatchAdPanel();
   void backRewardBtn();
-  void openRewardPanel();
-  void delay();  // the reward sound, 0.1 s after a coin day's claim
+  void openRewardPanel();  // the panel, on what the day check would offer now
+  void delay();            // the reward sound, 0.1 s after a coin day's claim
 
  private:
   engine::SavedState& state() const;
+  void checkDay(int day);
+  void claimDay(int day);
   void grant(int day);
   void showNextDayOffer(int offeredDay);
+  void showArmedOffer();  // the first check's last step: the armed offer, or no offer button
+  void showOfferNow();    // the panel as the day check would put it up now
 };
 
 }  // namespace game

@@ -5,6 +5,7 @@
 #include "engine/core/Engine.h"
 #include "engine/platform/Platform.h"
 #include "engine/store/SavedState.h"
+#include "engine/store/StoredDate.h"
 #include "game/core/SavedKeys.h"
 #include "game/menu/MainMenu.h"
 #include "game/rewards/DailyScreens.h"
@@ -72,7 +73,15 @@ void DailyRewardReward::checkReward() {
     auto& e = object().engine();
     auto& s = state();
     const int64_t now = daily::presentTicks(e);
-    const int64_t stored = saved::PlayDateReward.ticks(s);  // throws on a text that is not a number
+    const auto readable = engine::StoredDate::tryParse(saved::PlayDateReward.get(s));
+    if (!readable) {
+      // A text that is no stored date would stop this check at every visit and leave nothing
+      // to claim for good, videos watched included. It is written afresh, as a first visit
+      // writes it, and read as today's date; the day in turn is kept.
+      saved::PlayDateReward.setTicks(s, now);
+      if (!saved::LastTaken.exists(s)) saved::LastTaken.set(s, 1);
+    }
+    const int64_t stored = readable.value_or(now);
     lastTaken = saved::LastTaken.get(s);
     if (!daily::sameLocalDate(e, now, stored)) {
       // A new date, also backwards. The day in turn is not moved by the date, only by claims.
@@ -220,6 +229,7 @@ void DailyRewardReward::videowatched() {
     claimBtn->setActive(true);
     saved::DayRewardTaken.set(state(), 0);
     checkReward();
+    giveRewardBool = true;  // what the video promised: the day on offer, claimable at once
   });
 }
 

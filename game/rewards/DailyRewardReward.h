@@ -53,7 +53,8 @@ class DailyRewardReward : public engine::Script {
   int dayy = 0;       // the day on offer, set by giveGift
   int lastTaken = 0;  // the next day to offer, 1 to 7: loaded by the day check, set by a claim
   // Today's reward is still available: after a new date, or while "DayRewardTaken" is not 1.
-  // Set by the day check (false when it fails), cleared by a claim that pays.
+  // Set by the day check and by a watched video, cleared by a claim that pays. A stored date the
+  // check cannot read is written afresh with the present moment, so it never stays false for good.
   bool giveRewardBool = false;
 
   void onCreate() override;

@@ -338,6 +338,99 @@ TEST(CalendarPanel, OpenedOnALaterVisitItOffersTheDayDueOrNothingOnceTaken) {
   EXPECT_EQ(d.days(kPanel, "Day"), "0000000");
 }
 
+// The CALENDAR control after the popup took today's reward, in the visit whose check left a day
+// standing and on a later one: nothing to claim and a claim pays nothing; once the popup's video
+// gives the day back, the day due is offered and paid.
+TEST(CalendarPanel, ReopenedAfterThePopupsClaimItOffersOnlyWhatItsCheckWouldOfferNow) {
+  for (bool laterVisit : {false, true}) {
+    SCOPED_TRACE(laterVisit ? "a later visit" : "the visit that opened it");
+    DayWorld d({.ads = true});
+    d.started();
+    ASSERT_EQ(d.days(kPanel, "Day"), "1000000");
+    d.calendar().backRewardBtn();
+    d.popup().showPanel();
+    d.popup().giveSecondDayreward();
+    ASSERT_EQ(d.saved("coins"), 500);
+    d.popup().closeRewardPanel();
+    if (laterVisit) d.nextVisit();
+
+    d.calendar().openRewardPanel();
+    EXPECT_TRUE(d.shown(kPanel));
+    EXPECT_EQ(d.days(kPanel, "Day"), "0000000");
+    EXPECT_EQ(d.days(kPanel, "Off"), "1111111");
+    EXPECT_FALSE(d.shown(kPanel + "/WatchNext"));
+    d.calendar().claimReward(1);
+    EXPECT_EQ(d.saved("coins"), 500) << "one reward a date";
+    EXPECT_EQ(d.saved("LastTaken1"), 1);
+    EXPECT_EQ(d.saved("nextDayreward"), 0);
+    d.calendar().backRewardBtn();
+
+    d.popup().showPanel();
+    d.popup().watchadbtnclick();
+    ASSERT_TRUE(d.finishVideo());
+    d.popup().closeRewardPanel();
+    d.calendar().openRewardPanel();
+    EXPECT_EQ(d.days(kPanel, "Day"), "1000000");
+    d.calendar().claimReward(1);
+    EXPECT_EQ(d.saved("coins"), 1000);
+    EXPECT_EQ(d.saved("LastTaken1"), 2);
+  }
+}
+
+// The panel the run's first check opened is still up when the popup takes today's reward: its
+// claim pays nothing and the panel turns to what the check offers now. The next-day offer's
+// video pays whatever the flag says.
+TEST(CalendarClaim, WithTodaysRewardTakenAClaimPaysNothingButTheNextDayVideoStillPays) {
+  DayWorld d({.ads = true});
+  d.started();
+  d.popup().showPanel();
+  d.popup().giveSecondDayreward();
+  ASSERT_EQ(d.saved("DayRewardTaken"), 1);
+  d.calendar().claimReward(1);
+  EXPECT_EQ(d.saved("coins"), 500);
+  EXPECT_EQ(d.saved("LastTaken1"), 1);
+  EXPECT_EQ(d.days(kPanel, "Day"), "0000000");
+  EXPECT_TRUE(d.shown(off(1)));
+  d.seconds(0.2);
+  EXPECT_EQ(d.plays(kSound), 0);
+
+  d.clock(jan(2));
+  d.newRun();
+  d.seconds(1.5);
+  d.calendar().claimReward(1);  // the new date's claim arms the offer
+  ASSERT_EQ(d.saved("coins"), 1000);
+  d.calendar().watchadbtnNextclick();
+  ASSERT_TRUE(d.finishVideo());
+  EXPECT_EQ(d.saved("coins"), 2000) << "day 2 by the video, with today's reward taken";
+  EXPECT_EQ(d.saved("LastTaken1"), 3);
+}
+
+// Reopened after midnight, in the visit that armed the offer or a later one, the calendar sees the
+// new date as its check would: the untaken offer expires and the day in turn is a plain claim.
+TEST(CalendarPanel, ReopenedOnANewDateItOffersTheDayInTurn) {
+  for (bool laterVisit : {false, true}) {
+    SCOPED_TRACE(laterVisit ? "a later visit" : "the same visit");
+    DayWorld d;
+    d.started();
+    d.calendar().claimReward(1);  // armed, and today's reward taken
+    ASSERT_TRUE(d.shown(tag(2)));
+    d.clock(jan(2, 0, 5));
+    if (laterVisit) d.nextVisit();
+    d.calendar().openRewardPanel();
+    EXPECT_EQ(d.saved("nextDayreward"), 0);
+    EXPECT_EQ(d.saved("DayRewardTaken"), 0);
+    EXPECT_EQ(StoredDate::localDate(storedTicks(d), 0), (engine::CivilDate{2026, 1, 2}));
+    EXPECT_EQ(d.days(kPanel, "Day"), "0100000");
+    EXPECT_FALSE(d.shown(tag(2)));
+    EXPECT_TRUE(d.shown(day(2) + "/Part3")) << "its claim badge, not the video mark";
+    EXPECT_FALSE(d.shown(kPanel + "/WatchNext"));
+    d.calendar().claimReward(2);
+    EXPECT_EQ(d.saved("coins"), 1500);
+    EXPECT_EQ(d.saved("LastTaken1"), 3);
+    EXPECT_EQ(d.saved("nextDayreward"), 0);
+  }
+}
+
 TEST(CalendarPanel, CloseAndBackHideIt) {
   DayWorld d;
   d.started();
@@ -346,7 +439,7 @@ TEST(CalendarPanel, CloseAndBackHideIt) {
   EXPECT_FALSE(d.shown(kPanel + "/WatchAd"));
   d.calendar().openRewardPanel();
   EXPECT_TRUE(d.shown(kPanel));
-  EXPECT_EQ(d.days(kPanel, "Day"), "1000000") << "as it stood";
+  EXPECT_EQ(d.days(kPanel, "Day"), "1000000") << "the day still due";
   d.calendar().backRewardBtn();
   EXPECT_FALSE(d.shown(kPanel));
 }

@@ -1,7 +1,10 @@
 // The day reward popup: its day check at every menu visit, claims gated by the claim button and
 // by today's reward still being available, the video that brings the claim back, and the flag it
-// shares with the seven-day calendar.
+// shares with the seven-day calendar, and the words the video overlay gives for the rewards.
+#include <cctype>
+
 #include "engine/store/StoredDate.h"
+#include "game/ads/VideoCondition.h"
 #include "game/core/SavedKeys.h"
 #include "game/menu/MainMenu.h"
 #include "game/rewards/DailyScreens.h"
@@ -67,19 +70,48 @@ TEST(PopupCheck, ANewDateClearsTheTakenFlagAtTheNextVisitAndLeavesTheDayInTurn) 
   }
 }
 
-TEST(PopupCheck, AStoredDateThatIsNotANumberEndsTheCheckAndNothingCanBeClaimed) {
-  DayWorld d({.calendar = false});
-  d.w.save.setText("PlayDateReward", "12:00");
-  d.w.save.setInt("LastTaken", 4);
-  d.started();
-  EXPECT_EQ(d.popup().lastTaken, 0) << "ended before it was loaded";
-  EXPECT_EQ(d.text("PlayDateReward"), "12:00");
-  EXPECT_FALSE(d.has("DayRewardTaken"));
-  EXPECT_FALSE(d.popup().giveRewardBool);
-  d.popup().giveGift(4);
-  d.popup().giveSecondDayreward();
-  EXPECT_EQ(d.saved("coins"), 0);
-  EXPECT_EQ(d.saved("LastTaken"), 4);
+// A stored date that cannot be read is written afresh with the present moment, as a first visit
+// writes it, and read as today's; the day in turn is kept (day 1 when there is none). The popup
+// then pays its day, and after its video the next, as with any readable date.
+TEST(PopupCheck, AStoredDateThatCannotBeReadIsWrittenAfreshAndClaimsAndVideosPay) {
+  struct Case {
+    const char* text;
+    int lastTaken;  // 0: absent
+    int taken;
+    int first, second;  // the coins of the first claim, and of the claim after the video
+  } cases[] = {
+      {"12:00", 4, 0, 2000, 3000},
+      {"", 4, 0, 2000, 3000},
+      {"99999999999999999999", 5, 0, 3000, 4000},  // past 64 bits
+      {"yesterday", 0, 0, 500, 1000},
+      {"-", 2, 1, 0, 1000},  // taken today: the video brings the claim
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("\"") + c.text + "\"");
+    DayWorld d({.ads = true, .calendar = false});
+    d.clock(jan(3, 9));
+    d.w.save.setText("PlayDateReward", c.text);
+    if (c.lastTaken) d.w.save.setInt("LastTaken", c.lastTaken);
+    d.w.save.setInt("DayRewardTaken", c.taken);
+    d.started();
+    const auto stored = StoredDate::tryParse(d.text("PlayDateReward"));
+    ASSERT_TRUE(stored.has_value()) << d.text("PlayDateReward");
+    EXPECT_EQ(StoredDate::localDate(*stored, 0), (engine::CivilDate{2026, 1, 3}));
+    const int day = c.lastTaken ? c.lastTaken : 1;
+    EXPECT_EQ(d.saved("LastTaken"), day);
+    EXPECT_EQ(d.saved("DayRewardTaken"), c.taken) << "read as today's date, not a new one";
+    EXPECT_EQ(d.popup().giveRewardBool, c.taken == 0);
+
+    d.popup().showPanel();
+    EXPECT_EQ(d.days(kPanel, "Day"), onOffer(day));
+    d.popup().giveSecondDayreward();
+    EXPECT_EQ(d.saved("coins"), c.first);
+    EXPECT_TRUE(d.shown(kWatch));
+    d.popup().giveSecondDayreward();  // the watch button is up: its video
+    ASSERT_TRUE(d.finishVideo());
+    d.popup().giveSecondDayreward();
+    EXPECT_EQ(d.saved("coins"), c.first + c.second) << "the video's claim pays";
+  }
 }
 
 // ---------------------------------------------------------------- claims
@@ -260,6 +292,22 @@ TEST(PopupHook, TheStoreDoesNotOpenWhileThePopupIsUp) {
   EXPECT_FALSE(game::dailyscreens::popupPanelShowing());
   menu.openStorePanel();
   EXPECT_TRUE(d.shown("Menu/Store"));
+}
+
+// ---------------------------------------------------------------- the video's words
+
+// The video overlay says "Watch to the end for " and the reward: each reward's words carry on that
+// sentence, so none starts with a capital.
+TEST(PopupVideoWords, TheRewardReadsOnAfterFor) {
+  EXPECT_EQ(game::videoConditionReward(VideoCondition::dailyrewarAd), "the day's reward");
+  EXPECT_EQ(game::videoConditionReward(VideoCondition::none), "");
+  for (const auto& [name, condition] : game::videoConditionNames()) {
+    if (condition == VideoCondition::none) continue;
+    SCOPED_TRACE(name);
+    const std::string words = game::videoConditionReward(condition);
+    ASSERT_FALSE(words.empty());
+    EXPECT_FALSE(std::isupper(static_cast<unsigned char>(words.front()))) << words;
+  }
 }
 
 }  // namespace

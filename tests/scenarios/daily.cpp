@@ -4,6 +4,7 @@
 // set back; and the day reward popup's claim, its video and the claim it brings back.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,12 +21,15 @@ std::string calendarDay(int k) { return kCalendar + "Days/Day" + std::to_string(
 std::string popupDay(int k) { return kPopup + "Days/Day" + std::to_string(k) + "/"; }
 
 // One run of the game on the shared data folder at a moment of local time, on wifi, with the
-// rewarded videos filling; it returns once the menu is up and the ad service has its video.
+// rewarded videos filling; it returns once the menu is up and the ad service has its video. The
+// set-up commands go in during the splash, before the menu's screens look at the saved state.
 class GameRun {
  public:
-  GameRun(const scenario::fs::path& data, const std::string& clock)
+  GameRun(const scenario::fs::path& data, const std::string& clock,
+          const std::vector<std::string>& setUp = {})
       : taxi({"--data-dir", data.string(), "--clock", clock, "--network", "wifi"}) {
     taxi.ok("ads rewarded fill");
+    for (auto& command : setUp) taxi.ok(command);
     EXPECT_EQ(taxi.ok("wait 3.5")["scene"], "MainMenu");
   }
 
@@ -189,6 +193,105 @@ TEST_F(DailyRewards, ThePopupClaimsThenBringsItsClaimBackForAVideo) {
   EXPECT_FALSE(run.shown("Canvas/DayRewardPanel"));
   EXPECT_TRUE(run.shown("Canvas/MainPanel"));
   EXPECT_EQ(run.taxi.finish(), 0);
+}
+
+// Both screens pay from one daily flag: whichever claims first on a date takes it, and the other
+// pays nothing more that date, in either order, also when the clock was set back. A popup video
+// gives the day's reward back, and still does when the popup's stored date could not be read.
+TEST_F(DailyRewards, BothScreensOverDatedRunsPayOneRewardADate) {
+  auto popupClaim = [](GameRun& run) {
+    run.taxi.ok("press showPanel");
+    run.taxi.ok("press giveSecondDayreward");
+  };
+  // The CALENDAR control on the main panel, then a claim on whatever day it offers, if any.
+  auto calendarAgain = [](GameRun& run, int day) {
+    run.taxi.ok("press DailyRewardReward.closeRewardPanel");
+    run.taxi.ok("press openRewardPanel");
+    EXPECT_TRUE(run.shown("Canvas/CalendarPanel"));
+    EXPECT_TRUE(run.bound("DailyReward.claimReward").empty()) << "today's reward is taken";
+    run.taxi.send("press claimReward " + std::to_string(day));  // no such button: refused
+    run.taxi.ok("call DailyReward claimReward " + std::to_string(day));
+  };
+  struct DatedRun {
+    const char* what;
+    const char* clock;
+    std::vector<std::string> setUp;
+    std::function<void(GameRun&)> play;
+    int paid;  // the coins this run paid
+  } runs[] = {
+      {"the popup, then the calendar reopened",
+       "2026-03-02T10:00:00",
+       {},
+       [&](GameRun& run) {
+         run.taxi.ok("press DailyReward.backRewardBtn");  // its day 1 left standing
+         popupClaim(run);                                 // day 1: 500
+         calendarAgain(run, 1);
+       },
+       500},
+      {"the calendar, then the popup",
+       "2026-03-03T10:00:00",
+       {},
+       [&](GameRun& run) {
+         run.taxi.ok("press claimReward 1");  // 500, and the next-day offer armed
+         run.taxi.ok("press DailyReward.backRewardBtn");
+         popupClaim(run);
+         EXPECT_TRUE(run.shown(kPopup + "Watch")) << "its claim turned to a video";
+       },
+       500},
+      {"the clock set back: the calendar, then the popup",
+       "2026-03-01T10:00:00",
+       {},
+       [&](GameRun& run) {
+         EXPECT_EQ(run.saved("nextDayreward"), 0) << "the offer expired on the new date";
+         run.taxi.ok("press claimReward 2");  // 1000
+         run.taxi.ok("press DailyReward.backRewardBtn");
+         popupClaim(run);
+       },
+       1000},
+      {"the clock set back again: the popup, then the calendar reopened",
+       "2026-02-27T10:00:00",
+       {},
+       [&](GameRun& run) {
+         run.taxi.ok("press DailyReward.backRewardBtn");  // day 3 left standing
+         popupClaim(run);                                 // its day 2: 1000
+         calendarAgain(run, 3);
+         EXPECT_EQ(run.saved("car2"), 0);
+       },
+       1000},
+      {"an unreadable popup date: the calendar, then the popup's video and claim",
+       "2026-03-04T10:00:00",
+       {"set-text PlayDateReward yesterday"},
+       [&](GameRun& run) {
+         const std::string date = run.taxi.ok("get PlayDateReward")["text"];
+         EXPECT_EQ(date.find_first_not_of("-0123456789"), std::string::npos)
+             << "written afresh as a stored date: " << date;
+         run.taxi.ok("press claimReward 3");  // car 2, no coins
+         EXPECT_EQ(run.saved("car2"), 1);
+         run.taxi.ok("press DailyReward.backRewardBtn");
+         popupClaim(run);  // taken today by the calendar: the video is offered instead
+         run.taxi.ok("press DailyRewardReward.watchadbtnclick");
+         run.watchVideo();
+         run.taxi.ok("press giveSecondDayreward");  // its day 3, car 2 already had: 2000
+       },
+       2000},
+      {"the same date again: the repaired date reads as today",
+       "2026-03-04T20:00:00",
+       {},
+       [&](GameRun& run) {
+         EXPECT_FALSE(run.shown("Canvas/CalendarPanel"));
+         popupClaim(run);
+         EXPECT_TRUE(run.shown(kPopup + "Watch")) << "today's reward is taken";
+       },
+       0},
+  };
+  for (auto& r : runs) {
+    SCOPED_TRACE(std::string(r.what) + " at " + r.clock);
+    GameRun run(data, r.clock, r.setUp);
+    const int before = run.saved("coins");
+    r.play(run);
+    EXPECT_EQ(run.saved("coins") - before, r.paid);
+    EXPECT_EQ(run.taxi.finish(), 0);
+  }
 }
 
 }  // namespace
