@@ -40,10 +40,19 @@ PROMO = Controller("InHouseAds", "inHouseAds")
 # follows the car and carries the camera itself.
 FOLLOW_CAM = "CameraRig"
 FOLLOW_CAM_INNER = "CameraRig"
+# The camera that circles the taxi behind the result panels (tools/make_scenes.py, gameplay()).
+ORBIT_CAM = "OrbitCamera"
 
 # A star the result does not light keeps this; the controller paints the lit ones yellow.
 STAR_UNLIT = "#16202aff"
 HUD_BACK = "#0b1118b0"
+# Behind the result panels the city carries on, seen from the orbiting camera: dimmed to about
+# two fifths of its light, so the opaque card reads clearly over it and the city still shows.
+# The fail picture stays up under the fail panel and its tint already takes half the light, so
+# the fail panel's own backdrop adds only what is missing.
+RESULT_DIM = "#0b111899"
+FAIL_PICTURE_DIM = "#2a0b0b80"
+FAIL_DIM = "#0b111833"
 
 # What the promotion cards call each promoted game of the build settings.
 PROMOTED_NAMES = {
@@ -164,10 +173,11 @@ def congrats_panel():
 
 def fail_picture():
     return node("FailImg", stretch(), active=False, children=[
-        blocker("#2a0b0b80"),
-        node("Banner", box(C, -460, -130, 920, 260), image(RED), pop_in(0.5), children=[
-            text("Title", box(T, -440, 50, 880, 110), "MISSION FAILED", 80, WHITE),
-            text("Subtitle", box(T, -440, 164, 880, 50), "Better luck on the next ride.", 32,
+        blocker(FAIL_PICTURE_DIM),
+        # No wider than the fail panel's card, which comes up over it and hides it whole.
+        node("Banner", box(C, -400, -130, 800, 260), image(RED), pop_in(0.5), children=[
+            text("Title", box(T, -380, 50, 760, 110), "MISSION FAILED", 80, WHITE),
+            text("Subtitle", box(T, -380, 164, 760, 50), "Better luck on the next ride.", 32,
                  WHITE),
         ]),
     ])
@@ -192,7 +202,7 @@ def complete_panel():
         node(f"Star{k}", box(TL, (k - 1) * 135, 0, 110, 110), image(STAR_UNLIT, "star"))
         for k in (1, 2, 3)])
     return node("CompletePanel", stretch(), active=False, children=[
-        blocker(DIM),
+        blocker(RESULT_DIM),
         result_card("LEVEL COMPLETE!", YELLOW, [
             stars,
             coin_total(222),
@@ -207,9 +217,11 @@ def complete_panel():
 
 def fail_panel():
     return node("FailPanel", stretch(), active=False, children=[
-        blocker(DIM),
+        blocker(FAIL_DIM),
         result_card("LEVEL FAILED", RED, [
-            coin_total(116),
+            # Why the level was lost: the controller writes it as the level fails.
+            text("Reason", box(T, -400, 96, 800, 48), "", 34, WHITE),
+            coin_total(166),
             video_button("FreeCoins", box(T, -390, 262, 380, 110), "get500CoinsByAds",
                          "FREE COINS", "+500"),
             video_button("Skip", box(T, 10, 262, 380, 110), "skipLevelClick", "SKIP LEVEL",
@@ -311,6 +323,8 @@ def controller_fields():
         "totaltxtF": fail + "Coins/Total",
         "totaltxtC": complete + "Coins/Total",
         "promoFullPanel": ui + "PromoFullPanel",
+        "orbitCam": ORBIT_CAM,
+        "failReasonTxt": fail + "Reason",
         "settingPanel": ui + "SettingPanel",
         **settings_fields(ui + "SettingPanel"),
     }

@@ -211,12 +211,14 @@ def level_pages(n):
                               box(C, left + col * (size + gap), top + row * (size + gap), size,
                                   size),
                               children=[
+                                  # Both looks read "LEVEL" before the number, as a
+                                  # player reads them: the open one with its number big.
                                   button("Open", stretch(), YELLOW, "levelOpen", number,
                                          active=number == 1, children=[
-                                             text("Number", stretch(0, 10, 0, 50), str(number),
-                                                  72, INK),
-                                             text("Word", box(B, -80, -56, 160, 40), "LEVEL",
-                                                  24, INK)]),
+                                             text("Word", box(T, -80, 16, 160, 40), "LEVEL",
+                                                  24, INK),
+                                             text("Number", stretch(0, 56, 0, 10), str(number),
+                                                  72, INK)]),
                                   node("Locked", stretch(), image(KEY), active=number != 1,
                                        children=[
                                            icon("Lock", box(T, -36, 28, 72, 72), "lock", MUTED),

@@ -206,14 +206,16 @@ def driving_controls():
     }]}
 
 
+# The driving view: what the camera rig and the level's orbiting camera both see through.
+VIEW = {"fieldOfView": 60, "nearClip": 0.2, "farClip": 600, "backgroundColor": "#9fd3f0ff"}
+
+
 def world_objects():
     """Camera rig, sun, sky and fog shared by the driving scenes."""
     return [
         {"name": "CameraRig", "transform": {"position": [0, 3, -7]},
          "components": [{"type": "CarCamera", "fields": {}},
-                        {"type": "Camera", "fields": {"fieldOfView": 60, "nearClip": 0.2,
-                                                      "farClip": 600,
-                                                      "backgroundColor": "#9fd3f0ff"}}]},
+                        {"type": "Camera", "fields": dict(VIEW)}]},
         {"name": "Sun", "components": [
             {"type": "DirectionalLight", "fields": {"direction": [-0.4, -1.0, 0.3],
                                                     "color": "#fff4e0ff", "intensity": 1.0}},
@@ -236,6 +238,12 @@ def gameplay():
     n = level_count()
     return {"scene": "GamePlay", "objects": [
         {"include": "ui/level_panels.json"},
+        # Behind the result panels the level controller switches this on where the player's view
+        # was, and it circles the taxi. It comes before every other camera of the scene, so it
+        # takes the view from whichever one is drawing then (the rig, or a pick-up shot).
+        {"name": "OrbitCamera", "active": False,
+         "components": [{"type": "Camera", "fields": dict(VIEW)},
+                        {"type": "CameraRotate", "fields": {"speedMod": 0.5}}]},
         {"name": "Levelloading", "components": [{"type": "Levelloading", "fields": {
             "Levels": [f"Levels/Level{i}" for i in range(1, n + 1)],
             "Players": [f"Players/{c}" for c in cars],

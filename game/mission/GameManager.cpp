@@ -55,6 +55,8 @@ TAXI_DESCRIBE(GameManager) {
   d.field("totaltxtF", &GameManager::totaltxtF);
   d.field("totaltxtC", &GameManager::totaltxtC);
   d.field("promoFullPanel", &GameManager::promoFullPanel);
+  d.field("orbitCam", &GameManager::orbitCam);
+  d.field("failReasonTxt", &GameManager::failReasonTxt);
 
   describeSettingsPanel(d);
 

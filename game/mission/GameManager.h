@@ -4,16 +4,17 @@
 // What it owns: the level start (low-end adaptations, music volume, the countdown 0.2 s later,
 // the level-start event), focus, the picked-up and dropped-off messages and the hand-back of the
 // driving camera and of the chain of points after each, freezing and releasing the car, the pause
-// panel, leaving the level (restart, home, next), completion with its stars and coins, failure,
-// the three rewarded videos of the result and pause panels, and the level's copy of the settings
-// panel.
+// panel, leaving the level (restart, home, next), completion (once a scene) with its stars and
+// coins, failure with its reason on the fail panel, the camera that circles the taxi behind both
+// result panels, the three rewarded videos of the result and pause panels, and the level's copy
+// of the settings panel.
 //
 // Who calls it: the scene's buttons ("GameManager.<op>"), the engine (creation, scene start,
 // focus, delayed calls), the level loader (`player`), the points and the taxi's contact handler
-// (stopPlayer, activateFadeDrop, levelCompleted, levelFailed, controlPanel, healthTxt,
-// isComplete, pickdrop), the passengers (activateFade), the countdown (isComplete, isPause,
-// levelFailed, timerTxt) and the ad service's reward routes (give500coinsreward,
-// give2xcoinsreward, skipLevel through `instance`).
+// (stopPlayer, activateFadeDrop, levelCompleted, levelFailed with its reason, controlPanel,
+// healthTxt, isComplete, pickdrop), the passengers (activateFade), the countdown (isComplete,
+// isPause, levelFailed with its reason, timerTxt) and the ad service's reward routes
+// (give500coinsreward, give2xcoinsreward, skipLevel through `instance`).
 //
 // Every operation runs its steps under engine::guard: a missing reference ends that operation
 // silently and the steps done stay done. The one exception is openSettingPanel, which has no
@@ -82,6 +83,10 @@ class GameManager : public engine::Script, public SettingsPanel {
   Text totaltxtF;
   Text totaltxtC;
   Object promoFullPanel;  // cross-promotion, shown instead of a level after the last one
+  // A camera stored switched off, with CameraRotate: behind the result panels it takes over from
+  // the camera the player was looking through and circles the taxi, so the city still shows.
+  Object orbitCam;
+  Text failReasonTxt;  // under the fail panel's title: why the level was lost
   // settingPanel and the other settings fields come from SettingsPanel.
 
   void onCreate() override;
@@ -135,6 +140,13 @@ class GameManager : public engine::Script, public SettingsPanel {
   void tiltControl(bool isSound);
   void setControl(bool steering, bool button, bool tilt, int index);
 
+  // Why a level is lost, as the fail panel says it.
+  enum class FailReason { timeIsUp, tooManyHits, pedestrianHit };
+  static const char* failReasonText(FailReason why);
+  // levelFailed from a path that knows why: the countdown, the fifth obstacle hit, a pedestrian.
+  // The panel keeps the reason of the first failure; a later one repeats everything else.
+  void levelFailed(FailReason why);
+
   // Number of levels the results compare against: the menu's count, or, in a level scene that
   // was started without the menu (totalLevels still 0), the entries of the loader's Levels.
   static int levelCount();
@@ -149,6 +161,9 @@ class GameManager : public engine::Script, public SettingsPanel {
   void setKinematic(bool on);
   void chooseSteering(const SteeringMode& mode, bool isSound);
   int addCoins(long long amount);  // saturates at the saved range; returns the new balance
+  void orbitTheTaxi();
+  bool completed_ = false;    // levelCompleted has paid and logged this scene's completion
+  bool reasonGiven_ = false;  // failReasonTxt holds the reason of this level's first failure
   engine::SavedState& state() const;
 };
 

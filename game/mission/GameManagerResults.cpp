@@ -6,13 +6,16 @@
 
 #include "engine/audio/Audio.h"
 #include "engine/core/Engine.h"
+#include "engine/render/Camera.h"
 #include "engine/store/SavedState.h"
 #include "game/ads/Ads_Manager.h"
 #include "game/core/AnalyticsManager.h"
 #include "game/core/Levelloading.h"
 #include "game/core/SavedKeys.h"
 #include "game/menu/MainMenu.h"
+#include "game/mission/CameraRotate.h"
 #include "game/mission/GameManager.h"
+#include "game/mission/Need.h"
 #include "game/mission/PlayerCollision.h"
 #include "game/mission/timer.h"
 #include "game/rewards/SavedInt.h"
@@ -37,7 +40,14 @@ int GameManager::addCoins(long long amount) {
 
 // ---------------------------------------------------------------- completion
 
+// A level completes once: driving out of the last drop-off and back in lets the passengers out
+// again, but pays nothing and logs nothing. The controls stay hidden, as completion left them.
 void GameManager::levelCompleted() {
+  if (completed_) {
+    guard([&] { controlPanel->setActive(false); });
+    return;
+  }
+  completed_ = true;
   guard([&] {
     giveStars();
     controlPanel->setActive(false);
@@ -73,7 +83,24 @@ void GameManager::giveStars() {
   });
 }
 
+// Behind either result panel the city carries on, dimmed by the panel's backdrop, seen from a
+// camera that circles the taxi. It starts where the player's view was, so the picture does not
+// jump, and it comes first in the scene, so it takes the view from any camera still drawing.
+void GameManager::orbitTheTaxi() {
+  if (orbitCam->activeSelf()) return;  // already circling: a level that fails after it completes
+  need<CameraRotate>(*orbitCam).target = player;
+  if (const engine::Camera* view = engine::Camera::drawing(object().engine())) {
+    engine::Transform& t = orbitCam->transform();
+    t.setPosition(view->object().transform().position());
+    t.setRotation(view->object().transform().rotation());
+    // A low-end device keeps the shorter view distance its driving camera was given.
+    need<engine::Camera>(*orbitCam).farClip = view->farClip;
+  }
+  orbitCam->setActive(true);
+}
+
 void GameManager::callCompletePanel() {
+  guard([&] { orbitTheTaxi(); });
   guard([&] {
     followCam->setActive(false);
     completePanel->setActive(true);
@@ -83,6 +110,27 @@ void GameManager::callCompletePanel() {
 }
 
 // ---------------------------------------------------------------- failure
+
+const char* GameManager::failReasonText(FailReason why) {
+  switch (why) {
+    case FailReason::timeIsUp:
+      return "TIME IS UP";
+    case FailReason::tooManyHits:
+      return "TOO MANY HITS";
+    case FailReason::pedestrianHit:
+      return "YOU HIT A PEDESTRIAN";
+  }
+  return "";
+}
+
+void GameManager::levelFailed(FailReason why) {
+  guard([&] {
+    if (reasonGiven_) return;
+    failReasonTxt->text = failReasonText(why);
+    reasonGiven_ = true;
+  });
+  levelFailed();
+}
 
 void GameManager::levelFailed() {
   // The countdown ends with the level, however it failed: a level lost in a collision would
@@ -98,6 +146,7 @@ void GameManager::levelFailed() {
 }
 
 void GameManager::callFailPanel() {
+  guard([&] { orbitTheTaxi(); });
   guard([&] {
     failPanel->setActive(true);
     totaltxtF->text = std::to_string(saved::coins.get(state()));

@@ -57,12 +57,12 @@ void PlayerCollision::onContact(const engine::Contact& contact) {
       // otherwise show a negative number of hits left.
       gm.healthTxt->text = std::to_string(std::max(0, kHitsAllowed - failIndex));
       if (failIndex == kHitsAllowed) {
-        gm.levelFailed();
+        gm.levelFailed(GameManager::FailReason::tooManyHits);
         gm.healthTxt->text = "0";
       }
     } else if (contact.otherTag == "Civilian") {
       need<engine::Animator>(*contact.other).setTrigger("Dead");
-      GameManager::instance->levelFailed();
+      GameManager::instance->levelFailed(GameManager::FailReason::pedestrianHit);
       // The taxi makes no further contacts: one pedestrian ends the level once.
       need<engine::Collider>(object()).setEnabled(false);
     }

@@ -45,7 +45,7 @@ engine::Routine timer::timerCheck() {
     if (level.isComplete || stopped_) co_return;  // the display keeps the last number counted
     if (timeLeft <= 0) {
       timerDisplay->text = "0";
-      level.levelFailed();
+      level.levelFailed(GameManager::FailReason::timeIsUp);
       co_return;
     }
     // While paused the display and the seconds hold; the ticks go on, so a resume counts within 1

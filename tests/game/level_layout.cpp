@@ -17,11 +17,12 @@ class LevelLayout : public ::testing::Test {
     w.engine->replaceScene(
         engine::loadSceneFile(gametest::fs::path(TAXI_SOURCE_DIR) / "scenes/ui/level_panels.json"));
     // The longest texts the level writes: a big balance on the three panels, the countdown's
-    // start value and the longer of the two messages.
+    // start value, the longer of the two messages and the longest reason for a failure.
     for (const char* panel : {"PausePanel", "CompletePanel", "FailPanel"})
       setText(std::string("LevelUI/") + panel + "/Card/Coins/Total", "9999999");
     setText("LevelUI/Hud/Time/Value", "100");
     setText("LevelUI/FadePanel/Message", "PASSENEGER DROPPED!!");
+    setText("LevelUI/FailPanel/Card/Reason", "YOU HIT A PEDESTRIAN");
   }
   void setText(const std::string& path, const std::string& text) {
     w.object(path).getComponent<engine::TextLabel>()->text = text;

@@ -11,10 +11,12 @@
 #include "engine/anim/Tween.h"
 #include "engine/audio/Audio.h"
 #include "engine/render/Camera.h"
+#include "engine/ui/Layout.h"
 #include "engine/ui/Widgets.h"
 #include "engine/vehicle/CarCamera.h"
 #include "engine/vehicle/DrivingControls.h"
 #include "engine/vehicle/VehicleSettings.h"
+#include "game/mission/CameraRotate.h"
 #include "game/mission/GameManager.h"
 #include "game/mission/timer.h"
 #include "tests/game/GameWorld.h"
@@ -52,6 +54,30 @@ class LevelScene : public ::testing::Test {
     auto* b = w.object(button).getComponent<engine::Button>();
     ASSERT_NE(b, nullptr) << button;
     ASSERT_TRUE(b->click()) << button << " did nothing";
+  }
+
+  void expectTheCityBehind(const std::string& panel) {
+    ASSERT_TRUE(at(panel).activeSelf());
+    const engine::Camera* drawing = engine::Camera::drawing(*w.engine);
+    ASSERT_NE(drawing, nullptr) << "a black screen behind the panel";
+    const auto* orbit = drawing->object().getComponent<game::CameraRotate>();
+    ASSERT_NE(orbit, nullptr) << drawing->object().path() << " does not circle";
+    EXPECT_EQ(orbit->target.get(), gm().player.get());
+    const glm::vec3 before = drawing->object().transform().position();
+    w.frames(60);
+    EXPECT_EQ(engine::Camera::drawing(*w.engine), drawing);
+    EXPECT_GT(glm::distance(drawing->object().transform().position(), before), 0.05f);
+
+    float light = 1;  // the share of the city's light that reaches the screen
+    std::function<void(const engine::SceneObject&)> walk = [&](const engine::SceneObject& o) {
+      if (!o.activeSelf()) return;
+      if (o.name == "Backdrop") light *= 1 - o.getComponent<engine::Image>()->color.a;
+      for (auto& ch : o.children()) walk(*ch);
+    };
+    walk(w.object("LevelUI"));
+    EXPECT_GT(light, 0.3f) << "the city hardly shows";
+    EXPECT_LT(light, 0.5f) << "the panel does not stand out from the city";
+    EXPECT_EQ(w.object(at(panel).path() + "/Card").getComponent<engine::Image>()->color.a, 1.f);
   }
 
   const int modeBefore = engine::VehicleSettings::mobileControllerMode;
@@ -223,17 +249,42 @@ TEST_F(LevelScene, TheMessageOpensWithItsAnimationsAndClosesTwoSecondsLater) {
 }
 
 TEST_F(LevelScene, TheEndOfALevelShowsItsPicturesPanelsAndSounds) {
-  call("levelFailed");
+  game::timer::instance->timeLeft = 0;  // the countdown fails the level at its next tick
+  w.frames(61);
   EXPECT_TRUE(at("failimg").activeSelf());
   EXPECT_EQ(gm().levelfailaudio->plays(), 1);
   w.frames(3 * 60 + 2);
   EXPECT_TRUE(at("failPanel").activeSelf());
   EXPECT_EQ(field("totaltxtF")["text"], "1234");
+  // Why, under the title of the fail panel.
+  ASSERT_NE(engine::types().find("GameManager")->field("failReasonTxt"), nullptr);
+  EXPECT_EQ(field("failReasonTxt")["text"], "TIME IS UP");
+  const auto& reason = at("failReasonTxt");
+  EXPECT_TRUE(reason.activeInHierarchy());
+  const auto& title = w.object("LevelUI/FailPanel/Card/Title");
+  ASSERT_EQ(reason.parent(), title.parent()) << "on the fail panel's card";
+  const glm::vec2 screen{1280, 720};
+  EXPECT_GE(engine::screenRect(reason, screen)->min.y, engine::screenRect(title, screen)->max.y);
 
   call("callCompletePanel");
   EXPECT_TRUE(at("completePanel").activeSelf());
   EXPECT_FALSE(at("followCam").activeSelf()) << "the driving camera rests behind the results";
   EXPECT_EQ(field("totaltxtC")["text"], "1234");
+}
+
+// Behind the complete and fail panels the city carries on: a camera circles the taxi, and what
+// the panels lay over it (with the fail picture that stays up under the fail panel) dims it but
+// lets it show. The cards themselves are opaque, so their words read the same over any picture.
+TEST_F(LevelScene, BehindTheCompletePanelTheCityShowsDimmedFromACameraCirclingTheTaxi) {
+  call("levelCompleted");
+  w.frames(4 * 60 + 2);
+  expectTheCityBehind("completePanel");
+}
+
+TEST_F(LevelScene, BehindTheFailPanelTheCityShowsDimmedFromACameraCirclingTheTaxi) {
+  call("levelFailed");
+  w.frames(3 * 60 + 2);
+  expectTheCityBehind("failPanel");
 }
 
 // Restart and Next load 5 s after the press, Home 7 s: the bar is nearly full at 5 s and still

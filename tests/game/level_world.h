@@ -1,6 +1,7 @@
 // LevelWorld: a headless level scene for one test. A compact stand-in for "GamePlay": the sound
 // and analytics services (the sound one optional), a "Level" object carrying GameManager with
-// every panel, text, star, sound and settings mark it names as children, the countdown on
+// every panel, text, star, sound, camera and settings mark it names as children ("OrbitCam", the
+// camera behind the result panels, ahead of the driving camera "FollowCam"), the countdown on
 // "Timer", and a loader that switches on the saved level and hands over the car ("Car", with a
 // RigidBody and PlayerCollision). Level 1 holds a two-stage chain: "Levels/L1/Stage1" (its point
 // registers it as the current stage) and "Levels/L1/Stage2", switched off. Optionally the ad
@@ -61,7 +62,11 @@ inline json levelObject() {
   json children = json::array();
   auto add = [&](json o) { children.push_back(std::move(o)); };
   const json fade = with("Tween", {{"property", "alpha"}, {"duration", 0.5}});
-  add(node("FollowCam", true, json::array(), {node("Inner", true, {with("Camera")})}));
+  // Before the driving camera, as in the shipped scene: once on, it is the one that draws.
+  add(node("OrbitCam", false, {with("Camera"), with("CameraRotate")}));
+  json follow = node("FollowCam", true, json::array(), {node("Inner", true, {with("Camera")})});
+  follow["transform"]["position"] = {0, 3, -7};  // behind and above the car at the start
+  add(follow);
   add(node("Deco1"));
   add(node("Deco2"));
   for (const char* panel : {"Loading", "Pause", "Complete", "Fail", "Congrats", "FailImg",
@@ -70,7 +75,7 @@ inline json levelObject() {
   add(node("Controls"));
   add(node("Fade", false, {fade}));
   add(node("FadeText", true, {with("TextLabel"), fade}));
-  for (const char* t : {"TimerTxt", "HealthTxt", "TotalP", "TotalF", "TotalC"})
+  for (const char* t : {"TimerTxt", "HealthTxt", "TotalP", "TotalF", "TotalC", "FailReason"})
     add(node(t, true, {with("TextLabel", {{"text", "?"}})}));
   for (const char* star : {"Star1", "Star2", "Star3"})
     add(node(star, true, {with("Image", {{"color", colour(kGrey)}})}));
@@ -106,6 +111,8 @@ inline json levelObject() {
       {"totaltxtF", "./TotalF"},
       {"totaltxtC", "./TotalC"},
       {"promoFullPanel", "./PromoFull"},
+      {"orbitCam", "./OrbitCam"},
+      {"failReasonTxt", "./FailReason"},
       {"settingPanel", "./Settings"},
       {"soundon", "./SoundOn"},
       {"soundoff", "./SoundOff"},

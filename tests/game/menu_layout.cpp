@@ -143,6 +143,37 @@ TEST_F(MenuLayout, EveryMenuPanelFitsEveryScreen) {
     });
 }
 
+// A level tile reads the same whether it is open or locked: "LEVEL" then its number, top to
+// bottom as a player reads it (the open tile shows the number big).
+TEST_F(MenuLayout, EveryLevelTileReadsLevelAndItsNumberOpenOrLocked) {
+  load("main_menu.json");
+  const glm::vec2 screen{1280, 720};
+  auto reads = [&](const engine::SceneObject& look) {
+    std::vector<std::pair<float, std::string>> words;
+    std::function<void(const engine::SceneObject&)> walk = [&](const engine::SceneObject& o) {
+      if (auto* l = o.getComponent<engine::TextLabel>())
+        words.push_back({engine::screenRect(o, screen)->center().y, l->text});
+      for (auto& ch : o.children()) walk(*ch);
+    };
+    walk(look);
+    std::sort(words.begin(), words.end());
+    std::string out;
+    for (auto& [y, word] : words) out += (out.empty() ? "" : " ") + word;
+    return out;
+  };
+  int tiles = 0;
+  w.engine->forEachObject([&](engine::SceneObject& o) {
+    if (o.name != "Open") return;
+    const engine::SceneObject& slot = *o.parent();
+    SCOPED_TRACE(slot.path());
+    const std::string want = "LEVEL " + slot.name.substr(std::string("Level").size());
+    EXPECT_EQ(reads(o), want);
+    EXPECT_EQ(reads(w.object(slot.path() + "/Locked")), want);
+    ++tiles;
+  });
+  EXPECT_GE(tiles, 3);
+}
+
 // The check itself must be able to fail: a label too long for its button, two buttons on top of
 // each other, a button off the screen's edge, one too small for a finger and one under a popup.
 TEST_F(MenuLayout, TheCheckFindsOverflowOverlapAndWidgetsOffScreen) {

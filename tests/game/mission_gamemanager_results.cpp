@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/Camera.h"
 #include "game/ads/RewardRoutes.h"
+#include "game/mission/CameraRotate.h"
 #include "tests/game/level_world.h"
 
 namespace {
@@ -97,6 +99,43 @@ TEST(LevelCompletion, PaysAndOpensTheNextLevelExceptOnTheLast) {
     EXPECT_FALSE(l.shown("Congrats"));
     EXPECT_FALSE(l.shown("FollowCam"));
     EXPECT_EQ(l.text("TotalC"), std::to_string(c.coinsAfter));
+  }
+}
+
+// Behind either result panel a camera still draws: the orbiting one, from where the driving
+// camera stood, circling the car at that distance and height.
+TEST(LevelResults, TheOrbitingCameraCarriesOnBehindEitherPanel) {
+  struct Case {
+    const char* name;
+    void (GameManager::*end)();
+    double panelAfter;
+    const char* panel;
+  } cases[] = {{"complete", &GameManager::levelCompleted, 4, "Complete"},
+               {"fail", &GameManager::levelFailed, 3, "Fail"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LevelWorld l;
+    l.started();
+    const glm::vec3 car = l.car().transform().position();
+    const glm::vec3 view = l.at("FollowCam").transform().position();
+    (l.gm().*c.end)();
+    l.seconds(c.panelAfter - 0.05);
+    EXPECT_FALSE(l.shown("OrbitCam")) << "the driving view until the panel comes";
+    l.seconds(0.1);
+    ASSERT_TRUE(l.shown(c.panel));
+    const engine::Camera* drawing = engine::Camera::drawing(*l.w.engine);
+    ASSERT_NE(drawing, nullptr) << "nothing draws behind the panel";
+    ASSERT_EQ(&drawing->object(), &l.at("OrbitCam"));
+    EXPECT_EQ(l.at("OrbitCam").getComponent<game::CameraRotate>()->target.get(), &l.car());
+    auto flat = [](glm::vec3 v) { return glm::vec2(v.x, v.z); };
+    const glm::vec3 start = l.at("OrbitCam").transform().position() - car;
+    EXPECT_NEAR(glm::distance(start, view - car), 0, 0.2f) << "starts where the view was";
+    l.seconds(4.5);  // a quarter of the circle at the base speed
+    const glm::vec3 later = l.at("OrbitCam").transform().position() - car;
+    EXPECT_NEAR(glm::dot(flat(later), flat(start)), 0, 0.5f) << "turned a quarter";
+    EXPECT_NEAR(glm::length(flat(later)), glm::length(flat(view - car)), 1e-3f);
+    EXPECT_NEAR(later.y, view.y - car.y, 1e-3f);
+    EXPECT_EQ(engine::Camera::drawing(*l.w.engine), drawing);
   }
 }
 

@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "game/menu/MainMenu.h"
 #include "game/mission/taxicalling.h"
+#include "game/mission/timer.h"
 #include "tests/game/mission_world.h"
 
 namespace {
@@ -125,6 +127,42 @@ TEST(FinalDropOff, LetsThePassengerOutAndCompletesTheLevel) {
   EXPECT_LT(glm::distance(m.position("Level/Stage2/Out1"), missiontest::kDropTarget), 0.21f);
 }
 
+// After the last drop-off the taxi can drive out of the point and back in: the passengers get
+// out again, but the level has completed once and pays and logs nothing more.
+TEST(FinalDropOff, EnteredAgainAfterTheLevelCompletedPaysAndLogsNothingMore) {
+  const int totalBefore = game::MainMenu::totalLevels;
+  game::MainMenu::totalLevels = 3;
+  {
+    MissionWorld m({.startAtDrop = true});
+    m.w.save.setInt("level", 1);
+    m.started();
+    auto completions = [] {
+      int n = 0;
+      for (auto& e : sdk::Analytics::eventsThisRun()) n += e == "LevelComplete1";
+      return n;
+    };
+    m.enter("Stage2/Point");
+    m.seconds(10);
+    ASSERT_TRUE(m.shown("UI/Complete"));
+    ASSERT_EQ(m.w.save.getInt("coins"), 100);
+    for (int again = 1; again <= 2; ++again) {
+      SCOPED_TRACE(again);
+      m.enter("Stage2/Point");
+      m.mark();
+      m.to(3.1);
+      EXPECT_EQ(m.message(), "PASSENEGER DROPPED!!");
+      m.to(12);
+      EXPECT_EQ(m.w.save.getInt("coins"), 100);
+      EXPECT_EQ(completions(), 1);
+      EXPECT_EQ(m.obj("UI/CompleteAudio").getComponent<engine::AudioSource>()->plays(), 1);
+      EXPECT_FALSE(m.shown("UI/Congrats"));
+      EXPECT_TRUE(m.shown("UI/Complete"));
+      EXPECT_FALSE(m.shown("UI/Controls")) << "the controls stay hidden after completion";
+    }
+  }
+  game::MainMenu::totalLevels = totalBefore;
+}
+
 // A drop-off's message asks the chain to move on twice, 2.5 s and 4 s after it opens. The first
 // moves past the drop-off; the second must leave the stage the player now drives to in place.
 TEST(DropOff, ThatLeadsOnReleasesTheCarAndKeepsTheNextStageUntilTheTaxiGetsThere) {
@@ -238,6 +276,40 @@ TEST(Pedestrian, AHitFailsTheLevelAtOnceWhateverTheObstacleHits) {
     EXPECT_EQ(m.handler().failIndex, before);
     m.seconds(0.1);
     EXPECT_EQ(m.animator("Level/Pedestrian").stateName(), "Fall");
+  }
+}
+
+// The fail panel says why the level was lost; a later failure (a pedestrian walking into the
+// taxi stopped after its fifth hit) keeps the first reason.
+TEST(LevelFailure, TheFailPanelSaysWhyTheLevelWasLost) {
+  struct Case {
+    const char* name;
+    void (*fail)(MissionWorld&);
+    const char* reason;
+  } cases[] = {
+      {"the countdown", [](MissionWorld&) { game::timer::instance->timeLeft = 1; }, "TIME IS UP"},
+      {"five hits",
+       [](MissionWorld& m) {
+         for (int i = 0; i < 5; ++i) m.hit("Obstacle");
+       },
+       "TOO MANY HITS"},
+      {"a pedestrian", [](MissionWorld& m) { m.hit("Pedestrian"); }, "YOU HIT A PEDESTRIAN"},
+      {"five hits, then a pedestrian",
+       [](MissionWorld& m) {
+         for (int i = 0; i < 5; ++i) m.hit("Obstacle");
+         m.seconds(1);
+         m.hit("Pedestrian");
+       },
+       "TOO MANY HITS"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MissionWorld m;
+    m.started();
+    c.fail(m);
+    m.seconds(5);
+    ASSERT_TRUE(m.shown("UI/Fail"));
+    EXPECT_EQ(m.text("FailReason"), c.reason);
   }
 }
 

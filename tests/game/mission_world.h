@@ -147,6 +147,7 @@ inline json controller() {
   children.push_back(node("FadeText", true, {with("TextLabel"), fade}));
   for (const char* t : {"TimerTxt", "HealthTxt", "TotalC", "TotalF"})
     children.push_back(node(t, true, {with("TextLabel", {{"text", "5"}})}));
+  children.push_back(node("FailReason", true, {with("TextLabel")}));
   for (const char* star : {"Star1", "Star2", "Star3"})
     children.push_back(node(star, true, {with("Image")}));
   for (const char* sound : {"CompleteAudio", "FailAudio"})
@@ -171,6 +172,7 @@ inline json controller() {
                        {"star3", "./Star3"},
                        {"levelcompleteaudio", "./CompleteAudio"},
                        {"levelfailaudio", "./FailAudio"},
+                       {"failReasonTxt", "./FailReason"},
                        {"player", "Taxi"}};
   return node("UI", true, {with("GameManager", fields)}, children);
 }

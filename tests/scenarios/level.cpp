@@ -1,5 +1,6 @@
-// Levels played through the real executable: from the menu's level button to the complete panel,
-// a level lost on the countdown, and the 500-coin video on the fail panel.
+// Levels played through the real executable: from the menu's level button to the complete panel
+// (and back into the last drop-off, which pays no more), a level lost on the countdown with its
+// reason on the fail panel, and the 500-coin video on the fail panel.
 #include <gtest/gtest.h>
 
 #include "tests/scenarios/DriverProcess.h"
@@ -46,6 +47,7 @@ TEST(PlayLevel, LevelOneFromItsButtonToTheCompletePanelWithThreeStars) {
   // Drive point to point the quick way: put the taxi inside each point the chain shows, and give
   // each stop time for its camera shot, the walk and the message.
   int stops = 0;
+  json last;  // the point entered last: at the end, the final drop-off
   auto completed = [&] {
     return showing(taxi, "GameManager", "congratsPanel") ||
            showing(taxi, "GameManager", "completePanel");
@@ -53,9 +55,9 @@ TEST(PlayLevel, LevelOneFromItsButtonToTheCompletePanelWithThreeStars) {
   while (!completed() && stops < 8) {
     const json points = taxi.ok("locate PickPoint")["objects"];
     ASSERT_EQ(points.size(), 1u) << "one point of the chain at a time: " << points;
-    const json at = points[0]["position"];
-    taxi.ok("teleport " + std::to_string(at[0].get<double>()) + " 0.6 " +
-            std::to_string(at[2].get<double>()));
+    last = points[0]["position"];
+    taxi.ok("teleport " + std::to_string(last[0].get<double>()) + " 0.6 " +
+            std::to_string(last[2].get<double>()));
     taxi.ok("wait 12");
     ++stops;
   }
@@ -76,6 +78,21 @@ TEST(PlayLevel, LevelOneFromItsButtonToTheCompletePanelWithThreeStars) {
   }
   EXPECT_TRUE(logged(taxi, "LevelComplete1")) << events(taxi);
   EXPECT_FALSE(logged(taxi, "LevelFail1")) << events(taxi);
+
+  // Out of the last drop-off and back in, twice: the level has completed and pays no more.
+  const std::string x = std::to_string(last[0].get<double>());
+  const double z = last[2].get<double>();
+  for (int again = 0; again < 2; ++again) {
+    taxi.ok("teleport " + x + " 0.6 " + std::to_string(z + 15));
+    taxi.ok("wait 1");
+    taxi.ok("teleport " + x + " 0.6 " + std::to_string(z));
+    taxi.ok("wait 10");
+  }
+  EXPECT_EQ(saved(taxi, "coins"), 100);
+  int completions = 0;
+  for (const auto& e : events(taxi)) completions += e == "LevelComplete1";
+  EXPECT_EQ(completions, 1) << events(taxi);
+  EXPECT_TRUE(showing(taxi, "GameManager", "completePanel"));
   EXPECT_EQ(taxi.finish(), 0);
 }
 
@@ -89,6 +106,7 @@ TEST(PlayLevel, ALevelLeftStandingIsLostOnTheCountdownAndItsVideoPaysOnce) {
   EXPECT_TRUE(showing(taxi, "GameManager", "failimg"));
   taxi.ok("wait 3.5");  // the fail panel comes 3 s after the failure
   EXPECT_TRUE(showing(taxi, "GameManager", "failPanel"));
+  EXPECT_EQ(taxi.ok("field GameManager failReasonTxt")["value"]["text"], "TIME IS UP");
   EXPECT_EQ(saved(taxi, "coins"), 0);
   EXPECT_EQ(saved(taxi, "Levels"), 0);
   int fails = 0;
