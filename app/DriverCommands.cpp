@@ -297,6 +297,13 @@ void setAutopilot(CommandCall& c) {
 
 // The driver itself.
 
+void listCommands(CommandCall& c) {
+  json commands = json::array();
+  for (const DriverCommand& row : c.driver.commands())
+    commands.push_back({{"name", row.name}, {"args", row.args}, {"help", row.help}});
+  c.answer["commands"] = commands;
+}
+
 void quitDriver(CommandCall& c) { c.driver.stop(); }
 
 }  // namespace
@@ -333,7 +340,10 @@ std::vector<DriverCommand> driverCommands() {
       {"focus", {"lost|gained"}, "the game loses or gains focus at the next frame", setFocus},
       {"network", {"none|mobile|wifi"}, "the device's network from now on", setNetwork},
       {"clock", {"2026-01-31T23:59:00"}, "sets the device's local clock", setClock},
-      {"utc-offset", {"+HH:MM"}, "sets the device's offset from UTC (+ or -)", setUtcOffset},
+      {"utc-offset",
+       {"+HH:MM"},
+       "sets the device's offset from UTC: +HH:MM, -HH:MM or Z",
+       setUtcOffset},
       {"events", {}, "answers events: the analytics event names of this run, in order", listEvents},
       {"audio", {}, "answers paused and sources: each source's path, plays, volume", describeAudio},
       {"platform", {}, "answers opened, quitRequested, screenNeverSleeps, log", describePlatform},
@@ -353,6 +363,10 @@ std::vector<DriverCommand> driverCommands() {
        "answers objects: active objects carrying that script, with path and position",
        locateClass},
       {"timescale", {}, "answers timescale", timeScale},
+      {"help",
+       {},
+       "answers commands: every command's name, argument forms and line of help",
+       listCommands},
       {"quit", {}, "ends the driver", quitDriver},
   };
 }
