@@ -56,6 +56,20 @@ fs::path App::findContent(const std::string& given) {
 }
 
 int App::open(std::string& message) {
+  if (int status = openPlatform(message)) return status;
+  openSavedState();
+  const fs::path content = findContent(options_.contentDir);
+  std::shared_ptr<engine::PreparedFonts> fonts;
+  if (int status = openWindowAndSound(content, fonts, message)) return status;
+  openEngine();
+  if (int status = openRenderer(content, std::move(fonts), message)) return status;
+  if (int status = openGame(message)) return status;
+  if (int status = startFirstScene(content, message)) return status;
+  lastFrame_ = std::chrono::steady_clock::now();
+  return 0;
+}
+
+int App::openPlatform(std::string& message) {
   // The device: the real one in the window, a fully controlled one headless so runs repeat.
   if (!options_.headless) host_ = std::make_unique<engine::HostPlatform>();
   platform_ = std::make_unique<engine::ControlledPlatform>(host_.get());
@@ -71,7 +85,10 @@ int App::open(std::string& message) {
     }
     platform_->setClock(*moment);
   }
+  return 0;
+}
 
+void App::openSavedState() {
   dataDir_ = options_.dataDir.empty() ? engine::HostPlatform::preferenceFolder()
                                       : fs::path(options_.dataDir);
   if (dataDir_.empty()) dataDir_ = fs::current_path() / "taxi-data";
@@ -86,39 +103,45 @@ int App::open(std::string& message) {
     // Analytics is never worth stopping the game for; its events are simply lost this run.
     platform_->logError(std::string("[analytics] ") + e.what() + "; events are not recorded");
   }
+}
 
-  const fs::path content = findContent(options_.contentDir);
-  std::shared_ptr<engine::PreparedFonts> fonts;
-  if (!options_.headless) {
-    // The UI font rasterises while the window opens, the two dearest steps of the start; the
-    // sound's library loads meanwhile too, for the audio backend made once the window is open.
-    mixerPreload_ = std::make_unique<engine::MixerBackend::Preload>();
-    fonts = std::make_shared<engine::PreparedFonts>(content / "assets/fonts/DejaVuSans.ttf");
-    try {
-      engine::WindowOptions windowOptions;
-      windowOptions.width = options_.windowWidth;
-      windowOptions.height = options_.windowHeight;
-      if (options_.msaa) windowOptions.samples = *options_.msaa;
-      windowOptions.gles = options_.gles;
-      window_ = std::make_unique<engine::Window>(input_, windowOptions);
-    } catch (const engine::WindowError& e) {
-      message = std::string("taxi: cannot open the game window (") + e.what() +
-                "); --headless runs the game without one";
-      return 1;
-    }
-    window_->onFocus = [this](bool focus) {
-      if (engine_) engine_->queueFocus(focus);
-    };
-    // The device opens on a thread of its own, behind the first frame; the music asked for
-    // meanwhile starts when it is ready (see MixerBackend.h).
-    audioBackend_ = std::make_unique<engine::MixerBackend>(
-        content / "assets", [platform](const std::string& line) { platform->logError(line); });
-  } else {
+int App::openWindowAndSound(const fs::path& content, std::shared_ptr<engine::PreparedFonts>& fonts,
+                            std::string& message) {
+  auto* platform = platform_.get();
+  if (options_.headless) {
     audioBackend_ = std::make_unique<engine::NullAudioBackend>();
     // No window to ask: the UI lays out (and the driver's pointers land) on a screen this size.
     input_.screenSize = {static_cast<float>(options_.windowWidth),
                          static_cast<float>(options_.windowHeight)};
+    return 0;
   }
+  // The UI font rasterises while the window opens, the two dearest steps of the start; the
+  // sound's library loads meanwhile too, for the audio backend made once the window is open.
+  mixerPreload_ = std::make_unique<engine::MixerBackend::Preload>();
+  fonts = std::make_shared<engine::PreparedFonts>(content / "assets/fonts/DejaVuSans.ttf");
+  try {
+    engine::WindowOptions windowOptions;
+    windowOptions.width = options_.windowWidth;
+    windowOptions.height = options_.windowHeight;
+    if (options_.msaa) windowOptions.samples = *options_.msaa;
+    windowOptions.gles = options_.gles;
+    window_ = std::make_unique<engine::Window>(input_, windowOptions);
+  } catch (const engine::WindowError& e) {
+    message = std::string("taxi: cannot open the game window (") + e.what() +
+              "); --headless runs the game without one";
+    return 1;
+  }
+  window_->onFocus = [this](bool focus) {
+    if (engine_) engine_->queueFocus(focus);
+  };
+  // The device opens on a thread of its own, behind the first frame; the music asked for
+  // meanwhile starts when it is ready (see MixerBackend.h).
+  audioBackend_ = std::make_unique<engine::MixerBackend>(
+      content / "assets", [platform](const std::string& line) { platform->logError(line); });
+  return 0;
+}
+
+void App::openEngine() {
   audio_ = std::make_unique<engine::AudioSystem>(*audioBackend_);
   engine_ = std::make_unique<engine::Engine>(
       engine::EngineServices{platform_.get(), savedState_.get(), audio_.get(), &input_});
@@ -126,22 +149,28 @@ int App::open(std::string& message) {
   ui_ = std::make_unique<engine::UISystem>(*engine_);
   physics_ = std::make_unique<engine::PhysicsWorld>(*engine_);
   animation_ = std::make_unique<engine::AnimationSystem>(*engine_);
-  if (window_) {
-    engine::RendererOptions ro;
-    ro.assets = content / "assets";
-    ro.fonts = std::move(fonts);
-    // The linked GL programs are kept between runs (ProgramCache.h) in a folder of the data's.
-    const fs::path programs = dataDir_ / "gl-programs";
-    if (!engine::createPrivateFolders(programs)) ro.programCache = programs;
-    try {
-      renderer_ = std::make_unique<engine::Renderer>(*engine_, *window_, ro);
-    } catch (const std::exception& e) {
-      message = std::string("taxi: the renderer cannot start: ") + e.what();
-      return 1;
-    }
-    engine_->addModule(renderer_.get());
-  }
+}
 
+int App::openRenderer(const fs::path& content, std::shared_ptr<engine::PreparedFonts> fonts,
+                      std::string& message) {
+  if (!window_) return 0;
+  engine::RendererOptions ro;
+  ro.assets = content / "assets";
+  ro.fonts = std::move(fonts);
+  // The linked GL programs are kept between runs (ProgramCache.h) in a folder of the data's.
+  const fs::path programs = dataDir_ / "gl-programs";
+  if (!engine::createPrivateFolders(programs)) ro.programCache = programs;
+  try {
+    renderer_ = std::make_unique<engine::Renderer>(*engine_, *window_, ro);
+  } catch (const std::exception& e) {
+    message = std::string("taxi: the renderer cannot start: ") + e.what();
+    return 1;
+  }
+  engine_->addModule(renderer_.get());
+  return 0;
+}
+
+int App::openGame(std::string& message) {
   game::registerTypes();
   try {
     // Build settings sit next to the game itself, whatever content --content points at.
@@ -168,6 +197,10 @@ int App::open(std::string& message) {
   engine_->addModule(ui_.get());
   engine_->addModule(physics_.get());
   engine_->addModule(animation_.get());
+  return 0;
+}
+
+int App::startFirstScene(const fs::path& content, std::string& message) {
   try {
     engine_->setSceneList(engine::loadSceneList(content / "scenes" / "scenes.json"));
   } catch (const engine::SceneFileError& e) {
@@ -198,7 +231,6 @@ int App::open(std::string& message) {
     message = e.what();
     return 1;
   }
-  lastFrame_ = std::chrono::steady_clock::now();
   return 0;
 }
 

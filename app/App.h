@@ -68,6 +68,20 @@ class App {
   static std::filesystem::path findContent(const std::string& given);
 
  private:
+  // The steps of open(), in order. Those that can fail return the exit status with the reason in
+  // `message`, 0 when they went well.
+  int openPlatform(std::string& message);
+  void openSavedState();  // and analytics, next to it in the data folder
+  // The window and the sound device; headless, their stand-ins. `fonts` is the UI font being
+  // rasterised meanwhile, for the renderer.
+  int openWindowAndSound(const std::filesystem::path& content,
+                         std::shared_ptr<engine::PreparedFonts>& fonts, std::string& message);
+  void openEngine();  // the engine with its audio, UI, physics and animation
+  int openRenderer(const std::filesystem::path& content,
+                   std::shared_ptr<engine::PreparedFonts> fonts, std::string& message);
+  int openGame(std::string& message);  // the game's types and settings, the ads, the modules' order
+  int startFirstScene(const std::filesystem::path& content, std::string& message);
+
   Options options_;
   std::filesystem::path dataDir_;
   std::unique_ptr<engine::HostPlatform> host_;

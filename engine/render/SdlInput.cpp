@@ -84,48 +84,18 @@ WindowRequest SdlInput::handle(const SDL_Event& e) {
     case SDL_QUIT:
       return WindowRequest::quit;
     case SDL_WINDOWEVENT:
-      switch (e.window.event) {
-        case SDL_WINDOWEVENT_FOCUS_LOST:
-          return WindowRequest::focusLost;
-        case SDL_WINDOWEVENT_FOCUS_GAINED:
-          return WindowRequest::focusGained;
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-        case SDL_WINDOWEVENT_RESIZED:
-          return WindowRequest::resized;
-        case SDL_WINDOWEVENT_CLOSE:
-          return WindowRequest::quit;
-        default:
-          return WindowRequest::none;
-      }
+      return windowRequest(e.window);
     // A phone sending the game to the background is a loss of focus, as on the desktop.
     case SDL_APP_WILLENTERBACKGROUND:
       return WindowRequest::focusLost;
     case SDL_APP_DIDENTERFOREGROUND:
       return WindowRequest::focusGained;
     case SDL_KEYDOWN:
-    case SDL_KEYUP: {
-      const bool down = e.type == SDL_KEYDOWN;
-      const SDL_Scancode code = e.key.keysym.scancode;
-      if (const char* name = keyName(code)) {
-        if (!(down && e.key.repeat)) input_.setKey(name, down);
-      }
-      if (down && !e.key.repeat &&
-          (code == SDL_SCANCODE_F11 ||
-           ((code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER) &&
-            (e.key.keysym.mod & KMOD_ALT))))
-        return WindowRequest::toggleFullscreen;
-      return WindowRequest::none;
-    }
+    case SDL_KEYUP:
+      return key(e.key, e.type == SDL_KEYDOWN);
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
-      // Touches also arrive as made-up mouse events; the finger events below already carry them.
-      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-      if (e.type == SDL_MOUSEBUTTONDOWN)
-        input_.pointerDown(
-            -1, toPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
-      else
-        input_.pointerUp(-1,
-                         toPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+      mouseButton(e.button, e.type == SDL_MOUSEBUTTONDOWN);
       break;
     case SDL_MOUSEMOTION:
       if (e.motion.which != SDL_TOUCH_MOUSEID)
@@ -134,21 +104,9 @@ WindowRequest SdlInput::handle(const SDL_Event& e) {
       break;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
-    case SDL_FINGERUP: {
-      // Finger positions are fractions of the window.
-      const glm::vec2 p(e.tfinger.x * drawable_.x, e.tfinger.y * drawable_.y);
-      const int id = fingerPointer(e.tfinger.fingerId, e.type == SDL_FINGERDOWN);
-      if (id < 0) break;
-      if (e.type == SDL_FINGERDOWN) {
-        input_.pointerDown(id, p);
-      } else if (e.type == SDL_FINGERMOTION) {
-        input_.pointerMove(id, p);
-      } else {
-        input_.pointerUp(id, p);
-        fingers_.erase(e.tfinger.fingerId);
-      }
+    case SDL_FINGERUP:
+      finger(e.tfinger, e.type);
       break;
-    }
     case SDL_CONTROLLERAXISMOTION:
       if (e.caxis.axis < SDL_CONTROLLER_AXIS_MAX) {
         axes_[e.caxis.axis] = std::clamp(static_cast<float>(e.caxis.value) / 32767.f, -1.f, 1.f);
@@ -160,46 +118,99 @@ WindowRequest SdlInput::handle(const SDL_Event& e) {
       controllerChanged();
       break;
     case SDL_CONTROLLERBUTTONDOWN:
-    case SDL_CONTROLLERBUTTONUP: {
-      const char* name = nullptr;
-      switch (e.cbutton.button) {
-        case SDL_CONTROLLER_BUTTON_DPAD_UP:
-          name = "Up";
-          break;
-        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
-          name = "Down";
-          break;
-        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
-          name = "Left";
-          break;
-        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
-          name = "Right";
-          break;
-        case SDL_CONTROLLER_BUTTON_A:
-          name = "Return";
-          break;
-        case SDL_CONTROLLER_BUTTON_B:
-        case SDL_CONTROLLER_BUTTON_BACK:
-          name = "Escape";
-          break;
-        default:
-          break;
-      }
-      if (name) input_.setKey(name, e.type == SDL_CONTROLLERBUTTONDOWN);
+    case SDL_CONTROLLERBUTTONUP:
+      if (const char* name = controllerKeyName(e.cbutton.button))
+        input_.setKey(name, e.type == SDL_CONTROLLERBUTTONDOWN);
       break;
-    }
     case SDL_SENSORUPDATE:
-      if (accelerometers_.count(e.sensor.which)) {
-        // The sensor reads the push that holds the device up; gravity is its opposite, in g.
-        const float g = SDL_STANDARD_GRAVITY;
-        input_.tilt = glm::vec3(-e.sensor.data[0], -e.sensor.data[1], -e.sensor.data[2]) / g;
-        haveAccelerometer_ = true;
-      }
+      sensor(e.sensor);
       break;
     default:
       break;
   }
   return WindowRequest::none;
+}
+
+WindowRequest SdlInput::windowRequest(const SDL_WindowEvent& e) {
+  switch (e.event) {
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      return WindowRequest::focusLost;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      return WindowRequest::focusGained;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_RESIZED:
+      return WindowRequest::resized;
+    case SDL_WINDOWEVENT_CLOSE:
+      return WindowRequest::quit;
+    default:
+      return WindowRequest::none;
+  }
+}
+
+WindowRequest SdlInput::key(const SDL_KeyboardEvent& e, bool down) {
+  const SDL_Scancode code = e.keysym.scancode;
+  if (const char* name = keyName(code)) {
+    if (!(down && e.repeat)) input_.setKey(name, down);
+  }
+  if (down && !e.repeat &&
+      (code == SDL_SCANCODE_F11 ||
+       ((code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER) &&
+        (e.keysym.mod & KMOD_ALT))))
+    return WindowRequest::toggleFullscreen;
+  return WindowRequest::none;
+}
+
+void SdlInput::mouseButton(const SDL_MouseButtonEvent& e, bool down) {
+  // Touches also arrive as made-up mouse events; the finger events already carry them.
+  if (e.which == SDL_TOUCH_MOUSEID || e.button != SDL_BUTTON_LEFT) return;
+  const glm::vec2 p = toPixels(static_cast<float>(e.x), static_cast<float>(e.y));
+  if (down)
+    input_.pointerDown(-1, p);
+  else
+    input_.pointerUp(-1, p);
+}
+
+void SdlInput::finger(const SDL_TouchFingerEvent& e, uint32_t type) {
+  // Finger positions are fractions of the window.
+  const glm::vec2 p(e.x * drawable_.x, e.y * drawable_.y);
+  const int id = fingerPointer(e.fingerId, type == SDL_FINGERDOWN);
+  if (id < 0) return;
+  if (type == SDL_FINGERDOWN) {
+    input_.pointerDown(id, p);
+  } else if (type == SDL_FINGERMOTION) {
+    input_.pointerMove(id, p);
+  } else {
+    input_.pointerUp(id, p);
+    fingers_.erase(e.fingerId);
+  }
+}
+
+const char* SdlInput::controllerKeyName(uint8_t button) {
+  switch (button) {
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+      return "Up";
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+      return "Down";
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+      return "Left";
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+      return "Right";
+    case SDL_CONTROLLER_BUTTON_A:
+      return "Return";
+    case SDL_CONTROLLER_BUTTON_B:
+    case SDL_CONTROLLER_BUTTON_BACK:
+      return "Escape";
+    default:
+      return nullptr;
+  }
+}
+
+void SdlInput::sensor(const SDL_SensorEvent& e) {
+  if (!accelerometers_.count(e.which)) return;
+  // The sensor reads the push that holds the device up; gravity is its opposite, in g.
+  const float g = SDL_STANDARD_GRAVITY;
+  input_.tilt = glm::vec3(-e.data[0], -e.data[1], -e.data[2]) / g;
+  haveAccelerometer_ = true;
 }
 
 void SdlInput::update(double realSeconds) {

@@ -55,6 +55,13 @@ class SdlInput {
  private:
   glm::vec2 toPixels(float x, float y) const { return {x * scale_.x, y * scale_.y}; }
   int fingerPointer(SDL_FingerID finger, bool create);
+  // handle()'s cases, one kind of event each.
+  static WindowRequest windowRequest(const SDL_WindowEvent& e);
+  WindowRequest key(const SDL_KeyboardEvent& e, bool down);
+  void mouseButton(const SDL_MouseButtonEvent& e, bool down);
+  void finger(const SDL_TouchFingerEvent& e, uint32_t type);  // type: down, motion or up
+  static const char* controllerKeyName(uint8_t button);       // our key for a controller button
+  void sensor(const SDL_SensorEvent& e);
   void controllerChanged();
 
   Input& input_;
