@@ -17,7 +17,8 @@ using Pair = ContactTracker::Pair;
 using Found = ContactTracker::Found;
 
 // Contact points nearer than this begin a touch; once touching, a pair stays so while Bullet
-// keeps any point for it, so a car scraping along a wall is one hit, not one per frame.
+// keeps any point for it (and for the contact hold after it loses the last one), so a car scraping
+// along a wall is one hit, not one per frame.
 constexpr float kTouchDistance = 0.005f;
 
 ColliderRec* colliderOfWrapper(const PhysicsWorld::Impl& world, const btCollisionObjectWrapper* w) {
@@ -257,6 +258,7 @@ void ContactTracker::clear() {
   seen_.clear();
   notes_.clear();
   shares_.clear();
+  held_.clear();
 }
 
 Found& ContactTracker::seen(uint32_t at) {
@@ -390,14 +392,48 @@ void ContactTracker::collect(PhysicsWorld::Impl& w) {
       f.near = true;
     }
   }
-  if (found_ != pairs_.live)
+  settleHeld(w.contactHold);
+  // The pairs not found now: a solid touch is held for the hold (Bullet may find it again in a
+  // step or two), anything else leaves.
+  if (found_ + held_.size() != pairs_.live)
     for (uint32_t at = 0; at < pairs_.found.size(); ++at) {
-      const uint64_t when = pairs_.state[at].seen;
-      if (when != 0 && when != collects_) pairs_.erase(at);
+      PairState& st = pairs_.state[at];
+      if (st.seen == 0 || st.seen == collects_ || st.held) continue;
+      if (st.touching && !pairs_.found[at].trigger && w.contactHold > 0.) {
+        st.held = true;
+        st.touching = false;
+        held_.push_back({at, now_});
+      } else {
+        pairs_.erase(at);
+      }
     }
 }
 
-void ContactTracker::deliver(PhysicsWorld::Impl& world) {
+void ContactTracker::settleHeld(double hold) {
+  size_t kept = 0;
+  for (const Held& h : held_) {
+    PairState& st = pairs_.state[h.at];
+    // A hair under the hold, so that a parting of a whole number of steps ends the same way
+    // whichever way the sum of the steps' times rounds.
+    const bool over = now_ - h.since >= hold - 1e-9;
+    if (st.seen == collects_) {
+      // Found again (seen() made it an entry of this collect, no longer held): back within the
+      // hold it is the touch it was, told already; later it is a new one.
+      if (!over) st.was = true;
+      continue;
+    }
+    if (over) {
+      st.held = false;
+      pairs_.erase(h.at);
+      continue;
+    }
+    held_[kept++] = h;
+  }
+  held_.resize(kept);
+}
+
+void ContactTracker::deliver(PhysicsWorld::Impl& world, double dt) {
+  now_ += dt;
   collect(world);
 
   // What touches now, and which of those touches began in this step.

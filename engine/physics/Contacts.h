@@ -6,10 +6,13 @@
 //
 // A touch is a pair of colliders. A solid pair begins when Bullet has a point for it nearer than
 // a few millimetres and lasts while Bullet keeps any point for it, so a car scraping along a wall
-// is one hit, not one per frame; a trigger pair lasts while the trigger overlaps the other
-// collider. Each begun touch is delivered once (onContact / onTriggerEntry) to the scripts on both
-// colliders' objects and on the objects of the bodies carrying them, in the order of the objects'
-// ids, so a run repeats exactly whatever order Bullet found the pairs in.
+// is one hit, not one per frame. Scraping past a thin post, Bullet drops the pair's last point and
+// finds a new one a step or a few later, over and over: a solid pair that parts for less than the
+// world's contact hold (PhysicsWorld::setContactHold) is still the same touch, and is not told
+// again. A trigger pair lasts while the trigger overlaps the other collider, and ends as soon as
+// it does not. Each begun touch is delivered once (onContact / onTriggerEntry) to the scripts on
+// both colliders' objects and on the objects of the bodies carrying them, in the order of the
+// objects' ids, so a run repeats exactly whatever order Bullet found the pairs in.
 #pragma once
 
 #include <cstdint>
@@ -43,8 +46,9 @@ class ContactTracker {
     bool near = false;
   };
 
-  // After a step: finds what touches in `world` now and tells the scripts of what began.
-  void deliver(PhysicsWorld::Impl& world);
+  // After a step of `dt` seconds: finds what touches in `world` now and tells the scripts of what
+  // began.
+  void deliver(PhysicsWorld::Impl& world, double dt);
   // The Bullet world went: nothing touches any more.
   void clear();
 
@@ -57,12 +61,14 @@ class ContactTracker {
     bool touching = false;  // near now, or touching after the step before and still found
     bool was = false;       // touching after the step before
     bool kept = false;      // as it was in the step before, which deliver need not look at
+    bool held = false;      // a solid touch that parted lately, kept for the hold (in `held_`)
   };
   // Every pair found in the last step, by pair: an open-addressed table of index + 1 (0 for a
   // free slot), its size a power of two at least twice the pairs'. An entry keeps its place in
   // `found` for as long as its pair is found from step to step, so the notes of a sleeping pile
   // reach their pairs by index, without hashing; a pair no longer found leaves (its place is
-  // reused). A pile of crates makes thousands of contact points a step, most of them for a pair
+  // reused), unless it is a solid touch that parted: that one stays, held, for the world's contact
+  // hold. A pile of crates makes thousands of contact points a step, most of them for a pair
   // already seen, and keeps its pairs for as long as it sleeps.
   struct PairTable {
     static constexpr uint32_t kNone = ~0u;
@@ -105,7 +111,15 @@ class ContactTracker {
     float depth = 1e9f;
     glm::vec3 point{0.f}, normal{0.f};
   };
+  // A solid touch no longer found, by its place in the table, and when it parted.
+  struct Held {
+    uint32_t at;
+    double since;
+  };
   void collect(PhysicsWorld::Impl& world);
+  // After the walk: each held touch found again is the touch it was if it came back within the
+  // hold, and a new one if not; one still away that long leaves the table.
+  void settleHeld(double hold);
   // The pair's entry, made on first sight, for one more manifold (or overlap) to add to.
   Found& entry(ColliderRec* x, ColliderRec* y, uint32_t* at = nullptr);
   // The entry at `at` for one more manifold to add to, its findings started afresh the first
@@ -119,6 +133,8 @@ class ContactTracker {
   std::vector<ColliderRec*> overlaps_;  // one trigger's overlaps
   std::vector<ManifoldNote> notes_;
   std::vector<ManifoldShare> shares_;  // by the same place
+  std::vector<Held> held_;             // in the order they parted
+  double now_ = 0.;                    // the world's steps' time, seconds
   uint64_t collects_ = 0;
   uint64_t structure_ = 0;  // the world's structure count at the last collect
 };

@@ -674,6 +674,10 @@ void PhysicsWorld::setGravity(const glm::vec3& g) {
 glm::vec3 PhysicsWorld::gravity() const { return toGlm(impl_->gravity); }
 void PhysicsWorld::setSubsteps(int n) { impl_->substeps = std::max(1, n); }
 int PhysicsWorld::substeps() const { return impl_->substeps; }
+void PhysicsWorld::setContactHold(double seconds) {
+  impl_->contactHold = std::isfinite(seconds) ? std::max(0., seconds) : 0.;
+}
+double PhysicsWorld::contactHold() const { return impl_->contactHold; }
 
 void PhysicsWorld::sceneReplaced() {
   Impl& m = *impl_;
@@ -723,7 +727,7 @@ void PhysicsWorld::fixedStep(double dt) {
   }
   m.pushed.clear();
   m.writeBack();
-  m.contacts.deliver(m);
+  m.contacts.deliver(m, dt);
   ++m.steps;
 }
 

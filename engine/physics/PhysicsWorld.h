@@ -14,7 +14,8 @@
 //   3. step listeners (cars set their wheel forces), then Bullet steps (`substeps` times)
 //   4. physics -> scene: dynamic bodies write their transforms
 //   5. trigger entries and new solid contacts go to the scripts of both objects, sorted by the
-//      objects' ids, so a run repeats exactly.
+//      objects' ids, so a run repeats exactly (a solid pair that parted for less than the contact
+//      hold is no new contact).
 //
 // Nothing here includes Bullet; bulletWorld() hands the raw world to the benchmark.
 #pragma once
@@ -68,6 +69,11 @@ class PhysicsWorld : public EngineModule {
   // Bullet steps per fixed step; more is steadier for fast cars and costs more.
   void setSubsteps(int n);
   int substeps() const;
+  // How long two solids may part and still be one touch, told once (default 0.3 s): a car
+  // scraping past a post loses and finds its contact points every few steps. 0 ends a touch at
+  // the first step without a point, as Bullet sees it. Trigger entries do not wait.
+  void setContactHold(double seconds);
+  double contactHold() const;
 
   // The first solid the segment from -> to meets. Builds pending bodies first.
   std::optional<RayHit> raycast(const glm::vec3& from, const glm::vec3& to,

@@ -164,6 +164,7 @@ struct PhysicsWorld::Impl {
   std::unique_ptr<btDiscreteDynamicsWorld> world;
   btVector3 gravity{0, -9.81f, 0};
   int substeps = 2;
+  double contactHold = 0.3;  // seconds (PhysicsWorld::setContactHold)
 
   std::vector<std::unique_ptr<BodyRec>> bodies;
   std::vector<std::unique_ptr<ColliderRec>> colliders;

@@ -1,13 +1,17 @@
 // The physics world: kinematic stop and release, trigger entries and new contacts delivered once,
 // to both objects, with the other's tag and in a stable order; switched-off colliders; frozen
 // time; colliders from a scene file; queries; static colliders following their transforms, and
-// walking ones meeting rays, sweeps and bodies where their shapes are.
+// walking ones meeting rays, sweeps and bodies where their shapes are; a car on wheels scraping
+// past posts, one hit a post, and the contact hold that makes a brief parting no new contact.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
+#include <memory>
 
 #include "engine/core/SceneFile.h"
+#include "engine/physics/CarPhysics.h"
 #include "physics_support.h"
 
 namespace {
@@ -640,6 +644,156 @@ TEST_F(PhysicsTest, AWalkingStaticMeetsTheBodyInItsWayEachTimeItComes) {
     Lines twice = c.told;
     twice.insert(twice.end(), c.told.begin(), c.told.end());
     EXPECT_EQ(told(), twice);
+  }
+}
+
+// A car of the game's size on four raycast wheels (rear-driven, the front ones steered), driven
+// at a steady speed and steering angle by a rule of its own before each step.
+class DrivenCar : public engine::StepListener {
+ public:
+  DrivenCar(PhysicsRig& rig, glm::vec3 at) : object(rig.engine.createObject("Car")) {
+    object.tag = "Player";
+    object.transform().setLocalPosition(at);
+    body = &object.addComponent<RigidBody>();
+    body->mass = 1200.f;
+    body->angularDrag = 0.5f;
+    auto& shell = object.addComponent<Collider>();
+    shell.size = {1.8f, 1.4f, 4.2f};
+    shell.center = {0.f, 1.05f, 0.f};
+    object.addComponent<Touches>();
+    engine::CarPhysics::Setup setup;
+    setup.wheelRadius = 0.34f;
+    setup.grip = 2.6f;
+    for (int w = 0; w < 4; ++w)
+      setup.wheels.push_back({{w % 2 ? 0.8f : -0.8f, 0.f, w < 2 ? 1.35f : -1.35f}, w < 2, w >= 2});
+    physics = std::make_unique<engine::CarPhysics>(*body, setup);
+    rig.world.addListener(*body, *this);
+  }
+  // Sets off at `kmh` along the way it faces (+Z), steering `steer` degrees to the right once
+  // it is past z = 0.
+  void go(float kmh_, float steer_) {
+    kmh = kmh_;
+    steer = steer_;
+    body->setVelocity(object.transform().forward() * (kmh / 3.6f));
+  }
+  void beforeStep(double) override {
+    const float v = physics->forwardSpeed() * 3.6f;
+    const bool turning = object.transform().position().z > 0.f;
+    physics->drive(v < kmh ? 1500.f : 0.f, v > kmh + 1.f ? 300.f : 0.f,
+                   turning ? glm::radians(steer) : 0.f);
+  }
+  SceneObject& object;
+  RigidBody* body;
+  std::unique_ptr<engine::CarPhysics> physics;
+  float kmh = 0.f, steer = 0.f;
+};
+
+// A right turn that begins at z = 0 with the steering `steer` degrees to the right runs round a
+// centre a wheelbase over the steering's tangent to the right: a post `degrees` round it, standing
+// `overlap` inside the car's inner side, is a lamp post on the kerb's corner of a turn cut close.
+glm::vec3 cornerPost(float steer, float overlap, float degrees) {
+  const float centre = 2.7f / std::tan(glm::radians(steer));
+  const float inner = centre - 0.9f + overlap, round = glm::radians(degrees);
+  return {centre - inner * std::cos(round), 2.7f, inner * std::sin(round)};
+}
+
+Lines carHits() {
+  Lines out;
+  for (const std::string& l : journal())
+    if (l.rfind("Car hit ", 0) == 0) out.push_back(l);
+  return out;
+}
+
+// Cutting a right turn at speed, the car's inner side scrapes a lamp post on the corner and drives
+// on: Bullet loses the pair's last point and finds a new one every few steps of the scrape (two to
+// ten times in these), which is still one hit.
+TEST(PhysicsScrape, ScrapingPastAPostIsOneHitAtEachSpeedAndAngle) {
+  struct Case {
+    float kmh, steer;  // degrees to the right
+    float overlap;     // m
+  };
+  const Case cases[] = {
+      {22.f, 18.f, 0.08f}, {25.f, 18.f, 0.05f}, {30.f, 16.f, 0.08f},
+      {30.f, 18.f, 0.15f}, {35.f, 14.f, 0.08f}, {40.f, 16.f, 0.05f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << c.kmh << " km/h, " << c.steer << " degrees, " << c.overlap << " m");
+    PhysicsRig rig;
+    rig.box("Ground", {0.f, -0.5f, 0.f}, {200.f, 1.f, 200.f});
+    DrivenCar car(rig, {0.f, 0.6f, -10.f});
+    const glm::vec3 post = cornerPost(c.steer, c.overlap, 35.f);
+    rig.box("Post", post, {0.22f, 5.f, 0.22f}, "Fail");
+    rig.engine.playScene();
+    rig.frames(30);
+    car.go(c.kmh, c.steer);
+    rig.frames(240);
+    EXPECT_EQ(carHits(), Lines{"Car hit Post [Fail]"});
+    const glm::vec3 at = car.object.transform().position();
+    EXPECT_GT(glm::length(glm::vec2(at.x - post.x, at.z - post.z)), 5.f) << "it drove on";
+    rig.world.removeListener(car);
+  }
+}
+
+// The same turn with a second post further round, which the car scrapes a fifth of a second after
+// it left the first: each post is a hit of its own, once.
+TEST(PhysicsScrape, ScrapingTwoPostsInTurnIsTwoHits) {
+  PhysicsRig rig;
+  rig.box("Ground", {0.f, -0.5f, 0.f}, {200.f, 1.f, 200.f});
+  DrivenCar car(rig, {0.f, 0.6f, -10.f});
+  rig.box("PostA", cornerPost(16.f, 0.08f, 35.f), {0.22f, 5.f, 0.22f}, "Fail");
+  rig.box("PostB", {4.f, 2.7f, 7.6f}, {0.22f, 5.f, 0.22f}, "Fail");
+  rig.engine.playScene();
+  rig.frames(30);
+  car.go(30.f, 16.f);
+  rig.frames(240);
+  EXPECT_EQ(carHits(), (Lines{"Car hit PostA [Fail]", "Car hit PostB [Fail]"}));
+  EXPECT_GT(car.object.transform().position().x, 12.f) << "it drove on";
+  rig.world.removeListener(car);
+}
+
+// A box pressed against a wall (or just into a zone) backs off and comes back. Parted for less
+// than the world's contact hold it is the touch it was; parted longer, or with no hold, it is a new
+// one. A zone's entries never wait.
+TEST(PhysicsContactHold, APairBackWithinTheHoldIsTheSameTouch) {
+  struct Case {
+    const char* what;
+    double hold;  // < 0: the world's own
+    bool trigger;
+    int away;  // frames it backs off at 3 m/s, and then as many to come back
+    int told;
+  };
+  const Case cases[] = {
+      {"parted for a seventh of a second", -1., false, 4, 1},
+      {"struck again after a clear second", -1., false, 30, 2},
+      {"no hold", 0., false, 4, 2},
+      {"a hold longer than the parting", 1.5, false, 30, 1},
+      {"a zone left for a seventh of a second", -1., true, 4, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PhysicsRig rig;
+    if (c.hold >= 0.) rig.world.setContactHold(c.hold);
+    EXPECT_DOUBLE_EQ(rig.world.contactHold(), c.hold >= 0. ? c.hold : 0.3);
+    rig.box("Wall", {3.9f, 0.f, 0.f}, {1.f, 4.f, 4.f}, "Fail", 0.f, c.trigger);
+    auto& car = rig.box("Car", {0.f, 0.f, 0.f}, {1.f, 1.f, 1.f}, "Player", 1.f);
+    car.addComponent<Touches>();
+    auto& body = *car.getComponent<RigidBody>();
+    body.useGravity = false;
+    rig.engine.playScene();
+    rig.frames(1);
+    auto move = [&](float v, int frames) {
+      for (int i = 0; i < frames; ++i) {
+        body.setVelocity({v, 0.f, 0.f});
+        rig.frames(1);
+      }
+    };
+    move(3.f, 59);  // its face from 0.5 to the wall's at 3.4 (or 5 cm into the zone)
+    EXPECT_EQ(journal().size(), 1u);
+    move(-3.f, c.away);
+    move(3.f, c.away);
+    move(0.f, 60);
+    EXPECT_EQ(journal().size(), static_cast<size_t>(c.told)) << testing::PrintToString(journal());
   }
 }
 

@@ -1,7 +1,10 @@
-// The driving yard through the automation driver: the car answers, drives, turns and teleports.
+// The driving yard through the automation driver: the car answers, drives, turns and teleports;
+// and level 1's right turn at (96, 96) cut close, past the lamp post on the kerb's corner.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "tests/scenarios/DriverProcess.h"
 
@@ -43,6 +46,38 @@ TEST(Driving, TheDriverDrivesTheCarOfTheYard) {
   EXPECT_FALSE(taxi.send("teleport 1 2")["ok"]);
   EXPECT_FALSE(taxi.send("autopilot maybe")["ok"]);
   EXPECT_FALSE(taxi.send("screenshot /tmp/never.png")["ok"]) << "headless has no picture";
+}
+
+// Eastbound at 22 km/h in the lane at z = 93, turning right early at x = 84: the car's inner side
+// scrapes the lamp post at (89.4, 89.4) and goes on south. Every frame is looked at, so no hit
+// can hide between two looks.
+TEST(Driving, CuttingLevelOnesRightTurnScrapesTheLampPostOnce) {
+  DriverProcess taxi({"--scene", "GamePlay"});
+  taxi.ok("wait 5.2");
+  ASSERT_EQ(taxi.ok("field Levelloading currentlevel")["value"], 0) << "level 1";
+  taxi.ok("teleport 60 0.6 93 90");
+  taxi.ok("frames 20");
+  bool turning = false;
+  int hits = 0, mostAtOnce = 0;
+  json car;
+  for (int i = 0; i < 600; ++i) {
+    car = taxi.ok("car");
+    const double speed = car["speed"].get<double>();
+    turning = turning || at(car, 0) >= 84.0;
+    if (turning && at(car, 2) < 80.0) break;  // round the corner, heading south
+    taxi.ok(std::string("drive ") + (speed < 21.5 ? "0.6" : "0") + (turning ? " 0.6 " : " 0 ") +
+            (speed > 23.0 ? "0.3" : "0"));
+    taxi.ok("frames 1");
+    const int now = taxi.ok("field PlayerCollision failIndex")["value"].get<int>();
+    mostAtOnce = std::max(mostAtOnce, now - hits);
+    hits = now;
+  }
+  EXPECT_LT(at(car, 2), 80.0) << "it made the turn " << car;
+  EXPECT_EQ(hits, 1) << "the scrape is one hit";
+  EXPECT_EQ(mostAtOnce, 1);
+  EXPECT_EQ(taxi.ok("field GameManager healthTxt")["value"]["text"], "4");
+  EXPECT_FALSE(taxi.ok("field GameManager failPanel")["value"]["active"].get<bool>());
+  EXPECT_EQ(taxi.finish(), 0);
 }
 
 TEST(Driving, WithoutACarTheCarCommandsSaySo) {
