@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -15,6 +14,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono;
@@ -63,25 +64,15 @@ system_clock::time_point utc(int y, unsigned mo, unsigned d, int h, int mi, int 
 
 class AnalyticsTest : public ::testing::Test {
  protected:
-  AnalyticsTest() {
-    std::string pattern = (fs::temp_directory_path() / "taxi-analytics-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    root_ = pattern;
-    dir_ = root_ / "data";  // not there yet: initialize creates it
-  }
-  ~AnalyticsTest() override {
-    Analytics::shutdown();
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
+  ~AnalyticsTest() override { Analytics::shutdown(); }
 
   // A virtual clock the test moves by hand.
   Analytics::Clock clock() {
     return [this] { return now_; };
   }
 
-  fs::path root_;
-  fs::path dir_;
+  testsupport::TempFolder root_;
+  fs::path dir_ = root_ / "data";  // not there yet: initialize creates it
   system_clock::time_point now_ = utc(2026, 1, 31, 23, 59, 58, 250);
 };
 
