@@ -29,6 +29,7 @@
 #include "game/mission/timer.h"
 #include "sdk/analytics/Analytics.h"
 #include "tests/game/GameWorld.h"
+#include "tests/support/SceneBuilder.h"
 
 namespace leveltest {
 
@@ -45,13 +46,8 @@ struct LevelOptions {
   engine::Reachability network = engine::Reachability::wifi;
 };
 
-inline json node(const std::string& name, bool active = true, json components = json::array(),
-                 json children = json::array()) {
-  return {{"name", name}, {"active", active}, {"components", components}, {"children", children}};
-}
-inline json with(const char* type, json fields = json::object()) {
-  return {{"type", type}, {"fields", fields}};
-}
+using testsupport::node;
+using testsupport::with;
 
 inline const engine::Color kGrey{0.5f, 0.5f, 0.5f, 1.f};  // the stars before any result
 inline const engine::Color kSelected{0.f, 1.f, 0.f, 1.f};

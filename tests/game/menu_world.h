@@ -22,6 +22,7 @@
 #include "game/menu/MainMenu.h"
 #include "game/rewards/DailyScreens.h"
 #include "tests/game/GameWorld.h"
+#include "tests/support/SceneBuilder.h"
 
 namespace menutest {
 
@@ -38,10 +39,7 @@ struct MenuOptions {
   engine::AudioBackend* backend = nullptr;  // another audio backend than the counting one
 };
 
-inline json node(const std::string& name, bool active = true, json components = json::array(),
-                 json children = json::array()) {
-  return {{"name", name}, {"active", active}, {"components", components}, {"children", children}};
-}
+using testsupport::node;
 inline json text(const std::string& name) {
   return node(name, true, {{{"type", "TextLabel"}, {"fields", {{"text", "?"}}}}});
 }
