@@ -16,10 +16,12 @@
 #include <vector>
 
 #include "tests/support/TempFolder.h"
+#include "tests/support/Utc.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono;
 using sdk::Analytics;
+using testsupport::utc;
 
 namespace {
 
@@ -55,11 +57,6 @@ std::vector<Row> storedEvents(const fs::path& dir) {
   sqlite3_finalize(stmt);
   sqlite3_close(db);
   return rows;
-}
-
-system_clock::time_point utc(int y, unsigned mo, unsigned d, int h, int mi, int s, int ms) {
-  return sys_days{year{y} / month{mo} / day{d}} + hours{h} + minutes{mi} + seconds{s} +
-         milliseconds{ms};
 }
 
 class AnalyticsTest : public ::testing::Test {
