@@ -33,6 +33,7 @@
 
 #include "bench/Compare.h"
 #include "engine/render/Window.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -104,12 +105,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i + 1 < argc; ++i)
     if (std::strcmp(argv[i], "--msaa") == 0) samples = std::atoi(argv[i + 1]);
 
-  std::string tmpl = (fs::temp_directory_path() / "first-frame-XXXXXX").string();
-  if (!mkdtemp(tmpl.data())) {
-    std::perror("first_frame_compare: mkdtemp");
-    return 1;
-  }
-  const fs::path work = tmpl;
+  const testsupport::TempFolder work("first-frame");
   const std::string msaa = std::to_string(samples);
   std::vector<std::string> game = {
       TAXI_EXE, "--exit-after-first-frame", "--data-dir", (work / "data").string(), "--msaa", msaa};
@@ -150,7 +146,6 @@ int main(int argc, char** argv) {
       }
     }
   }
-  fs::remove_all(work);
 
   std::printf("first frame, fork to exit, %d runs a side, %d samples%s\n", runs, samples,
               gles ? ", OpenGL ES 3.0" : "");

@@ -31,7 +31,6 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <system_error>
 
 #include "app/App.h"
 #include "bench/Compare.h"
@@ -41,6 +40,7 @@
 #include "engine/vehicle/CarController.h"
 #include "engine/vehicle/DrivingControls.h"
 #include "game/mission/timer.h"
+#include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -54,20 +54,6 @@ constexpr float kFrame = 1.f / 60.f;
 struct Level {
   int number;
   float laneEndX;  // short of the city's east edge (48 m a block)
-};
-
-// A data folder of its own for one run of the game, removed afterwards.
-struct TempDir {
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "taxi-level-bench-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) throw std::runtime_error("cannot make a temporary folder");
-    path = tmpl;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  fs::path path;
 };
 
 app::Options headlessOptions(const fs::path& data, const std::string& scene) {
@@ -173,14 +159,15 @@ class LevelRun {
   int objects() const { return bullet_->getNumCollisionObjects(); }
 
  private:
-  static std::unique_ptr<app::App> makeGame(const Level& level, const TempDir& data) {
+  static std::unique_ptr<app::App> makeGame(const Level& level,
+                                            const testsupport::TempFolder& data) {
     {
       // The level scene reads the level from the saved state when it starts.
-      app::App setup(headlessOptions(data.path, ""));
+      app::App setup(headlessOptions(data.path(), ""));
       openOrDie(setup);
       setup.savedState().setInt("level", level.number);
     }
-    return std::make_unique<app::App>(headlessOptions(data.path, "GamePlay"));
+    return std::make_unique<app::App>(headlessOptions(data.path(), "GamePlay"));
   }
 
   void toLaneStart() {
@@ -213,7 +200,7 @@ class LevelRun {
   }
 
   Level level_;
-  TempDir data_;
+  testsupport::TempFolder data_{"taxi-level-bench"};  // the run's own data folder
   std::unique_ptr<app::App> game_;
   engine::PhysicsWorld* physics_ = nullptr;
   btDiscreteDynamicsWorld* bullet_ = nullptr;

@@ -28,6 +28,7 @@
 #include "app/Driver.h"
 #include "bench/Compare.h"
 #include "engine/core/Log.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -78,10 +79,8 @@ double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 
 // One run in this process; prints one "frames" line with every level frame's time.
 int childRun(const Args& a) {
-  const fs::path data =
-      fs::temp_directory_path() / ("taxi-level-frames-" + std::to_string(getpid()));
-  fs::remove_all(data);
-  std::vector<std::string> flags = {"--data-dir", data.string(), "--log-level", "error"};
+  const testsupport::TempFolder data("taxi-level-frames");
+  std::vector<std::string> flags = {"--data-dir", data.path().string(), "--log-level", "error"};
   if (a.direct) flags.insert(flags.end(), {"--scene", "GamePlay"});
   flags.insert(flags.end(), a.game.begin(), a.game.end());
   app::Options options;
@@ -158,7 +157,6 @@ int childRun(const Args& a) {
     std::printf("\n");
     std::fflush(stdout);
   }
-  fs::remove_all(data);
   return status;
 }
 

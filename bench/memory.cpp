@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "bench/Compare.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -81,8 +82,7 @@ std::string slurp(const fs::path& p) {
 // Runs argv with `input` on its standard input; its peak resident size from wait4.
 Child runChild(const std::vector<std::string>& argv, const std::string& input) {
   Child r;
-  const fs::path dir = fs::temp_directory_path() / ("taxi-memory-" + std::to_string(getpid()));
-  fs::create_directories(dir);
+  const testsupport::TempFolder dir("taxi-memory");
   const fs::path in = dir / "in", out = dir / "out", err = dir / "err";
   std::ofstream(in) << input;
   const pid_t pid = fork();
@@ -106,7 +106,6 @@ Child runChild(const std::vector<std::string>& argv, const std::string& input) {
   r.peakBytes = static_cast<long long>(usage.ru_maxrss) * 1024;
   r.out = slurp(out);
   r.err = slurp(err);
-  fs::remove_all(dir);
   return r;
 }
 
@@ -131,15 +130,12 @@ struct Side {
 bool reportFlag = true;  // --report-memory: older builds lack it
 
 bool gameRun(const fs::path& taxi, std::vector<std::string> flags, Side& side) {
-  const fs::path data =
-      fs::temp_directory_path() / ("taxi-memory-data-" + std::to_string(getpid()));
-  fs::remove_all(data);
-  std::vector<std::string> argv = {taxi.string(), "--driver",    "--data-dir",
-                                   data.string(), "--log-level", "error"};
+  const testsupport::TempFolder data("taxi-memory-data");
+  std::vector<std::string> argv = {taxi.string(),        "--driver",    "--data-dir",
+                                   data.path().string(), "--log-level", "error"};
   if (reportFlag) argv.push_back("--report-memory");
   argv.insert(argv.end(), flags.begin(), flags.end());
   const Child c = runChild(argv, kLevelCommands);
-  fs::remove_all(data);
   if (c.status != 0 || c.out.find("\"GamePlay\"") == std::string::npos) {
     std::fprintf(stderr, "memory: %s did not reach the level (status %d)\n%s\n", side.name.c_str(),
                  c.status, c.err.c_str());

@@ -29,6 +29,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/StaticBatch.h"
 #include "engine/render/Window.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -301,10 +302,10 @@ int main(int argc, char** argv) {
     std::printf("render_bench: skipped, no window here (%s)\n", e.what());
     return 0;
   }
-  const fs::path assets = fs::temp_directory_path() / "taxi_render_bench";
-  buildCity(w, assets);
-  w.renderer = std::make_unique<engine::Renderer>(w.engine, *w.window,
-                                                  engine::RendererOptions{assets, {}, false});
+  const testsupport::TempFolder assets("taxi-render-bench");
+  buildCity(w, assets.path());
+  w.renderer = std::make_unique<engine::Renderer>(
+      w.engine, *w.window, engine::RendererOptions{assets.path(), {}, false});
   world = &w;
   std::printf("render_bench: %s\n", reinterpret_cast<const char*>(glGetString(GL_VERSION)));
   benchmark::RunSpecifiedBenchmarks();

@@ -9,7 +9,6 @@
 // point it at the disk the game's data folder lives on for figures that mean something.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -21,6 +20,7 @@
 #include <vector>
 
 #include "engine/store/SavedState.h"
+#include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -158,21 +158,14 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
   const char* base = std::getenv("TAXI_BENCH_DIR");
-  std::string pattern =
-      ((base && *base) ? fs::path(base) : fs::temp_directory_path()) / "taxi-bench-XXXXXX";
-  if (!mkdtemp(pattern.data())) {
-    std::perror("mkdtemp");
-    return 1;
-  }
-  benchDir() = pattern;
-  std::printf("files in %s\n", pattern.c_str());
+  const testsupport::TempFolder folder(
+      "taxi-bench", (base && *base) ? fs::path(base) : fs::temp_directory_path());
+  benchDir() = folder.path();
+  std::printf("files in %s\n", folder.path().c_str());
 
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.printRatio();
   benchmark::Shutdown();
-
-  std::error_code ec;
-  fs::remove_all(benchDir(), ec);
   return 0;
 }

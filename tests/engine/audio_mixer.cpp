@@ -14,6 +14,19 @@ namespace {
 using engine::AudioSource;
 using engine::MixerBackend;
 
+std::shared_ptr<AudioSource> source(const std::string& clip, bool loop = false) {
+  auto s = std::make_shared<AudioSource>();
+  s->clip = clip;
+  s->loop = loop;
+  return s;
+}
+
+// What AudioSource::play asks of its backend.
+void playOn(MixerBackend& mixer, AudioSource& s) {
+  mixer.setVolume(s, s.volume);
+  mixer.play(s);
+}
+
 struct Mixer : ::testing::Test {
   Mixer() {
     // ctest sets this too; a direct run of the binary must not reach for a real device.
@@ -25,17 +38,7 @@ struct Mixer : ::testing::Test {
   void SetUp() override {
     if (!mixer->opened()) GTEST_SKIP() << "no sound driver: " << lines.at(0);
   }
-  std::shared_ptr<AudioSource> source(const std::string& clip, bool loop = false) {
-    auto s = std::make_shared<AudioSource>();
-    s->clip = clip;
-    s->loop = loop;
-    return s;
-  }
-  // What AudioSource::play asks of its backend.
-  void play(AudioSource& s) {
-    mixer->setVolume(s, s.volume);
-    mixer->play(s);
-  }
+  void play(AudioSource& s) { playOn(*mixer, s); }
 
   std::vector<std::string> lines;
   std::unique_ptr<MixerBackend> mixer;
@@ -215,16 +218,7 @@ struct OpeningMixer : ::testing::Test {
     if (!released) ready.set_value();
     released = true;
   }
-  std::shared_ptr<AudioSource> source(const std::string& clip, bool loop) {
-    auto s = std::make_shared<AudioSource>();
-    s->clip = clip;
-    s->loop = loop;
-    return s;
-  }
-  void play(AudioSource& s) {
-    mixer->setVolume(s, s.volume);
-    mixer->play(s);
-  }
+  void play(AudioSource& s) { playOn(*mixer, s); }
 
   std::promise<void> ready;
   bool released = false;

@@ -5,6 +5,7 @@
 
 #include "engine/core/Log.h"
 #include "tests/engine/core_support.h"
+#include "tests/support/LogLevelScope.h"
 
 namespace coretest {
 namespace {
@@ -14,6 +15,7 @@ using engine::IndexOutOfRange;
 using engine::MissingReference;
 using engine::Ref;
 using engine::SceneObject;
+using testsupport::LogLevelScope;
 
 class Failures : public CoreTest {};
 
@@ -141,18 +143,6 @@ struct Dashboard {
     line = __LINE__ + 1;
     return engine::guard([] { throw 42; }, [&](const std::string& m) { told = m; });
   }
-};
-
-// Sets the process's log level for one test and puts the previous one back.
-class LogLevelScope {
- public:
-  explicit LogLevelScope(engine::LogLevel l) : before_(engine::logLevel()) {
-    engine::setLogLevel(l);
-  }
-  ~LogLevelScope() { engine::setLogLevel(before_); }
-
- private:
-  engine::LogLevel before_;
 };
 
 struct DropCase {

@@ -4,6 +4,7 @@
 
 #include "engine/core/Type.h"
 #include "tests/engine/core_support.h"
+#include "tests/support/TempFolder.h"
 
 namespace coretest {
 namespace {
@@ -50,12 +51,11 @@ void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 class SceneFileFaults : public CoreTest, public ::testing::WithParamInterface<FaultCase> {
  protected:
   SceneFileFaults() { engine::types().add<Gauge>(); }
-  fs::path dir() const {
-    return fs::path(::testing::TempDir()) / "core_scene_file" / GetParam().name;
-  }
+  fs::path dir() const { return folder_ / GetParam().name; }
   static void write(const fs::path& file, const std::string& text) {
     std::ofstream(file, std::ios::binary) << text;
   }
+  testsupport::TempFolder folder_;
 };
 
 // The objects of a one-object scene holding one component.
@@ -257,7 +257,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CoreSceneFile, AFileThatIsNotThereIsRefusedWithItsPath) {
-  const fs::path missing = fs::path(::testing::TempDir()) / "core_scene_file" / "nowhere.json";
+  const testsupport::TempFolder folder;
+  const fs::path missing = folder / "nowhere.json";
   try {
     engine::loadSceneFile(missing);
     FAIL();
@@ -269,8 +270,8 @@ TEST(CoreSceneFile, AFileThatIsNotThereIsRefusedWithItsPath) {
 // What the file system itself refuses to open (a symbolic link loop, a name longer than a folder
 // entry or a path may be) is a fault of the include, or of the scene list's entry, that names it.
 TEST(CoreSceneFile, AFileTheFileSystemCannotReachIsRefusedWhereItIsNamed) {
-  const fs::path dir = fs::path(::testing::TempDir()) / "core_scene_file" / "unreachable";
-  fs::remove_all(dir);
+  const testsupport::TempFolder folder;
+  const fs::path dir = folder / "unreachable";
   fs::create_directories(dir / "folder.json");
   fs::create_symlink("loop-b.json", dir / "loop-a.json");
   fs::create_symlink("loop-a.json", dir / "loop-b.json");
@@ -308,13 +309,12 @@ TEST(CoreSceneFile, AFileTheFileSystemCannotReachIsRefusedWhereItIsNamed) {
       EXPECT_EQ(std::string(e.what()).substr(0, expected.size()), expected);
     }
   }
-  fs::remove_all(dir);
 }
 
 // Each file of a chain includes the next; the last holds one object.
 TEST(CoreSceneFile, IncludesNestSixteenLevelsDeepAndNoDeeper) {
-  const fs::path dir = fs::path(::testing::TempDir()) / "core_scene_file" / "include_chain";
-  fs::remove_all(dir);
+  const testsupport::TempFolder folder;
+  const fs::path dir = folder / "include_chain";
   fs::create_directories(dir);
   auto chain = [&](int files) {
     std::ofstream(dir / "scene.json") << R"({"objects": [{"include": "inc0.json"}]})";
@@ -334,7 +334,6 @@ TEST(CoreSceneFile, IncludesNestSixteenLevelsDeepAndNoDeeper) {
               (dir / "inc15.json").string() +
                   ": /objects/0/include: includes nested deeper than 16 levels");
   }
-  fs::remove_all(dir);
 }
 
 class SceneNesting : public CoreTest {};
@@ -418,7 +417,8 @@ TEST_F(SceneReferences, IncludesInsertTheirObjectsWithTheirOwnOverrides) {
 // A prefab placed twice: each copy gets its own field values from its include entry, the rest
 // from the prefab; the "generated" note a tool leaves in a file changes nothing.
 TEST_F(SceneReferences, AnIncludeSetsTheFieldsOfItsCopy) {
-  const fs::path dir = fs::path(::testing::TempDir()) / "core_scene_file" / "include_fields";
+  const testsupport::TempFolder folder;
+  const fs::path dir = folder / "include_fields";
   fs::create_directories(dir);
   std::ofstream(dir / "part.json") << R"({"generated": "by a tool, do not edit", "objects": [
     {"name": "Part", "components": [{"type": "Rec", "fields": {"peer": "./Body", "number": 7,

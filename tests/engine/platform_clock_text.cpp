@@ -5,17 +5,14 @@
 
 #include "engine/platform/ClockText.h"
 #include "engine/platform/ControlledPlatform.h"
+#include "tests/support/Utc.h"
 
 namespace engine {
 namespace {
 
 using namespace std::chrono_literals;
 using SysTime = Platform::SysTime;
-
-SysTime utc(int y, unsigned m, unsigned d, int h = 0, int mi = 0, int s = 0) {
-  return std::chrono::sys_days{std::chrono::year{y} / m / d} + std::chrono::hours{h} +
-         std::chrono::minutes{mi} + std::chrono::seconds{s};
-}
+using testsupport::utc;
 
 TEST(ClockText, ParseUtcOffset) {
   const struct {

@@ -8,17 +8,14 @@
 #include <vector>
 
 #include "engine/platform/ControlledPlatform.h"
+#include "tests/support/Utc.h"
 
 namespace engine {
 namespace {
 
 using namespace std::chrono_literals;
 using SysTime = Platform::SysTime;
-
-SysTime utc(int y, unsigned m, unsigned d, int h = 0, int mi = 0, int s = 0) {
-  return std::chrono::sys_days{std::chrono::year{y} / m / d} + std::chrono::hours{h} +
-         std::chrono::minutes{mi} + std::chrono::seconds{s};
-}
+using testsupport::utc;
 
 // A host whose every answer differs from ControlledPlatform's defaults, so a value that silently
 // fell back to a default instead of the host shows up.

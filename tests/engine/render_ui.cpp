@@ -13,6 +13,7 @@
 #include "engine/render/UiPainter.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/Widgets.h"
+#include "tests/support/SceneBuilder.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ json label(const std::string& text, float size, const std::string& align, bool w
 }
 json object(const std::string& name, json components, json children = json::array(),
             bool active = true) {
-  return {{"name", name}, {"active", active}, {"components", components}, {"children", children}};
+  return testsupport::node(name, active, std::move(components), std::move(children));
 }
 json canvas(const std::string& name, json children, int order = 0) {
   return object(

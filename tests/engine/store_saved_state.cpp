@@ -16,6 +16,7 @@
 #include "engine/core/Log.h"
 #include "engine/store/SavedState.h"
 #include "store_support.h"
+#include "tests/support/LogLevelScope.h"
 
 namespace fs = std::filesystem;
 using engine::SavedState;
@@ -23,18 +24,7 @@ using engine::SavedState;
 namespace {
 
 using namespace store_test;
-
-// Sets the process's log level for a scope and puts the previous one back.
-class LogLevelScope {
- public:
-  explicit LogLevelScope(engine::LogLevel l) : before_(engine::logLevel()) {
-    engine::setLogLevel(l);
-  }
-  ~LogLevelScope() { engine::setLogLevel(before_); }
-
- private:
-  engine::LogLevel before_;
-};
+using testsupport::LogLevelScope;
 
 class SavedStateTest : public ::testing::Test {
  protected:
@@ -43,7 +33,7 @@ class SavedStateTest : public ::testing::Test {
     return [this](const std::string& line) { log_.push_back(line); };
   }
 
-  TempDir dir_;
+  TempFolder dir_;
   std::vector<std::string> log_;
 };
 
@@ -344,7 +334,7 @@ TEST_F(SavedStateTest, RefusedWriteReturnsFalseLogsTheKeyAndKeepsTheValueInMemor
 }
 
 TEST(SavedStateNoFile, WritesFailWhenTheFolderCannotBeMade) {
-  TempDir dir;
+  TempFolder dir;
   writeBytes(dir.path() / "blocker", "a file where the folder should be");
   std::vector<std::string> log;
   SavedState save(dir.path() / "blocker" / "save.db",

@@ -60,7 +60,7 @@ class SavedStateReadOnly : public ::testing::TestWithParam<Restriction> {};
 
 TEST_P(SavedStateReadOnly, PlaysOnWithTheProgressAndSaysOnceThatItIsNotSaved) {
   const Restriction& r = GetParam();
-  TempDir dir;
+  TempFolder dir;
   const bool ran = runAsOrdinaryUser(dir.path(), [&] {
     const fs::path folder = dir.path() / "data";
     const fs::path file = folder / "save.db";
@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SavedStateUnreadable, IsLeftWhereItIsAndTheGamePlaysOnWithoutSaving) {
-  TempDir dir;
+  TempFolder dir;
   const bool ran = runAsOrdinaryUser(dir.path(), [&] {
     const fs::path folder = dir.path() / "data";
     const fs::path file = folder / "save.db";
@@ -135,7 +135,7 @@ TEST(SavedStateUnreadable, IsLeftWhereItIsAndTheGamePlaysOnWithoutSaving) {
 // The save is the player's alone: the folders the game makes for it and its files are for the
 // user only, whatever umask the game was started with.
 TEST(SavedStateFiles, AreForTheUserOnlyWhateverTheUmask) {
-  TempDir dir;
+  TempFolder dir;
   const fs::path existing = dir.path() / "existing";
   fs::create_directories(existing);
   fs::permissions(existing, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |

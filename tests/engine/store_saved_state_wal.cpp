@@ -85,7 +85,7 @@ class SavedStateLog : public ::testing::Test {
           << entry.path();
   }
 
-  TempDir dir_;
+  TempFolder dir_;
   std::vector<std::string> log_;
 };
 

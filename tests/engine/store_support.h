@@ -1,11 +1,10 @@
-// Helpers shared by the saved-state tests: a scratch folder, raw file access, a plain SQLite
-// connection outside SavedState, and a way to run a check as an ordinary user.
+// Helpers shared by the saved-state tests: raw file access, a plain SQLite connection outside
+// SavedState, and a way to run a check as an ordinary user. Their scratch folders are TempFolders.
 #pragma once
 
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,37 +15,16 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <stdexcept>
 #include <string>
-#include <system_error>
 #include <vector>
+
+#include "tests/support/TempFolder.h"
 
 namespace store_test {
 
 namespace fs = std::filesystem;
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "taxi-save-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempDir() {
-    // Tests take permissions away; give them back so everything can go.
-    std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(path_, ec);
-         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-    }
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using testsupport::TempFolder;
 
 inline std::string readBytes(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);

@@ -9,7 +9,6 @@
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <random>
 #include <string>
 
 #include "engine/audio/Audio.h"
@@ -19,35 +18,25 @@
 #include "engine/store/SavedState.h"
 #include "game/Registration.h"
 #include "sdk/analytics/Analytics.h"
+#include "tests/support/TempFolder.h"
 
 namespace gametest {
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 
-inline fs::path freshFolder() {
-  std::random_device rd;
-  const fs::path p =
-      fs::temp_directory_path() / ("taxi-game-test-" + std::to_string(rd()) + std::to_string(rd()));
-  fs::create_directories(p);
-  return p;
-}
-
 class GameWorld {
  public:
   GameWorld()
-      : folder_(freshFolder()),
-        save(folder_ / "save.db", [this](const std::string& l) { platform.logError(l); }),
+      : save(folder_ / "save.db", [this](const std::string& l) { platform.logError(l); }),
         audio(backend) {
     game::registerTypes();
-    sdk::Analytics::initialize(folder_, [this] { return platform.now(); });
+    sdk::Analytics::initialize(folder_.path(), [this] { return platform.now(); });
     engine = std::make_unique<engine::Engine>(engine::EngineServices{&platform, &save, &audio});
   }
   ~GameWorld() {
     engine.reset();
     sdk::Analytics::shutdown();
-    std::error_code ec;
-    fs::remove_all(folder_, ec);
   }
 
   // Replaces the scene with the objects given ({"objects": [...]}).
@@ -87,7 +76,7 @@ class GameWorld {
   }
 
  private:
-  fs::path folder_;
+  testsupport::TempFolder folder_;  // made first, removed last
 
  public:
   engine::ControlledPlatform platform;

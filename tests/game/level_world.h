@@ -29,6 +29,8 @@
 #include "game/mission/timer.h"
 #include "sdk/analytics/Analytics.h"
 #include "tests/game/GameWorld.h"
+#include "tests/game/settings_marks.h"
+#include "tests/support/SceneBuilder.h"
 
 namespace leveltest {
 
@@ -45,13 +47,8 @@ struct LevelOptions {
   engine::Reachability network = engine::Reachability::wifi;
 };
 
-inline json node(const std::string& name, bool active = true, json components = json::array(),
-                 json children = json::array()) {
-  return {{"name", name}, {"active", active}, {"components", components}, {"children", children}};
-}
-inline json with(const char* type, json fields = json::object()) {
-  return {{"type", type}, {"fields", fields}};
-}
+using testsupport::node;
+using testsupport::with;
 
 inline const engine::Color kGrey{0.5f, 0.5f, 0.5f, 1.f};  // the stars before any result
 inline const engine::Color kSelected{0.f, 1.f, 0.f, 1.f};
@@ -81,12 +78,10 @@ inline json levelObject() {
     add(node(star, true, {with("Image", {{"color", colour(kGrey)}})}));
   for (const char* sound : {"CompleteAudio", "FailAudio"})
     add(node(sound, true, {with("AudioSource", {{"clip", "sounds/click.wav"}})}));
-  for (const char* mark : {"SoundOn", "SoundOff", "ButtonRadio", "SteeringRadio", "TiltRadio"})
-    add(node(mark));
-  for (const char* picture : {"ButtonImg", "SteeringImg", "TiltImg"})
-    add(node(picture, true, {with("Image")}));
+  for (const char* mark : gametest::kSettingsMarks) add(node(mark));
+  for (const char* picture : gametest::kSettingsPictures) add(node(picture, true, {with("Image")}));
 
-  const json fields = {
+  json fields = {
       {"followCam", "./FollowCam"},
       {"followCamInner", "./FollowCam/Inner"},
       {"objectsToDisableInLownEndDevices", {"./Deco1", "./Deco2"}},
@@ -114,17 +109,8 @@ inline json levelObject() {
       {"orbitCam", "./OrbitCam"},
       {"failReasonTxt", "./FailReason"},
       {"settingPanel", "./Settings"},
-      {"soundon", "./SoundOn"},
-      {"soundoff", "./SoundOff"},
-      {"buttonradio", "./ButtonRadio"},
-      {"steeringradio", "./SteeringRadio"},
-      {"tiltradio", "./TiltRadio"},
-      {"buttonimg", "./ButtonImg"},
-      {"steeringimg", "./SteeringImg"},
-      {"tiltimg", "./TiltImg"},
-      {"selectedclr", colour(kSelected)},
-      {"disselectedclr", colour(kDisselected)},
   };
+  fields.update(gametest::settingsFields(kSelected, kDisselected));
   return node("Level", true, {with("GameManager", fields)}, children);
 }
 

@@ -22,6 +22,8 @@
 #include "game/menu/MainMenu.h"
 #include "game/rewards/DailyScreens.h"
 #include "tests/game/GameWorld.h"
+#include "tests/game/settings_marks.h"
+#include "tests/support/SceneBuilder.h"
 
 namespace menutest {
 
@@ -38,10 +40,7 @@ struct MenuOptions {
   engine::AudioBackend* backend = nullptr;  // another audio backend than the counting one
 };
 
-inline json node(const std::string& name, bool active = true, json components = json::array(),
-                 json children = json::array()) {
-  return {{"name", name}, {"active", active}, {"components", components}, {"children", children}};
-}
+using testsupport::node;
 inline json text(const std::string& name) {
   return node(name, true, {{{"type", "TextLabel"}, {"fields", {{"text", "?"}}}}});
 }
@@ -110,11 +109,10 @@ inline json menuObject(int levels) {
     add(text("AdCoins" + std::to_string(k)));
     adCoins.push_back("./AdCoins" + std::to_string(k));
   }
-  for (const char* mark : {"SoundOn", "SoundOff", "ButtonRadio", "SteeringRadio", "TiltRadio"})
-    add(node(mark, true));
-  for (const char* picture : {"ButtonImg", "SteeringImg", "TiltImg"}) add(image(picture));
+  for (const char* mark : gametest::kSettingsMarks) add(node(mark, true));
+  for (const char* picture : gametest::kSettingsPictures) add(image(picture));
 
-  const json fields = {
+  json fields = {
       {"mainPanel", "./Main"},
       {"garagePanel", "./Garage"},
       {"camera", "./GarageCamera"},
@@ -143,17 +141,8 @@ inline json menuObject(int levels) {
       {"lockedLevel", playable},
       {"unlockedLevel", locked},
       {"adCoins", adCoins},
-      {"soundon", "./SoundOn"},
-      {"soundoff", "./SoundOff"},
-      {"buttonradio", "./ButtonRadio"},
-      {"steeringradio", "./SteeringRadio"},
-      {"tiltradio", "./TiltRadio"},
-      {"buttonimg", "./ButtonImg"},
-      {"steeringimg", "./SteeringImg"},
-      {"tiltimg", "./TiltImg"},
-      {"selectedclr", {kSelected.r, kSelected.g, kSelected.b, kSelected.a}},
-      {"disselectedclr", {kDisselected.r, kDisselected.g, kDisselected.b, kDisselected.a}},
   };
+  fields.update(gametest::settingsFields(kSelected, kDisselected));
   return node("Menu", true, {{{"type", "MainMenu"}, {"fields", fields}}}, children);
 }
 

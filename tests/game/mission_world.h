@@ -36,24 +36,15 @@
 #include "game/mission/PlayerCollision.h"
 #include "sdk/analytics/Analytics.h"
 #include "tests/game/GameWorld.h"
+#include "tests/support/SceneBuilder.h"
 
 namespace missiontest {
 
 using gametest::json;
 
-inline json node(const std::string& name, bool active = true, json components = json::array(),
-                 json children = json::array(), const std::string& tag = "") {
-  json o = {{"name", name}, {"active", active}, {"components", components}, {"children", children}};
-  if (!tag.empty()) o["tag"] = tag;
-  return o;
-}
-inline json with(const char* type, json fields = json::object()) {
-  return {{"type", type}, {"fields", fields}};
-}
-inline json at(json o, glm::vec3 p) {
-  o["transform"]["position"] = {p.x, p.y, p.z};
-  return o;
-}
+using testsupport::at;
+using testsupport::node;
+using testsupport::with;
 
 // A person with a walk and an idle state, driven by the "Walk" and "Idle" bools.
 inline json passenger(const std::string& name, bool active = true) {

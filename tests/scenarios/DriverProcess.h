@@ -11,23 +11,16 @@
 #include <cstdio>
 #include <filesystem>
 #include <nlohmann/json.hpp>
-#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "tests/support/TempFolder.h"
 
 namespace scenario {
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
-
-inline fs::path freshFolder() {
-  std::random_device rd;
-  const fs::path p =
-      fs::temp_directory_path() / ("taxi-scenario-" + std::to_string(rd()) + std::to_string(rd()));
-  fs::create_directories(p);
-  return p;
-}
 
 struct Finished {
   int status = -1;
@@ -37,7 +30,7 @@ struct Finished {
 
 // Runs taxi with the arguments to its end, with nothing on standard input.
 inline Finished runTaxi(const std::vector<std::string>& args, const std::string& input = "") {
-  const fs::path dir = freshFolder();
+  const testsupport::TempFolder dir;
   const fs::path in = dir / "in", out = dir / "out", err = dir / "err";
   std::FILE* f = std::fopen(in.c_str(), "w");
   std::fputs(input.c_str(), f);
@@ -67,21 +60,19 @@ inline Finished runTaxi(const std::vector<std::string>& args, const std::string&
     }
     return s;
   };
-  Finished r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
-  fs::remove_all(dir);
-  return r;
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
 }
 
 class DriverProcess {
  public:
   // Starts `taxi --headless --driver` with a fresh data folder and the extra arguments.
-  explicit DriverProcess(std::vector<std::string> extra = {}) : dataDir_(freshFolder()) {
+  explicit DriverProcess(std::vector<std::string> extra = {}) {
     int toChild[2], fromChild[2];
     if (pipe(toChild) != 0 || pipe(fromChild) != 0) throw std::runtime_error("pipe");
     std::vector<std::string> args{TAXI_EXE, "--headless", "--driver"};
     if (std::find(extra.begin(), extra.end(), "--data-dir") == extra.end()) {
       args.push_back("--data-dir");
-      args.push_back(dataDir_.string());
+      args.push_back(dataDir_.path().string());
     }
     args.insert(args.end(), extra.begin(), extra.end());
     pid_ = fork();
@@ -107,8 +98,6 @@ class DriverProcess {
     if (pid_ > 0) {
       finish();
     }
-    std::error_code ec;
-    fs::remove_all(dataDir_, ec);
   }
 
   json send(const std::string& command) {
@@ -138,10 +127,10 @@ class DriverProcess {
     out_ = nullptr;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
-  const fs::path& dataDir() const { return dataDir_; }
+  const fs::path& dataDir() const { return dataDir_.path(); }
 
  private:
-  fs::path dataDir_;
+  testsupport::TempFolder dataDir_;  // removed after the game has ended
   pid_t pid_ = -1;
   std::FILE* in_ = nullptr;
   std::FILE* out_ = nullptr;

@@ -65,11 +65,8 @@ class GameRun {
 
 class DailyRewards : public ::testing::Test {
  protected:
-  ~DailyRewards() override {
-    std::error_code ec;
-    scenario::fs::remove_all(data, ec);
-  }
-  const scenario::fs::path data = scenario::freshFolder();
+  const testsupport::TempFolder folder;
+  const scenario::fs::path data = folder.path();
 };
 
 TEST_F(DailyRewards, TheCalendarOverDatedRuns) {

@@ -35,7 +35,7 @@ std::vector<json> answers(const scenario::fs::path& data, const std::vector<std:
 
 TEST(DriverInput, BytesThatAreNotUtf8AndBlankLinesAreAnswered) {
   const std::string stored = std::string("a\xff") + "b\xc3\x28" + "c\x80";
-  const auto data = scenario::freshFolder();
+  const testsupport::TempFolder data;
   const std::vector<std::string> input{
       "\xff",                                           // not a UTF-8 byte anywhere
       "nosuch \xc3\x28",                                // a lead byte without its continuation
@@ -48,7 +48,7 @@ TEST(DriverInput, BytesThatAreNotUtf8AndBlankLinesAreAnswered) {
       "events",                                         //
   };
   int status = -1;
-  const auto got = answers(data, input, status);
+  const auto got = answers(data.path(), input, status);
   EXPECT_EQ(status, 0);
   ASSERT_EQ(got.size(), input.size());
   for (std::size_t i = 0; i < got.size(); ++i) {
@@ -64,11 +64,10 @@ TEST(DriverInput, BytesThatAreNotUtf8AndBlankLinesAreAnswered) {
   EXPECT_EQ(got[8]["events"].back(), "x" + replaced + "y") << got[8];
 
   // The stored bytes stay as they were: a later run reading the key answers too.
-  const auto later = answers(data, {"get k"}, status);
+  const auto later = answers(data.path(), {"get k"}, status);
   EXPECT_EQ(status, 0);
   ASSERT_EQ(later.size(), 1u);
   EXPECT_EQ(later[0]["text"], got[6]["text"]);
-  scenario::fs::remove_all(data);
 }
 
 TEST(DriverInput, NumbersOutsideWhatTheirTypeHoldsAreRefused) {

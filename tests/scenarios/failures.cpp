@@ -20,15 +20,11 @@ class SceneWithoutSounds : public ::testing::Test {
     std::ofstream(content / "scenes/startup.json") << R"({"scene": "Startup", "objects": [
                {"name": "SoundManager", "components": [{"type": "soundManager"}]}]})";
   }
-  ~SceneWithoutSounds() override {
-    scenario::fs::remove_all(content);
-    scenario::fs::remove_all(data);
-  }
-
   // Clicks a button's sound with sound on, then asks for the platform's log.
   scenario::Finished click(std::vector<std::string> extra) {
-    std::vector<std::string> args{"--headless",     "--driver",   "--content",
-                                  content.string(), "--data-dir", data.string()};
+    std::vector<std::string> args{"--headless", "--driver",
+                                  "--content",  content.path().string(),
+                                  "--data-dir", data.path().string()};
     args.insert(args.end(), extra.begin(), extra.end());
     return scenario::runTaxi(args, "set-int sound 1\ncall soundManager onClickButton\nplatform\n");
   }
@@ -37,7 +33,7 @@ class SceneWithoutSounds : public ::testing::Test {
     return json::parse(out.substr(out.rfind('\n', end) + 1));
   }
 
-  scenario::fs::path content = scenario::freshFolder(), data = scenario::freshFolder();
+  const testsupport::TempFolder content, data;
 };
 
 TEST_F(SceneWithoutSounds, AtDebugTheDroppedFailureIsNamedOnStandardErrorOnly) {
@@ -72,11 +68,10 @@ TEST(CommandLine, ErrorLevelKeepsInformationOffStandardErrorButInThePlatformLog)
   const std::string line = "HandleRewardedAdLoaded event received";
   for (const char* level : {"info", "error"}) {
     SCOPED_TRACE(level);
-    const auto data = scenario::freshFolder();
+    const testsupport::TempFolder data;
     const auto r = scenario::runTaxi(
-        {"--headless", "--driver", "--data-dir", data.string(), "--log-level", level},
+        {"--headless", "--driver", "--data-dir", data.path().string(), "--log-level", level},
         "wait 2\nplatform\n");
-    scenario::fs::remove_all(data);
     ASSERT_EQ(r.status, 0) << r.stderrText;
     const json platform = json::parse(r.stdoutText.substr(r.stdoutText.find('\n') + 1));
     EXPECT_NE(platform.dump().find(line), std::string::npos) << platform;

@@ -41,14 +41,14 @@ TEST(DriverSavedState, GetReportsTheEntryAsStoredAndAddsNothingToTheGamesLog) {
 // A broken analytics file is the game's own business: its one line reaches the game's log (the
 // platform log), the bad file stays beside the fresh one, and this run's events are recorded.
 TEST(DriverSavedState, ABrokenAnalyticsFileIsKeptAsideWithOneLineInTheGamesLog) {
-  const auto dir = scenario::freshFolder();
+  const testsupport::TempFolder dir;
   {
     std::FILE* f = std::fopen((dir / "analytics.db").c_str(), "w");
     std::fputs("this is not a database, it is a shopping list", f);
     std::fclose(f);
   }
   {
-    DriverProcess taxi({"--data-dir", dir.string()});
+    DriverProcess taxi({"--data-dir", dir.path().string()});
     taxi.ok("frames 2");
     int lines = 0;
     const json log = taxi.ok("platform")["log"];
@@ -59,10 +59,9 @@ TEST(DriverSavedState, ABrokenAnalyticsFileIsKeptAsideWithOneLineInTheGamesLog) 
     EXPECT_EQ(taxi.ok("events")["events"], json::array({"PlayBtn"}));
   }
   int keptAside = 0;
-  for (const auto& e : scenario::fs::directory_iterator(dir))
+  for (const auto& e : scenario::fs::directory_iterator(dir.path()))
     keptAside += e.path().filename().string().rfind("analytics.db.bad-", 0) == 0;
   EXPECT_EQ(keptAside, 1);
-  scenario::fs::remove_all(dir);
 }
 
 }  // namespace

@@ -24,16 +24,15 @@ TEST(StartFlags, MsaaTakesNoneTwoOrFourSamplesAndRefusesTheRest) {
 
 // Without --frames a run goes on until the game quits; this flag ends it after one whole frame.
 TEST(StartFlags, ExitAfterFirstFrameRunsOneFrameAndEndsWithStatusZero) {
-  const auto data = scenario::freshFolder();
+  const testsupport::TempFolder data;
   const auto r = scenario::runTaxi({"--headless", "--exit-after-first-frame", "--scene", "GamePlay",
-                                    "--data-dir", data.string()});
+                                    "--data-dir", data.path().string()});
   EXPECT_EQ(r.status, 0) << r.stderrText;
   // The level's first frame ran: it wrote the level and car it started with.
-  DriverProcess after({"--data-dir", data.string()});
+  DriverProcess after({"--data-dir", data.path().string()});
   EXPECT_EQ(after.ok("get level")["int"], 1);
   EXPECT_EQ(after.ok("get player")["int"], 1);
   EXPECT_EQ(after.finish(), 0);
-  scenario::fs::remove_all(data);
 }
 
 }  // namespace

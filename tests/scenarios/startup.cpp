@@ -72,15 +72,14 @@ TEST(Launch, TheSavedStateOutlivesTheProcess) {
     taxi.ok("set-text PlayDate -8584975396854775808");
     // A second run over the same folder sees what the first wrote.
     std::error_code ec;
-    const auto copy = scenario::freshFolder();
+    const testsupport::TempFolder copy;
     taxi.finish();
-    scenario::fs::copy(taxi.dataDir(), copy, scenario::fs::copy_options::recursive, ec);
+    scenario::fs::copy(taxi.dataDir(), copy.path(), scenario::fs::copy_options::recursive, ec);
     ASSERT_FALSE(ec) << ec.message();
-    DriverProcess again({"--data-dir", copy.string()});
+    DriverProcess again({"--data-dir", copy.path().string()});
     EXPECT_EQ(again.ok("get coins")["int"], 250);
     EXPECT_EQ(again.ok("get PlayDate")["text"], "-8584975396854775808");
     EXPECT_EQ(again.ok("get Coins")["exists"], false) << "keys are case-sensitive";
-    scenario::fs::remove_all(copy, ec);
   }
 }
 
@@ -147,18 +146,18 @@ TEST(CommandLine, BadFlagsAreRefusedWithOneLineAndStatusTwo) {
 }
 
 TEST(CommandLine, ABadSceneFileStopsTheGameWithItsPlaceAndStatusOne) {
-  const auto content = scenario::freshFolder();
+  const testsupport::TempFolder content;
   scenario::fs::create_directories(content / "scenes");
   std::ofstream(content / "scenes/scenes.json")
       << R"({"scenes": [{"name": "Startup", "file": "startup.json"}]})";
   std::ofstream(content / "scenes/startup.json")
       << R"({"scene": "Startup", "objects": [{"name": "A", "components": [{"type": "NoSuchScript"}]}]})";
-  const auto r = scenario::runTaxi({"--headless", "--frames", "10", "--content", content.string()});
+  const auto r =
+      scenario::runTaxi({"--headless", "--frames", "10", "--content", content.path().string()});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.stderrText.find("startup.json"), std::string::npos) << r.stderrText;
   EXPECT_NE(r.stderrText.find("/objects/0/components/0"), std::string::npos) << r.stderrText;
   EXPECT_NE(r.stderrText.find("NoSuchScript"), std::string::npos) << r.stderrText;
-  scenario::fs::remove_all(content);
 }
 
 // Faults the JSON parser or the file system run into are refused like any other: one line with
@@ -182,7 +181,7 @@ TEST(CommandLine, AFaultTheParserOrTheFileSystemMeetsIsRefusedLikeAnyOther) {
              "/objects/0/transform/scale/1", "number out of range"},
         Case{"include loop", R"({"objects": [{"include": "loop-a.json"}]})", "/objects/0/include",
              "cannot read 'loop-a.json'"}}) {
-    const auto content = scenario::freshFolder();
+    const testsupport::TempFolder content;
     scenario::fs::create_directories(content / "scenes");
     std::ofstream(content / "scenes/scenes.json")
         << R"({"scenes": [{"name": "Startup", "file": "startup.json"}]})";
@@ -190,22 +189,21 @@ TEST(CommandLine, AFaultTheParserOrTheFileSystemMeetsIsRefusedLikeAnyOther) {
     scenario::fs::create_symlink("loop-b.json", content / "scenes/loop-a.json");
     scenario::fs::create_symlink("loop-a.json", content / "scenes/loop-b.json");
     const auto r =
-        scenario::runTaxi({"--headless", "--frames", "10", "--content", content.string()});
+        scenario::runTaxi({"--headless", "--frames", "10", "--content", content.path().string()});
     EXPECT_EQ(r.status, 1) << c.name;
     const std::string lead = (content / "scenes/startup.json").string() + ": " + c.place + ": ";
     EXPECT_EQ(r.stderrText.substr(0, lead.size()), lead) << c.name << ": " << r.stderrText;
     EXPECT_NE(r.stderrText.find(c.reason), std::string::npos) << c.name << ": " << r.stderrText;
     EXPECT_EQ(std::count(r.stderrText.begin(), r.stderrText.end(), '\n'), 1) << r.stderrText;
-    scenario::fs::remove_all(content);
   }
 }
 
 TEST(CommandLine, AHeadlessRunOfSixHundredFramesEndsCleanly) {
-  const auto dir = scenario::freshFolder();
-  const auto r = scenario::runTaxi({"--headless", "--frames", "600", "--data-dir", dir.string()});
+  const testsupport::TempFolder dir;
+  const auto r =
+      scenario::runTaxi({"--headless", "--frames", "600", "--data-dir", dir.path().string()});
   EXPECT_EQ(r.status, 0) << r.stderrText;
   EXPECT_TRUE(scenario::fs::exists(dir / "save.db"));
-  scenario::fs::remove_all(dir);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -16,9 +15,13 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/TempFolder.h"
+#include "tests/support/Utc.h"
+
 namespace fs = std::filesystem;
 using namespace std::chrono;
 using sdk::Analytics;
+using testsupport::utc;
 
 namespace {
 
@@ -56,32 +59,17 @@ std::vector<Row> storedEvents(const fs::path& dir) {
   return rows;
 }
 
-system_clock::time_point utc(int y, unsigned mo, unsigned d, int h, int mi, int s, int ms) {
-  return sys_days{year{y} / month{mo} / day{d}} + hours{h} + minutes{mi} + seconds{s} +
-         milliseconds{ms};
-}
-
 class AnalyticsTest : public ::testing::Test {
  protected:
-  AnalyticsTest() {
-    std::string pattern = (fs::temp_directory_path() / "taxi-analytics-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    root_ = pattern;
-    dir_ = root_ / "data";  // not there yet: initialize creates it
-  }
-  ~AnalyticsTest() override {
-    Analytics::shutdown();
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
+  ~AnalyticsTest() override { Analytics::shutdown(); }
 
   // A virtual clock the test moves by hand.
   Analytics::Clock clock() {
     return [this] { return now_; };
   }
 
-  fs::path root_;
-  fs::path dir_;
+  testsupport::TempFolder root_;
+  fs::path dir_ = root_ / "data";  // not there yet: initialize creates it
   system_clock::time_point now_ = utc(2026, 1, 31, 23, 59, 58, 250);
 };
 
