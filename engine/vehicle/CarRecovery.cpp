@@ -26,6 +26,7 @@ TAXI_DESCRIBE(CarRecovery) {
   d.field("stuckSeconds", &CarRecovery::stuckSeconds);
   d.field("stuckDistance", &CarRecovery::stuckDistance);
   d.field("stuckClearance", &CarRecovery::stuckClearance);
+  d.field("stuckBackoff", &CarRecovery::stuckBackoff);
 }
 
 namespace {
@@ -110,6 +111,7 @@ void CarRecovery::onEnable() {
   seen_ = false;
   flipped_ = sampleClock_ = 0.;
   road_.reset();
+  trail_.clear();
   recoveries_ = 0;
   if (auto* w = PhysicsWorld::of(*this)) w->addListener(*this, *this);
 }
@@ -121,6 +123,7 @@ void CarRecovery::onDisable() {
 void CarRecovery::startAfresh(const glm::vec3& position) {
   start_ = {position, yawOf(transform().forward())};
   road_.reset();
+  trail_.clear();
   groundHeight_ = position.y;
   flipped_ = sampleClock_ = 0.;
   stuckAt_ = position;
@@ -171,7 +174,7 @@ void CarRecovery::beforeStep(double dtSeconds) {
   }
 
   if (stuck(*c, pos, dtSeconds)) {
-    putBack(*c, "was stuck");
+    putBack(*c, "was stuck", &pos);
     return;
   }
 
@@ -234,10 +237,21 @@ void CarRecovery::sample(CarController& c, float upY, const glm::vec3& velocity)
     yaw = yawOf({along.x, 0.f, along.y});
   }
   road_ = Pose{pos, yaw};
+  trail_.push_back(*road_);
+  if (trail_.size() > kTrail) trail_.pop_front();
 }
 
-void CarRecovery::putBack(CarController& c, const char* why) {
-  const Pose& p = road_ ? *road_ : start_;
+void CarRecovery::putBack(CarController& c, const char* why, const glm::vec3* awayFrom) {
+  const Pose* to = road_ ? &*road_ : &start_;
+  if (awayFrom && !trail_.empty()) {
+    to = &trail_.front();
+    for (auto it = trail_.rbegin(); it != trail_.rend(); ++it)
+      if (glm::length(it->position - *awayFrom) >= stuckBackoff) {
+        to = &*it;
+        break;
+      }
+  }
+  const Pose p = *to;
   c.teleport(p.position + glm::vec3(0.f, liftHeight, 0.f), p.yaw);
   lastPosition_ = transform().position();
   lastSpeed_ = 0.f;

@@ -16,7 +16,9 @@
 // steps, so frozen game time freezes it too.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <glm/glm.hpp>
 #include <optional>
 #include <string>
@@ -80,6 +82,10 @@ class CarRecovery : public Script, public StepListener {
   float stuckSeconds = 4.f;
   float stuckDistance = 1.f;
   float stuckClearance = 1.f;
+  // A stuck car goes back to the latest road pose at least this far (m) from where it stuck, or
+  // the oldest of the last few seconds' when none is, so that it does not land against what held
+  // it, facing it again.
+  float stuckBackoff = 6.f;
 
   // How often this car was put back since it was switched on.
   int recoveries() const { return recoveries_; }
@@ -99,11 +105,15 @@ class CarRecovery : public Script, public StepListener {
   // Whether the car has stood stuck long enough, counting this step of `dt` seconds.
   bool stuck(CarController& car, const glm::vec3& pos, double dt);
   bool isRoad(const Collider* ground) const;
-  // To the last road pose, or the start while there is none.
-  void putBack(CarController& car, const char* why);
+  // To the last road pose (with `awayFrom`, the last one at least stuckBackoff from there), or
+  // the start while there is none.
+  void putBack(CarController& car, const char* why, const glm::vec3* awayFrom = nullptr);
 
   Pose start_;
   std::optional<Pose> road_;  // where it last drove
+  // The last few road poses, oldest first, road_ the last of them.
+  static constexpr std::size_t kTrail = 16;
+  std::deque<Pose> trail_;
   float groundHeight_ = 0.f;  // where most wheels last touched, upright or not, moving or not
   glm::vec3 lastPosition_{0.f};
   float lastSpeed_ = 0.f;   // m/s

@@ -49,37 +49,40 @@ json body(const std::string& name, glm::vec3 at, glm::vec3 size, float mass) {
   return o;
 }
 
-// The garage's first taxi as its prefab builds it, with CarRecovery tuned by `recovery`.
-json taxi(const json& recovery, float yaw) {
-  return {
-      {"name", "taxi"},
-      {"tag", "Player"},
-      {"transform", {{"position", {0, 0.6, 0}}, {"rotation", {0, yaw, 0}}}},
-      {"components",
-       {{{"type", "RigidBody"}, {"fields", {{"mass", 1200}, {"angularDrag", 0.5}}}},
-        {{"type", "Collider"}, {"fields", {{"size", {1.8, 1.4, 4.2}}, {"center", {0, 1.05, 0}}}}},
-        {{"type", "CarController"},
-         {"fields",
-          {{"engineForce", 6500},
-           {"brakeForce", 11000},
-           {"topSpeed", 100},
-           {"maxSteerAngle", 36},
-           {"grip", 2.6},
-           {"wheelRadius", 0.34},
-           {"wheelPositions",
-            {{-0.8, 0, 1.35}, {0.8, 0, 1.35}, {-0.8, 0, -1.35}, {0.8, 0, -1.35}}}}}},
-        {{"type", "CarRecovery"}, {"fields", recovery}}}}};
+// The garage's first taxi, with CarRecovery tuned by `recovery`; its solid as the prefab had it
+// (the body above the wheels), or with `low`, as it has it now: down to the wheel centres.
+json taxi(const json& recovery, float yaw, bool low) {
+  const json body = low ? json{{"size", {1.8, 1.75, 4.2}}, {"center", {0, 0.875, 0}}}
+                        : json{{"size", {1.8, 1.4, 4.2}}, {"center", {0, 1.05, 0}}};
+  return {{"name", "taxi"},
+          {"tag", "Player"},
+          {"transform", {{"position", {0, 0.6, 0}}, {"rotation", {0, yaw, 0}}}},
+          {"components",
+           {{{"type", "RigidBody"}, {"fields", {{"mass", 1200}, {"angularDrag", 0.5}}}},
+            {{"type", "Collider"}, {"fields", body}},
+            {{"type", "CarController"},
+             {"fields",
+              {{"engineForce", 6500},
+               {"brakeForce", 11000},
+               {"topSpeed", 100},
+               {"maxSteerAngle", 36},
+               {"grip", 2.6},
+               {"wheelRadius", 0.34},
+               {"wheelPositions",
+                {{-0.8, 0, 1.35}, {0.8, 0, 1.35}, {-0.8, 0, -1.35}, {0.8, 0, -1.35}}}}}},
+            {{"type", "CarRecovery"}, {"fields", recovery}}}}};
 }
 
 // A 30 m plate (top at y = 0) under a taxi at the origin, plus whatever a test adds.
 class Yard : public phystest::PhysicsRig {
  public:
-  explicit Yard(json extra = json::array(), json recovery = json::object(), float yaw = 0.f) {
+  explicit Yard(json extra = json::array(), json recovery = json::object(), float yaw = 0.f,
+                bool lowBody = false) {
     engine::registerVehicleTypes();
     json objects = json::array();
     objects.push_back(solid("Plate", {0, -0.5f, 0}, {30, 1, 30}));
     for (auto& o : extra) objects.push_back(o);
-    objects.push_back(taxi(recovery, yaw));
+    objects.push_back(taxi(recovery, yaw, lowBody));
     engine.replaceScene(
         engine::parseScene(json{{"scene", "Yard"}, {"objects", objects}}, "mem/yard.json"));
     car = engine.find("taxi");
@@ -278,29 +281,35 @@ TEST(CarRecovery, ATeleportedCarStartsAfreshWhereItWasPut) {
   EXPECT_NEAR(wrap180(yard.yaw() - 90.f), 0.f, 3.f);
 }
 
-// A wall across the plate just ahead of the taxi (which faces +Z from the origin), and what a test
-// puts in front of it.
+// A wall across the plate just ahead of the taxi (which faces +Z from the origin).
 const json kWall = solid("Wall", {0, 1.5f, 5.f}, {12, 3, 1});
 
-TEST(CarRecovery, ACarPressedAgainstAWallComesBackOnceStuckForItsSeconds) {
+TEST(CarRecovery, ACarPressedAgainstAWallComesBackOnceStuckForItsSecondsAndAwayFromIt) {
   struct Case {
     const char* name;
     json fields;
-    float seconds;
-    float throttle;
+    float seconds, backoff;
+    float throttle, wallZ;
   };
-  for (const Case& k :
-       {Case{"the default, on the throttle", json::object(), 4.f, 1.f},
-        Case{"from the car's data, in reverse", {{"stuckSeconds", 2}}, 2.f, -1.f}}) {
+  for (const Case& k : {
+           Case{"the default, on the throttle", json::object(), 4.f, 6.f, 1.f, 12.f},
+           Case{"from the car's data, in reverse",
+                {{"stuckSeconds", 2}, {"stuckBackoff", 2}},
+                2.f,
+                2.f,
+                -1.f,
+                7.f},
+       }) {
     SCOPED_TRACE(k.name);
-    // Reversing: the wall is behind it.
-    Yard yard({kWall}, k.fields, k.throttle > 0 ? 0.f : 180.f);
+    // Reversing: the wall is behind it, the car facing away from it.
+    Yard yard({solid("Wall", {0, 1.5f, k.wallZ}, {12, 3, 1})}, k.fields,
+              k.throttle > 0 ? 0.f : 180.f, true);
     yard.controller->setDriverInput(k.throttle, 0.f, 0.f);
     // Against the wall once it has got going and stopped short of it, the throttle still held.
     ASSERT_TRUE(yard.until(3.f, [&] { return yard.controller->speedKmh() > 5.f; }));
-    ASSERT_TRUE(yard.until(3.f, [&] { return yard.controller->speedKmh() < 0.5f; }));
+    ASSERT_TRUE(yard.until(4.f, [&] { return yard.controller->speedKmh() < 0.5f; }));
     const glm::vec3 pressed = yard.pos();
-    EXPECT_GT(std::abs(pressed.z), 1.5f) << "it got going first";
+    ASSERT_LT(std::abs(pressed.z - k.wallZ), 3.f) << "against the wall";
     int frames = 0;
     ASSERT_TRUE(yard.until(k.seconds + 2.f,
                            [&] {
@@ -314,7 +323,11 @@ TEST(CarRecovery, ACarPressedAgainstAWallComesBackOnceStuckForItsSeconds) {
     EXPECT_EQ(yard.recovery().recoveries(), 1);
     yard.controller->setDriverInput(0.f, 0.f, 1.f);
     yard.frames(90);
-    EXPECT_LT(std::abs(yard.pos().z), std::abs(pressed.z) - 0.5f) << "back where it drove";
+    // On the way it came, at least its backoff from where it stuck, and, as always, facing the
+    // way it went (towards the wall).
+    EXPECT_GE(pressed.z - yard.pos().z, k.backoff);
+    EXPECT_GT(yard.pos().z, -0.5f) << "back where it drove";
+    EXPECT_NEAR(wrap180(yard.yaw()), 0.f, 3.f);
     EXPECT_GT(yard.up().y, 0.99f);
   }
 }
