@@ -1,5 +1,6 @@
 // The cities' edges and a stuck taxi, through the real executable: the garage's fastest car
-// driven flat out into each of the four sides of each city stays inside it and on the ground; and
+// driven flat out into each of the four sides of each city stays inside it and on the ground (and
+// the driving yard's car inside the yard); and
 // a taxi that takes level 1's right turn at (96, 96) too fast, into the lamp post on the kerb
 // corner, with the gas held, comes free and drives on to the drop-off lane, on `drive` alone.
 #include <gtest/gtest.h>
@@ -136,6 +137,40 @@ TEST(CityEdges, TheFastestCarFlatOutIntoEachSideOfEachCityStaysInsideOnTheGround
     }
     EXPECT_EQ(taxi.finish(), 0);
   }
+}
+
+TEST(CityEdges, TheYardsCarFlatOutIntoEachSideStaysInTheYard) {
+  DriverProcess taxi({"--scene", "Playground"});
+  taxi.ok("frames 30");
+  // From just outside the rings of obstacles (70 m out at most), straight at each side: the
+  // yard's ground is 300 m square about the origin.
+  struct Side {
+    const char* name;
+    int yaw;
+    double x, z;
+  };
+  for (const Side& side : {Side{"east", 90, 80, 0}, Side{"west", 270, -80, 0},
+                           Side{"north", 0, 0, 80}, Side{"south", 180, 0, -80}}) {
+    SCOPED_TRACE(side.name);
+    taxi.ok("teleport " + std::to_string(side.x) + " 0.6 " + std::to_string(side.z) + " " +
+            std::to_string(side.yaw));
+    taxi.ok("frames 20");
+    taxi.ok("drive 1 0 0");
+    double fastest = 0, lowest = 1e9, furthest = 0;
+    for (int step = 0; step < 10 * 12; ++step) {
+      taxi.ok("frames 5");
+      const json car = taxi.ok("car");
+      const Pos p = posOf(car);
+      fastest = std::max(fastest, car["speed"].get<double>());
+      lowest = std::min(lowest, p.y);
+      furthest = std::max({furthest, std::abs(p.x), std::abs(p.z)});
+    }
+    EXPECT_GT(fastest, 80) << "flat out";
+    EXPECT_GT(lowest, -0.25) << "below the ground";
+    EXPECT_LT(furthest, 150.0) << "off the yard";
+    taxi.ok("drive 0 0 1");
+  }
+  EXPECT_EQ(taxi.finish(), 0);
 }
 
 // The player's steering towards a point: full lock at 30 degrees off and more.
