@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Generates the level content that is not written by hand: each level's scenery (the city:
-ground, roads, blocks, buildings, parks, car parks and the kerbside obstacles tagged "Fail") into
+ground, roads, blocks, buildings, parks, car parks, the kerbside obstacles tagged "Fail" and the
+wall round the city) into
 scenes/scenery/levelN.json, and the prefabs the level files place (people, points, arrows, hail
 volumes) into scenes/prefabs/. The level files themselves, scenes/levels/levelN.json, are written
 by hand on the grid this tool owns; scenes/README.md explains both.
@@ -11,7 +12,9 @@ by hand on the grid this tool owns; scenes/README.md explains both.
 
 The grid. Crossing (i, j) of a city is at x = 48 i, z = 48 j; roads run along every grid line and
 are 12 m wide, one 6 m lane each way, driven on the right: a lane's centre is 3 m from the road's
-middle. Block (bx, bz) lies between crossings (bx, bz) and (bx + 1, bz + 1). A stop, where a
+middle. The road strips are solid and tagged "Road": a car's wheels stand on them, and a car that
+has to be put back goes to where its wheels were last on one. A wall runs round the city, a verge
+beyond its outer roads, so that no car leaves it; it is hit like a building (solid, untagged). Block (bx, bz) lies between crossings (bx, bz) and (bx + 1, bz + 1). A stop, where a
 level puts a pick-up or drop-off point, is the middle of a block side, in the lane along that
 side (so the block is on the taxi's right); this tool keeps the kerb there free of obstacles.
 
@@ -77,6 +80,14 @@ BUILDING_COLOURS = ["#c9b79cff", "#a3a7adff", "#8c6f5aff", "#d8d2c4ff", "#6f7f8c
 ROOF_COLOURS = ["#8e3b2fff", "#5b4636ff", "#4a5560ff", "#7a2f2fff"]
 CAR_COLOURS = ["#c0392bff", "#2e86c1ff", "#f4f6f7ff", "#1c2833ff", "#7f8c8dff", "#27ae60ff"]
 ASPHALT, MARKING, KERB, GRASS = "#3b3d40ff", "#e9e4d0ff", "#a6a298ff", "#5d8a4aff"
+WALL, COPING = "#9a8f80ff", "#6e665cff"
+ROAD_TAG = "Road"  # the cars' CarRecovery.roadTag (tools/make_scenes.py)
+
+VERGE = 6.0          # grass from an outer road's edge to the city wall
+ROAD_THICK = 0.02    # the drawn strip
+ROAD_BED = 0.5       # its solid, reaching down into the ground from the strip's top
+WALL_HEIGHT = 3.0
+WALL_THICK = 2.0     # more than the fastest car goes in a physics sub-step
 
 
 def r2(v):
@@ -290,6 +301,16 @@ def block(rnd, grid, bx, bz):
 
 # ---------------------------------------------------------------- roads
 
+def road_strip(name, pos, size):
+    """A road's drawn strip, tagged ROAD_TAG, on a solid bed as deep as ROAD_BED with the strip's
+    top for its own: a box as thin as the strip itself, hundreds of metres long, is too thin for
+    the wheels' rays to find its top reliably."""
+    o = box(name, pos, size, ASPHALT, tag=ROAD_TAG)
+    depth = ROAD_BED / ROAD_THICK  # in the strip's own units
+    o["components"][1]["fields"].update(size=[1, r2(depth), 1], center=[0, r2(0.5 - depth / 2), 0])
+    return o
+
+
 def roads(grid):
     """One strip per grid line each way, named by the line (RoadX j runs along x at z = 48 j,
     RoadZ i along z at x = 48 i), and dashed centre lines between the crossings."""
@@ -297,12 +318,12 @@ def roads(grid):
     strips, marks = [], []
     for j in range(grid.nz + 1):
         z = BLOCK * j
-        strips.append(box(f"RoadX{j}", (width / 2, 0.01, z), (width + ROAD, 0.02, ROAD), ASPHALT,
-                          solid=False))
+        strips.append(road_strip(f"RoadX{j}", (width / 2, 0.01, z),
+                                 (width + ROAD, ROAD_THICK, ROAD)))
     for i in range(grid.nx + 1):
         x = BLOCK * i
-        strips.append(box(f"RoadZ{i}", (x, 0.012, depth / 2), (ROAD, 0.02, depth + ROAD),
-                          ASPHALT, solid=False))
+        strips.append(road_strip(f"RoadZ{i}", (x, 0.012, depth / 2),
+                                 (ROAD, ROAD_THICK, depth + ROAD)))
     dash = 3.0
     for j in range(grid.nz + 1):
         for i in range(grid.nx):
@@ -319,6 +340,26 @@ def roads(grid):
     return [group("Roads", strips), group("Markings", marks)]
 
 
+def city_wall(grid):
+    """Four walls round the city, VERGE beyond the outer roads' edges, their corners overlapping:
+    solid and untagged like the buildings, with a darker coping along the top."""
+    width, depth = grid.extent()
+    inner = ROAD / 2 + VERGE                 # the wall's inner face from the outer grid lines
+    mid = inner + WALL_THICK / 2
+    along_x = width + 2 * (inner + WALL_THICK)
+    along_z = depth + 2 * (inner + WALL_THICK)
+    sides = [("South", (width / 2, -mid), (along_x, WALL_THICK)),
+             ("North", (width / 2, depth + mid), (along_x, WALL_THICK)),
+             ("West", (-mid, depth / 2), (WALL_THICK, along_z)),
+             ("East", (width + mid, depth / 2), (WALL_THICK, along_z))]
+    out = []
+    for name, (x, z), (sx, sz) in sides:
+        out.append(box(f"Wall{name}", (x, WALL_HEIGHT / 2, z), (sx, WALL_HEIGHT, sz), WALL))
+        out.append(box(f"Coping{name}", (x, WALL_HEIGHT + 0.1, z), (sx + 0.3, 0.2, sz + 0.3),
+                       COPING, solid=False))
+    return group("CityWall", out)
+
+
 def scenery(number):
     city = CITIES[number]
     grid = Grid(city["map"])
@@ -333,7 +374,8 @@ def scenery(number):
                   {"type": "Collider", "fields": {"shape": "box", "size": [1, 1, 1]}}]}
     blocks = [block(rnd, grid, bx, bz) for bz in range(grid.nz) for bx in range(grid.nx)]
     return {"generated": GENERATED,
-            "objects": [group("Scenery", [ground, *roads(grid), group("Blocks", blocks)])]}
+            "objects": [group("Scenery", [ground, *roads(grid), group("Blocks", blocks),
+                                          city_wall(grid)])]}
 
 
 # ---------------------------------------------------------------- output

@@ -122,15 +122,26 @@ def taxi_point(c):
                                                "rotation": [0, 90, 0]}}
 
 
+# How the cars are put back (CarRecovery): only on the level's roads (tools/make_levels.py tags
+# their strips "Road"), and after 4 s of being asked to move without getting a metre away.
+RECOVERY = {"roadTag": "Road", "stuckSeconds": 4, "stuckDistance": 1, "stuckClearance": 1,
+            "stuckBackoff": 6}
+
+
 def car(c):
     w, h, l = c["size"]
     ride = RIDE
+    # The solid reaches down to the wheel centres' plane, the body's origin and centre of mass,
+    # not just the painted body above the wheels: a post or a wall then meets the car at the
+    # height of its centre of mass, rather than only above it, which pitched the nose up and stood
+    # the car on its tail against a lamp post, its front wheels in the air.
+    top = ride + h + 0.6
     return {"objects": [{
         "name": c["name"], "tag": "Player",
         "components": [
             {"type": "RigidBody", "fields": {"mass": c["mass"], "angularDrag": 0.5}},
-            {"type": "Collider", "fields": {"shape": "box", "size": [w, h + 0.6, l],
-                                            "center": [0, ride + (h + 0.6) / 2, 0]}},
+            {"type": "Collider", "fields": {"shape": "box", "size": [w, round(top, 3), l],
+                                            "center": [0, round(top / 2, 3), 0]}},
             {"type": "CarController", "fields": {
                 "engineForce": c["engineForce"], "brakeForce": c["brakeForce"],
                 "topSpeed": c["topSpeed"], "maxSteerAngle": c["maxSteerAngle"],
@@ -141,7 +152,7 @@ def car(c):
             {"type": "PlayerCollision", "fields": {"taxiPoint": "./TaxiPoint",
                                                    "camanim": "./PickupCam",
                                                    "maincamera": "CameraRig"}},
-            {"type": "CarRecovery"},
+            {"type": "CarRecovery", "fields": dict(RECOVERY)},
         ],
         "children": car_body(c) + [taxi_point(c), pickup_camera()],
     }]}
@@ -256,9 +267,29 @@ def gameplay():
     ]}
 
 
+YARD = 300.0  # the driving yard's ground, a square
+YARD_WALL = 2.0
+
+
+def yard_wall():
+    """A wall along the yard's edge, so a car cannot drive off it: solid and untagged, like a
+    building in a level."""
+    half = YARD / 2 - YARD_WALL / 2
+    sides = [("South", (0, -half), (YARD, YARD_WALL)), ("North", (0, half), (YARD, YARD_WALL)),
+             ("West", (-half, 0), (YARD_WALL, YARD)), ("East", (half, 0), (YARD_WALL, YARD))]
+    return {"name": "YardWall", "children": [
+        {"name": f"Wall{name}", "transform": {"position": [x, 1.5, z], "scale": [sx, 3, sz]},
+         "components": [{"type": "MeshRenderer", "fields": {"mesh": "box", "color": "#9a8f80ff",
+                                                            "static": True}},
+                        {"type": "Collider", "fields": {"shape": "box"}}]}
+        for name, (x, z), (sx, sz) in sides]}
+
+
 def playground():
-    """A yard of obstacles to try the cars and the three control modes in."""
-    objs = [{"name": "Ground", "transform": {"position": [0, -0.5, 0], "scale": [300, 1, 300]},
+    """A yard of obstacles to try the cars and the three control modes in. Its ground is all
+    road, for the cars' recovery: anywhere in the yard is somewhere to put a car back."""
+    objs = [{"name": "Ground", "tag": "Road",
+             "transform": {"position": [0, -0.5, 0], "scale": [YARD, 1, YARD]},
              "components": [{"type": "MeshRenderer", "fields": {"mesh": "box",
                                                                 "color": "#6a9a55ff",
                                                                 "static": True}},
@@ -282,6 +313,7 @@ def playground():
                                   {"type": "Collider", "fields": {"shape": "box"}}]})
             k += 1
     objs.append({"name": "Obstacles", "children": obstacles})
+    objs.append(yard_wall())
     objs.append({"name": "Ramp", "transform": {"position": [0, 0.6, 35], "rotation": [-8, 0, 0],
                                                "scale": [8, 0.4, 10]},
                  "components": [{"type": "MeshRenderer", "fields": {"mesh": "box",

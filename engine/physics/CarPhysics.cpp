@@ -14,25 +14,51 @@ namespace engine {
 
 namespace {
 
-// The wheels' rays see every solid but their own car.
+// What one wheel's ray last hit: the collider, held weakly, as the Bullet object the vehicle
+// keeps for it may be gone by the time anyone asks (a collider switched off since the step).
+struct WheelGround {
+  Collider* collider = nullptr;
+  std::weak_ptr<Component> life;
+};
+
+// The wheels' rays see every solid but their own car, and note which collider each wheel's ray
+// hit (the vehicle casts each wheel from its own mount, which says whose ray it is).
 class WheelRaycaster : public btVehicleRaycaster {
  public:
-  WheelRaycaster(btDynamicsWorld& w, const btRigidBody& self) : world_(w), self_(self) {}
+  WheelRaycaster(PhysicsWorld::Impl& w, const btRigidBody& self) : world_(w), self_(self) {}
+  void watch(const btRaycastVehicle& v) {
+    vehicle_ = &v;
+    grounds_.assign(v.getNumWheels(), WheelGround{});
+  }
+  const WheelGround& ground(int i) const { return grounds_[i]; }
+
   void* castRay(const btVector3& from, const btVector3& to,
                 btVehicleRaycasterResult& result) override {
-    struct Cb : btCollisionWorld::ClosestRayResultCallback {
+    struct Cb : ScopedClosest<btCollisionWorld::ClosestRayResultCallback,
+                              btCollisionWorld::LocalRayResult> {
       Cb(const btVector3& a, const btVector3& b, const btCollisionObject* s)
-          : ClosestRayResultCallback(a, b), self(s) {
+          : ScopedClosest(a, b, QueryScope::solids), self(s) {
         m_flags |= kPreciseRays;
       }
       bool needsCollision(btBroadphaseProxy* proxy) const override {
         const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        return o != self && queryWants(proxy, QueryScope::solids);
+        return o != self && ScopedClosest::needsCollision(proxy);
       }
       const btCollisionObject* self;
     } cb(from, to, &self_);
-    world_.rayTest(from, to, cb);
+    world_.world->rayTest(from, to, cb);
+    WheelGround* ground = nullptr;
+    if (vehicle_)
+      for (int i = 0; i < vehicle_->getNumWheels() && i < static_cast<int>(grounds_.size()); ++i)
+        if (vehicle_->getWheelInfo(i).m_raycastInfo.m_hardPointWS == from) {
+          ground = &grounds_[i];
+          break;
+        }
+    if (ground) *ground = {};
     if (!cb.hasHit()) return nullptr;
+    if (ground)
+      if (ColliderRec* c = world_.colliderOf(cb.m_collisionObject, cb.child))
+        *ground = {c->comp, c->life};
     result.m_hitPointInWorld = cb.m_hitPointWorld;
     result.m_hitNormalInWorld = cb.m_hitNormalWorld.normalized();
     result.m_distFraction = cb.m_closestHitFraction;
@@ -40,8 +66,10 @@ class WheelRaycaster : public btVehicleRaycaster {
   }
 
  private:
-  btDynamicsWorld& world_;
+  PhysicsWorld::Impl& world_;
   const btRigidBody& self_;
+  const btRaycastVehicle* vehicle_ = nullptr;
+  std::vector<WheelGround> grounds_;
 };
 
 // The anti-roll bars: for each axle, the wheel whose spring is more compressed gets an upward
@@ -104,7 +132,7 @@ struct CarPhysics::Rig final : WorldCar {
   CarPhysics& car;
   PhysicsWorld::Impl* world;  // null once the world is gone
   BodyRec* body = nullptr;    // the chassis' record, while attached
-  std::unique_ptr<btVehicleRaycaster> raycaster;
+  std::unique_ptr<WheelRaycaster> raycaster;
   std::unique_ptr<btRaycastVehicle> vehicle;
   std::unique_ptr<btActionInterface> antiRoll;  // runs after the vehicle, inside each step
   bool acting = false;  // in the world's actions (not while the chassis is kinematic)
@@ -116,7 +144,7 @@ bool CarPhysics::Rig::attach() {
   if (!b || !b->body) return false;
   const Setup& s = car.setup_;
   body = b;
-  raycaster = std::make_unique<WheelRaycaster>(*world->world, *b->body);
+  raycaster = std::make_unique<WheelRaycaster>(*world, *b->body);
   btRaycastVehicle::btVehicleTuning tuning;
   tuning.m_suspensionStiffness = s.stiffness;
   tuning.m_suspensionCompression = s.compression;
@@ -134,6 +162,7 @@ bool CarPhysics::Rig::attach() {
                           btVector3(-1, 0, 0), s.restLength, s.wheelRadius, tuning, w.steered);
     info.m_rollInfluence = s.rollInfluence;
   }
+  raycaster->watch(*vehicle);
   antiRoll = std::make_unique<AntiRollBars>(*vehicle, s.antiRoll);
   b->body->setActivationState(DISABLE_DEACTIVATION);
   setActing(!b->kinematic);
@@ -209,6 +238,8 @@ CarPhysics::WheelState CarPhysics::wheel(int i) const {
     btWheelInfo& info = v.getWheelInfo(i);
     // Bullet's wheel placement forgets the ground contact of the last step; keep it.
     s.grounded = info.m_raycastInfo.m_isInContact;
+    if (const WheelGround& g = rig_->raycaster->ground(i); s.grounded && !g.life.expired())
+      s.ground = g.collider;
     // Where the wheel is now: its mount and spring direction on the chassis as it stands, and the
     // spring's length. Only the position is wanted (our own frame turns the model below), so the
     // spin and steering basis of Bullet's full placement, which its next step makes afresh before

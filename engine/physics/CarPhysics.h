@@ -20,6 +20,7 @@ namespace engine {
 
 class RigidBody;
 class Component;
+class Collider;
 
 class CarPhysics {
  public:
@@ -47,6 +48,9 @@ class CarPhysics {
     glm::quat rotation{1.f, 0.f, 0.f, 0.f};
     bool grounded = false;
     float suspension = 0.f;  // current suspension length, m
+    // What the wheel stood on in the last step (its object's tag or name says whether that was a
+    // road); null in the air, once that collider is gone, and always from wheelsInChassis().
+    const Collider* ground = nullptr;
   };
 
   CarPhysics(RigidBody& chassis, Setup setup);

@@ -501,10 +501,12 @@ void PhysicsWorld::Impl::place(ColliderRec& c, const glm::mat4& m) {
     pose.setOrigin(toBt(centreOf(*c.comp, m)));
   }
   c.object->setWorldTransform(pose);
-  if (c.body)
+  if (c.body) {
     world->updateSingleAabb(c.object.get());
-  else
+  } else {
+    c.moves = true;
     fitMovedStatic(c);
+  }
 }
 
 // Bullet's broadphase keeps two trees of boxes: one of those that moved lately, which every ray,
@@ -767,6 +769,36 @@ std::optional<RayHit> PhysicsWorld::sphereCast(const glm::vec3& from, const glm:
   hit.distance = cb.m_closestHitFraction * glm::length(to - from);
   if (ColliderRec* c = m.colliderOf(cb.m_hitCollisionObject, cb.child)) hit.collider = c->comp;
   return hit;
+}
+
+bool PhysicsWorld::moverNear(const RigidBody& self, float margin) {
+  Impl& m = *impl_;
+  m.syncStructure();
+  const BodyRec* me = Impl::bodyOf(self);
+  if (!me || !me->body || !me->inWorld) return false;
+  btVector3 lo, hi;
+  me->body->getCollisionShape()->getAabb(me->body->getWorldTransform(), lo, hi);
+  const btVector3 grow(margin, margin, margin);
+  // Boxes are enough: "near" is a margin's worth, and the broadphase keeps them already.
+  struct Near : btBroadphaseAabbCallback {
+    const Impl& m;
+    const btCollisionObject* self;
+    bool found = false;
+    Near(const Impl& w, const btCollisionObject* s) : m(w), self(s) {}
+    bool process(const btBroadphaseProxy* proxy) override {
+      // The broadphase walks on whatever this answers: once found, the rest are passed over.
+      const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+      if (found || o == self || !queryWants(proxy, QueryScope::solids)) return !found;
+      if (o->getUserIndex() == kOwnerBody) {
+        found = true;
+      } else if (const ColliderRec* c = m.colliderOf(o, -1)) {
+        found = !c->trigger && !c->body && c->moves;
+      }
+      return !found;
+    }
+  } near(m, me->body.get());
+  m.broadphase->aabbTest(lo - grow, hi + grow, near);
+  return near.found;
 }
 
 void PhysicsWorld::add(RigidBody& body) {

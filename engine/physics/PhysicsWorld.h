@@ -82,6 +82,11 @@ class PhysicsWorld : public EngineModule {
   std::optional<RayHit> sphereCast(const glm::vec3& from, const glm::vec3& to, float radius,
                                    QueryScope scope = QueryScope::solids);
 
+  // Whether anything that moves comes within `margin` metres of the body's bounding box: another
+  // body (dynamic or kinematic) or a static collider the scene has moved since it was built (a
+  // walking pedestrian). Bounding boxes only. False for a body not in the world yet.
+  bool moverNear(const RigidBody& self, float margin);
+
   // Registration, called by the components themselves on enable / disable.
   void add(RigidBody& body);
   void remove(RigidBody& body);

@@ -67,6 +67,9 @@ struct ColliderRec {
   bool built = false;
   BodyRec* body = nullptr;  // the body that moves it, or null for a static collider
   bool trigger = false;     // as built
+  // A static that the scene has moved since it was built (a walking pedestrian): something that
+  // moves, as a body does, for PhysicsWorld::moverNear.
+  bool moves = false;
   std::unique_ptr<btTriangleMesh> triangles;
   std::unique_ptr<btCollisionShape> shape;
   std::unique_ptr<btCollisionObject> object;  // statics and triggers; solids of a body are

@@ -7,6 +7,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/physics/CarPhysics.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/vehicle/CarController.h"
 
@@ -20,6 +21,12 @@ TAXI_DESCRIBE(CarRecovery) {
   d.field("flipAngle", &CarRecovery::flipAngle);
   d.field("restSpeed", &CarRecovery::restSpeed);
   d.field("roadAngle", &CarRecovery::roadAngle);
+  d.field("roadTag", &CarRecovery::roadTag);
+  d.field("roadHeading", &CarRecovery::roadHeading);
+  d.field("stuckSeconds", &CarRecovery::stuckSeconds);
+  d.field("stuckDistance", &CarRecovery::stuckDistance);
+  d.field("stuckClearance", &CarRecovery::stuckClearance);
+  d.field("stuckBackoff", &CarRecovery::stuckBackoff);
 }
 
 namespace {
@@ -32,6 +39,19 @@ constexpr float kJumpSlack = 1.f;
 
 float yawOf(const glm::vec3& direction) {
   return glm::degrees(std::atan2(direction.x, direction.z));
+}
+
+// The length of a road strip, flat and of unit length: the longer level axis of a box collider
+// whose one side is at least twice the other. None for a square or a shape other than a box.
+std::optional<glm::vec2> stripAxis(const Collider& c) {
+  if (c.shape != ColliderShape::box) return std::nullopt;
+  const glm::mat4 m = c.transform().worldMatrix();
+  const glm::vec2 x = glm::vec2(m[0].x, m[0].z) * c.size.x;
+  const glm::vec2 z = glm::vec2(m[2].x, m[2].z) * c.size.z;
+  const float lx = glm::length(x), lz = glm::length(z);
+  if (lx >= 2.f * lz && lx > 0.f) return x / lx;
+  if (lz >= 2.f * lx && lz > 0.f) return z / lz;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -91,6 +111,7 @@ void CarRecovery::onEnable() {
   seen_ = false;
   flipped_ = sampleClock_ = 0.;
   road_.reset();
+  trail_.clear();
   recoveries_ = 0;
   if (auto* w = PhysicsWorld::of(*this)) w->addListener(*this, *this);
 }
@@ -102,8 +123,11 @@ void CarRecovery::onDisable() {
 void CarRecovery::startAfresh(const glm::vec3& position) {
   start_ = {position, yawOf(transform().forward())};
   road_.reset();
+  trail_.clear();
   groundHeight_ = position.y;
   flipped_ = sampleClock_ = 0.;
+  stuckAt_ = position;
+  stuckFor_ = 0.;
   seen_ = true;
 }
 
@@ -127,6 +151,8 @@ void CarRecovery::beforeStep(double dtSeconds) {
   // Stopped on purpose: whatever pose it is in is the level's business.
   if (body->isKinematic()) {
     flipped_ = 0.;
+    stuckAt_ = pos;
+    stuckFor_ = 0.;
     return;
   }
 
@@ -147,6 +173,11 @@ void CarRecovery::beforeStep(double dtSeconds) {
     flipped_ = 0.;
   }
 
+  if (stuck(*c, pos, dtSeconds)) {
+    putBack(*c, "was stuck", &pos);
+    return;
+  }
+
   sampleClock_ += dtSeconds;
   const double period = samplesPerSecond > 0.f ? 1.0 / samplesPerSecond : 0.0;
   if (sampleClock_ + 1e-6 >= period) {
@@ -155,26 +186,78 @@ void CarRecovery::beforeStep(double dtSeconds) {
   }
 }
 
+bool CarRecovery::stuck(CarController& c, const glm::vec3& pos, double dt) {
+  // Only a car the player asks to move can be stuck; one standing still on purpose is not.
+  const bool asked = c.throttleInput() != 0.f;
+  bool counting = stuckSeconds > 0.f && asked && glm::length(pos - stuckAt_) <= stuckDistance;
+  // Held by something that moves (pushing another car, a person in front): that is the player's
+  // business, and it may well move off by itself.
+  if (counting)
+    if (PhysicsWorld* w = PhysicsWorld::of(*this); w && w->moverNear(*c.body(), stuckClearance))
+      counting = false;
+  if (!counting) {
+    stuckAt_ = pos;
+    stuckFor_ = 0.;
+    return false;
+  }
+  stuckFor_ += dt;
+  return stuckFor_ >= stuckSeconds - 1e-6;  // the same slack as the flipped count
+}
+
+bool CarRecovery::isRoad(const Collider* ground) const {
+  if (roadTag.empty()) return true;
+  return ground && ground->object().tag == roadTag;
+}
+
 void CarRecovery::sample(CarController& c, float upY, const glm::vec3& velocity) {
   const CarPhysics& physics = *c.physics();
   const int wheels = physics.wheelCount();
-  int grounded = 0;
-  for (int i = 0; i < wheels; ++i) grounded += physics.wheel(i).grounded ? 1 : 0;
+  int grounded = 0, onRoad = 0;
+  const Collider* road = nullptr;
+  for (int i = 0; i < wheels; ++i) {
+    const CarPhysics::WheelState w = physics.wheel(i);
+    if (!w.grounded) continue;
+    ++grounded;
+    if (!isRoad(w.ground)) continue;
+    ++onRoad;
+    if (!road) road = w.ground;
+  }
   // All but one of four: a kerb or a bump lifts a wheel now and then.
   if (wheels == 0 || 4 * grounded < 3 * wheels) return;
   const glm::vec3 pos = transform().position();
   groundHeight_ = pos.y;
   const glm::vec3 travel{velocity.x, 0.f, velocity.z};
   if (TiltLimit::tiltOf(upY) >= roadAngle || glm::length(travel) * kMs < restSpeed) return;
-  road_ = Pose{pos, yawOf(travel)};
+  if (4 * onRoad < 3 * wheels) return;  // on the grass, a pavement, a car park: not a road
+  float yaw = yawOf(travel);
+  if (const auto axis = road ? stripAxis(*road) : std::nullopt) {
+    const glm::vec2 way = glm::normalize(glm::vec2(travel.x, travel.z));
+    const glm::vec2 along = glm::dot(way, *axis) < 0.f ? -*axis : *axis;
+    if (glm::degrees(std::acos(std::clamp(glm::dot(way, along), -1.f, 1.f))) > roadHeading) return;
+    yaw = yawOf({along.x, 0.f, along.y});
+  }
+  road_ = Pose{pos, yaw};
+  trail_.push_back(*road_);
+  if (trail_.size() > kTrail) trail_.pop_front();
 }
 
-void CarRecovery::putBack(CarController& c, const char* why) {
-  const Pose& p = road_ ? *road_ : start_;
+void CarRecovery::putBack(CarController& c, const char* why, const glm::vec3* awayFrom) {
+  const Pose* to = road_ ? &*road_ : &start_;
+  if (awayFrom && !trail_.empty()) {
+    to = &trail_.front();
+    for (auto it = trail_.rbegin(); it != trail_.rend(); ++it)
+      if (glm::length(it->position - *awayFrom) >= stuckBackoff) {
+        to = &*it;
+        break;
+      }
+  }
+  const Pose p = *to;
   c.teleport(p.position + glm::vec3(0.f, liftHeight, 0.f), p.yaw);
   lastPosition_ = transform().position();
   lastSpeed_ = 0.f;
   flipped_ = sampleClock_ = 0.;
+  stuckAt_ = lastPosition_;
+  stuckFor_ = 0.;
   ++recoveries_;
   object().engine().logInfo("[vehicle] car '" + object().path() + "' " + why +
                             "; put back on the road");

@@ -1,7 +1,9 @@
 // Putting a car back on the road: one driven off the edge of a plate comes back where it last
 // drove, facing the way it went; one on its roof comes back after its seconds and not before; a
 // car over a ramp or down a deep hill is never moved; a kinematic car is left alone; a teleported
-// car starts afresh where it was put.
+// car starts afresh where it was put; a car pressed against a wall comes back once it has been
+// stuck for its seconds, but not one held by something that moves, nor one left standing; and
+// with a road tag, only a pose on the road counts, facing along it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,37 +35,54 @@ json solid(const std::string& name, glm::vec3 at, glm::vec3 size, glm::vec3 rota
       {"components", {{{"type", "Collider"}, {"fields", {{"size", {size.x, size.y, size.z}}}}}}}};
 }
 
-// The garage's first taxi as its prefab builds it, with CarRecovery tuned by `recovery`.
-json taxi(const json& recovery, float yaw) {
-  return {
-      {"name", "taxi"},
-      {"tag", "Player"},
-      {"transform", {{"position", {0, 0.6, 0}}, {"rotation", {0, yaw, 0}}}},
-      {"components",
-       {{{"type", "RigidBody"}, {"fields", {{"mass", 1200}, {"angularDrag", 0.5}}}},
-        {{"type", "Collider"}, {"fields", {{"size", {1.8, 1.4, 4.2}}, {"center", {0, 1.05, 0}}}}},
-        {{"type", "CarController"},
-         {"fields",
-          {{"engineForce", 6500},
-           {"brakeForce", 11000},
-           {"topSpeed", 100},
-           {"maxSteerAngle", 36},
-           {"grip", 2.6},
-           {"wheelRadius", 0.34},
-           {"wheelPositions",
-            {{-0.8, 0, 1.35}, {0.8, 0, 1.35}, {-0.8, 0, -1.35}, {0.8, 0, -1.35}}}}}},
-        {{"type", "CarRecovery"}, {"fields", recovery}}}}};
+json tagged(json o, const std::string& tag) {
+  o["tag"] = tag;
+  return o;
+}
+
+// A box on a rigid body: dynamic with a mass, else kinematic.
+json body(const std::string& name, glm::vec3 at, glm::vec3 size, float mass) {
+  json o = solid(name, at, size);
+  o["components"].push_back(
+      {{"type", "RigidBody"},
+       {"fields", {{"mass", mass > 0 ? mass : 1}, {"kinematic", mass <= 0}}}});
+  return o;
+}
+
+// The garage's first taxi, with CarRecovery tuned by `recovery`; its solid as the prefab had it
+// (the body above the wheels), or with `low`, as it has it now: down to the wheel centres.
+json taxi(const json& recovery, float yaw, bool low) {
+  const json body = low ? json{{"size", {1.8, 1.75, 4.2}}, {"center", {0, 0.875, 0}}}
+                        : json{{"size", {1.8, 1.4, 4.2}}, {"center", {0, 1.05, 0}}};
+  return {{"name", "taxi"},
+          {"tag", "Player"},
+          {"transform", {{"position", {0, 0.6, 0}}, {"rotation", {0, yaw, 0}}}},
+          {"components",
+           {{{"type", "RigidBody"}, {"fields", {{"mass", 1200}, {"angularDrag", 0.5}}}},
+            {{"type", "Collider"}, {"fields", body}},
+            {{"type", "CarController"},
+             {"fields",
+              {{"engineForce", 6500},
+               {"brakeForce", 11000},
+               {"topSpeed", 100},
+               {"maxSteerAngle", 36},
+               {"grip", 2.6},
+               {"wheelRadius", 0.34},
+               {"wheelPositions",
+                {{-0.8, 0, 1.35}, {0.8, 0, 1.35}, {-0.8, 0, -1.35}, {0.8, 0, -1.35}}}}}},
+            {{"type", "CarRecovery"}, {"fields", recovery}}}}};
 }
 
 // A 30 m plate (top at y = 0) under a taxi at the origin, plus whatever a test adds.
 class Yard : public phystest::PhysicsRig {
  public:
-  explicit Yard(json extra = json::array(), json recovery = json::object(), float yaw = 0.f) {
+  explicit Yard(json extra = json::array(), json recovery = json::object(), float yaw = 0.f,
+                bool lowBody = false) {
     engine::registerVehicleTypes();
     json objects = json::array();
     objects.push_back(solid("Plate", {0, -0.5f, 0}, {30, 1, 30}));
     for (auto& o : extra) objects.push_back(o);
-    objects.push_back(taxi(recovery, yaw));
+    objects.push_back(taxi(recovery, yaw, lowBody));
     engine.replaceScene(
         engine::parseScene(json{{"scene", "Yard"}, {"objects", objects}}, "mem/yard.json"));
     car = engine.find("taxi");
@@ -260,6 +279,128 @@ TEST(CarRecovery, ATeleportedCarStartsAfreshWhereItWasPut) {
   EXPECT_NEAR(yard.pos().y, -40.f + yard.restHeight, 0.1f);
   EXPECT_LT(std::abs(yard.pos().z - 100.f), 15.f);
   EXPECT_NEAR(wrap180(yard.yaw() - 90.f), 0.f, 3.f);
+}
+
+// A wall across the plate just ahead of the taxi (which faces +Z from the origin).
+const json kWall = solid("Wall", {0, 1.5f, 5.f}, {12, 3, 1});
+
+TEST(CarRecovery, ACarPressedAgainstAWallComesBackOnceStuckForItsSecondsAndAwayFromIt) {
+  struct Case {
+    const char* name;
+    json fields;
+    float seconds, backoff;
+    float throttle, wallZ;
+  };
+  for (const Case& k : {
+           Case{"the default, on the throttle", json::object(), 4.f, 6.f, 1.f, 12.f},
+           Case{"from the car's data, in reverse",
+                {{"stuckSeconds", 2}, {"stuckBackoff", 2}},
+                2.f,
+                2.f,
+                -1.f,
+                7.f},
+       }) {
+    SCOPED_TRACE(k.name);
+    // Reversing: the wall is behind it, the car facing away from it.
+    Yard yard({solid("Wall", {0, 1.5f, k.wallZ}, {12, 3, 1})}, k.fields,
+              k.throttle > 0 ? 0.f : 180.f, true);
+    yard.controller->setDriverInput(k.throttle, 0.f, 0.f);
+    // Against the wall once it has got going and stopped short of it, the throttle still held.
+    ASSERT_TRUE(yard.until(3.f, [&] { return yard.controller->speedKmh() > 5.f; }));
+    ASSERT_TRUE(yard.until(4.f, [&] { return yard.controller->speedKmh() < 0.5f; }));
+    const glm::vec3 pressed = yard.pos();
+    ASSERT_LT(std::abs(pressed.z - k.wallZ), 3.f) << "against the wall";
+    int frames = 0;
+    ASSERT_TRUE(yard.until(k.seconds + 2.f,
+                           [&] {
+                             ++frames;
+                             return yard.recovery().recoveries() > 0;
+                           }))
+        << "never came back from " << pressed.z;
+    // Counted from when it last moved a metre, which was a little before it stopped.
+    EXPECT_LE(frames, static_cast<int>(k.seconds * 60.f)) << "too late";
+    EXPECT_GE(frames, static_cast<int>((k.seconds - 1.f) * 60.f)) << "too soon";
+    EXPECT_EQ(yard.recovery().recoveries(), 1);
+    yard.controller->setDriverInput(0.f, 0.f, 1.f);
+    yard.frames(90);
+    // On the way it came, at least its backoff from where it stuck, and, as always, facing the
+    // way it went (towards the wall).
+    EXPECT_GE(pressed.z - yard.pos().z, k.backoff);
+    EXPECT_GT(yard.pos().z, -0.5f) << "back where it drove";
+    EXPECT_NEAR(wrap180(yard.yaw()), 0.f, 3.f);
+    EXPECT_GT(yard.up().y, 0.99f);
+  }
+}
+
+TEST(CarRecovery, ACarHeldByWhatMovesOrLeftStandingIsNeverPutBack) {
+  struct Case {
+    const char* name;
+    json world;
+    float throttle, brake;
+    bool walker;  // the blocker is a static collider the scene moves each frame
+  };
+  // Each one stands just in front of the car, between it and the wall, so the car presses it.
+  const Case cases[] = {
+      {"against a heavy car",
+       {kWall, body("Crate", {0, 1.f, 3.5f}, {3, 2, 1}, 20000)},
+       1,
+       0,
+       false},
+      {"against a kinematic body",
+       {kWall, body("Crate", {0, 1.f, 3.5f}, {3, 2, 1}, 0)},
+       1,
+       0,
+       false},
+      {"against a walking person",
+       {kWall, solid("Walker", {0, 1.f, 3.5f}, {0.7f, 1.8f, 0.6f})},
+       1,
+       0,
+       true},
+      {"left standing, no input", {kWall}, 0, 0, false},
+      {"left standing on the brake", {kWall}, 0, 1, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Yard yard(k.world);
+    engine::SceneObject* walker = yard.engine.find("Walker");
+    yard.controller->setDriverInput(k.throttle, 0.f, k.brake);
+    for (int i = 0; i < 10 * 60; ++i) {
+      // Shuffling on the spot, a few centimetres each way.
+      if (walker && k.walker)
+        walker->transform().setPosition({0.05f * std::sin(i * 0.2f), 1.f, 3.5f});
+      yard.frames(1);
+    }
+    EXPECT_EQ(yard.recovery().recoveries(), 0);
+    EXPECT_LT(glm::length(yard.pos()), 3.f) << "it stayed where it was held";
+  }
+}
+
+TEST(CarRecovery, WithARoadTagOnlyAPoseOnTheRoadCountsFacingAlongIt) {
+  // A road strip along Z down the plate's middle, 6 m wide, and grass either side of it.
+  const json road = tagged(solid("Road", {0, 0.01f, 0}, {6, 0.02f, 30}), "Road");
+  struct Case {
+    const char* name;
+    float yaw;
+    glm::vec2 back;  // x, z where it is put back, within a few metres
+    float facing;
+  };
+  for (const Case& k : {
+           // Along the road, 20 degrees off its line: off the road at z = 8, then over the edge.
+           Case{"along the road, drifting off it", 20.f, {1.5f, 5.f}, 0.f},
+           // Across it at 45 degrees: never along it, so no pose but the start.
+           Case{"across the road", 45.f, {0.f, 0.f}, 45.f},
+       }) {
+    SCOPED_TRACE(k.name);
+    Yard yard({road}, {{"roadTag", "Road"}}, k.yaw);
+    yard.controller->setDriverInput(1.f, 0.f, 0.f);
+    ASSERT_TRUE(yard.until(10.f, [&] { return yard.pos().y < -2.f; }));
+    yard.controller->setDriverInput(0.f, 0.f, 1.f);
+    ASSERT_TRUE(yard.until(4.f, [&] { return yard.recovery().recoveries() > 0; }));
+    yard.frames(90);
+    EXPECT_LT(std::abs(yard.pos().x - k.back.x), 2.5f) << yard.pos().x;
+    EXPECT_LT(std::abs(yard.pos().z - k.back.y), 4.f) << yard.pos().z;
+    EXPECT_NEAR(wrap180(yard.yaw() - k.facing), 0.f, 3.f);
+  }
 }
 
 }  // namespace
