@@ -177,26 +177,35 @@ void PhysicsWorld::Impl::syncStructure() {
   if (!dirty) return;
   dirty = false;
   ++structure;
+  dropGone();
+  buildColliders();
+  rebuildBodies();
+  sortPlaced();
+}
 
-  auto unbuild = [&](ColliderRec& c) {
-    if (c.object) world->removeCollisionObject(c.object.get());
-    c.object.reset();
-    if (c.body) {
-      auto& s = c.body->solids;
-      if (std::find(s.begin(), s.end(), &c) != s.end()) {
-        s.erase(std::remove(s.begin(), s.end(), &c), s.end());
-        // Out of the world before its compound loses the child shape.
-        if (c.body->inWorld) world->removeRigidBody(c.body->body.get());
-        c.body->inWorld = false;
-        c.body->rebuild = true;
-      }
+// Takes a collider's Bullet side apart: out of the world, out of its body's compound (which is
+// then rebuilt), back to not built.
+void PhysicsWorld::Impl::unbuild(ColliderRec& c) {
+  if (c.object) world->removeCollisionObject(c.object.get());
+  c.object.reset();
+  if (c.body) {
+    auto& s = c.body->solids;
+    if (std::find(s.begin(), s.end(), &c) != s.end()) {
+      s.erase(std::remove(s.begin(), s.end(), &c), s.end());
+      // Out of the world before its compound loses the child shape.
+      if (c.body->inWorld) world->removeRigidBody(c.body->body.get());
+      c.body->inWorld = false;
+      c.body->rebuild = true;
     }
-    c.shape.reset();
-    c.triangles.reset();
-    c.body = nullptr;
-    c.built = false;
-  };
+  }
+  c.shape.reset();
+  c.triangles.reset();
+  c.body = nullptr;
+  c.built = false;
+}
 
+// Bodies and colliders whose components went (destroyed, or switched off for good).
+void PhysicsWorld::Impl::dropGone() {
   // Bodies that went: their colliders fall back to static (or to a body further up).
   for (auto& b : bodies) {
     if (!b->dead && !b->life.expired()) continue;
@@ -215,7 +224,11 @@ void PhysicsWorld::Impl::syncStructure() {
   colliders.erase(std::remove_if(colliders.begin(), colliders.end(),
                                  [](auto& c) { return c->dead || c->life.expired(); }),
                   colliders.end());
+}
 
+// Every collider whose body, or whether it is a trigger, changed since it was built is built
+// again: a static or trigger becomes an object of its own, a body's solid a part of its compound.
+void PhysicsWorld::Impl::buildColliders() {
   for (auto& cp : colliders) {
     ColliderRec& c = *cp;
     RigidBody* rb = c.comp->attachedBody();
@@ -231,27 +244,7 @@ void PhysicsWorld::Impl::syncStructure() {
     c.reachShape = nullptr;
     c.shape->setUserPointer(&c);
     if (c.trigger || !want) {
-      c.object = std::make_unique<btCollisionObject>();
-      c.object->setCollisionShape(c.shape.get());
-      c.object->setUserPointer(&c);
-      c.object->setUserIndex(kOwnerCollider);
-      c.object->setFriction(col.friction);
-      c.object->setRestitution(col.bounciness);
-      c.object->setWorldTransform(colliderPose(col, m, c.scale));
-      c.object->setActivationState(ISLAND_SLEEPING);
-      c.placed = m;
-      c.remember();
-      if (c.trigger) {
-        c.object->setCollisionFlags(c.object->getCollisionFlags() |
-                                    btCollisionObject::CF_NO_CONTACT_RESPONSE);
-        world->addCollisionObject(c.object.get(), kGroupTrigger, 0);
-      } else {
-        world->addCollisionObject(c.object.get(), kGroupStatic, kMaskStatic);
-      }
-      if (!want) {
-        ++unbalanced;
-        filedAfter = bulletSteps + btDbvtBroadphase::STAGECOUNT;
-      }
+      addStandalone(c, col, m);
     } else {
       want->solids.push_back(&c);
       if (want->inWorld) world->removeRigidBody(want->body.get());
@@ -260,7 +253,36 @@ void PhysicsWorld::Impl::syncStructure() {
     }
     c.built = true;
   }
+}
 
+// A static collider or a trigger: a collision object of its own in the world.
+void PhysicsWorld::Impl::addStandalone(ColliderRec& c, const Collider& col, const glm::mat4& m) {
+  c.object = std::make_unique<btCollisionObject>();
+  c.object->setCollisionShape(c.shape.get());
+  c.object->setUserPointer(&c);
+  c.object->setUserIndex(kOwnerCollider);
+  c.object->setFriction(col.friction);
+  c.object->setRestitution(col.bounciness);
+  c.object->setWorldTransform(colliderPose(col, m, c.scale));
+  c.object->setActivationState(ISLAND_SLEEPING);
+  c.placed = m;
+  c.remember();
+  if (c.trigger) {
+    c.object->setCollisionFlags(c.object->getCollisionFlags() |
+                                btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    world->addCollisionObject(c.object.get(), kGroupTrigger, 0);
+  } else {
+    world->addCollisionObject(c.object.get(), kGroupStatic, kMaskStatic);
+  }
+  if (!c.body) {
+    ++unbalanced;
+    filedAfter = bulletSteps + btDbvtBroadphase::STAGECOUNT;
+  }
+}
+
+// Each body whose solids changed gets a new compound of them (a small sphere that touches
+// nothing while it has none) and goes back into the world.
+void PhysicsWorld::Impl::rebuildBodies() {
   for (auto& bp : bodies) {
     BodyRec& b = *bp;
     if (!b.rebuild) continue;
@@ -303,7 +325,6 @@ void PhysicsWorld::Impl::syncStructure() {
     world->addRigidBody(b.body.get(), kGroupBody, b.solids.empty() ? 0 : kMaskBody);
     b.inWorld = true;
   }
-  sortPlaced();
 }
 
 void PhysicsWorld::Impl::sortPlaced() {

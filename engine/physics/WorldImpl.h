@@ -207,6 +207,12 @@ struct PhysicsWorld::Impl {
   void createWorld();
   void destroyWorld();
   void syncStructure();
+  // Its steps, in order.
+  void unbuild(ColliderRec& c);
+  void dropGone();
+  void buildColliders();
+  void addStandalone(ColliderRec& c, const Collider& col, const glm::mat4& m);
+  void rebuildBodies();
   void sortPlaced();
   void syncFromScene(bool statics);
   void place(ColliderRec& c, const glm::mat4& world);
