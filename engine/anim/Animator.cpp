@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "engine/anim/Wrap.h"
+#include "engine/core/Describe.h"
 #include "engine/core/Engine.h"
 #include "engine/render/BlobShadows.h"
 #include "engine/render/Mesh.h"

@@ -1,5 +1,7 @@
 #include "engine/render/Lighting.h"
 
+#include "engine/core/Describe.h"
+
 namespace engine {
 
 TAXI_DESCRIBE(DirectionalLight) {

@@ -1,5 +1,6 @@
 #include "game/mission/DirectionArrowAnim.h"
 
+#include "engine/core/Describe.h"
 #include "engine/core/Engine.h"
 #include "engine/render/MeshRenderer.h"
 #include "game/mission/Need.h"

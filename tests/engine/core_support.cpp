@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/Describe.h"
 #include "engine/core/Type.h"
 
 namespace coretest {

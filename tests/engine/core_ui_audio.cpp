@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/audio/Audio.h"
+#include "engine/core/Describe.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Script.h"
 #include "engine/platform/ControlledPlatform.h"

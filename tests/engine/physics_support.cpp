@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "engine/core/Describe.h"
+
 namespace phystest {
 
 TAXI_DESCRIBE(Touches) { d.field("fail", &Touches::fail); }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "engine/core/Describe.h"
 #include "engine/core/SceneFile.h"
 #include "physics_support.h"
 
