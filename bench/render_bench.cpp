@@ -20,15 +20,15 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Type.h"
 #include "engine/input/Input.h"
-#include "engine/render/Camera.h"
 #include "engine/render/GlProgram.h"
-#include "engine/render/Lighting.h"
-#include "engine/render/MeshRenderer.h"
 #include "engine/render/Png.h"
-#include "engine/render/RenderTypes.h"
 #include "engine/render/Renderer.h"
-#include "engine/render/StaticBatch.h"
 #include "engine/render/Window.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/Lighting.h"
+#include "engine/scene/MeshRenderer.h"
+#include "engine/scene/SceneTypes.h"
+#include "engine/scene/StaticBatch.h"
 
 namespace {
 
@@ -294,7 +294,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   World w;
   engine::registerEngineTypes();
-  engine::registerRenderTypes();
+  engine::registerSceneTypes();
   try {
     w.window = std::make_unique<engine::Window>(w.input, options);
   } catch (const engine::WindowError& e) {

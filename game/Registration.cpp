@@ -2,7 +2,7 @@
 
 #include "engine/core/Type.h"
 #include "engine/physics/PhysicsWorld.h"
-#include "engine/render/RenderTypes.h"
+#include "engine/scene/SceneTypes.h"
 #include "engine/vehicle/Vehicle.h"
 #include "game/ads/Ads_Manager.h"
 #include "game/ads/NoVideoNotice.h"
@@ -31,7 +31,7 @@ void registerTypes() {
   engine::registerEngineTypes();
   engine::registerPhysicsTypes();
   engine::registerVehicleTypes();
-  engine::registerRenderTypes();
+  engine::registerSceneTypes();
   auto& t = engine::types();
   t.add<soundManager>();
   t.add<AnalyticsManager>();

@@ -20,9 +20,9 @@
 #include "engine/core/SceneFile.h"
 #include "engine/input/Input.h"
 #include "engine/platform/ControlledPlatform.h"
-#include "engine/render/Camera.h"
-#include "engine/render/Mesh.h"
-#include "engine/render/MeshRenderer.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/Mesh.h"
+#include "engine/scene/MeshRenderer.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/Widgets.h"
 

@@ -7,10 +7,10 @@
 #include "engine/core/Engine.h"
 #include "engine/core/SceneFile.h"
 #include "engine/core/Type.h"
-#include "engine/render/Camera.h"
-#include "engine/render/Lighting.h"
-#include "engine/render/MeshRenderer.h"
-#include "engine/render/RenderTypes.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/Lighting.h"
+#include "engine/scene/MeshRenderer.h"
+#include "engine/scene/SceneTypes.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ const char* kScene = R"({
 struct RenderSceneFile : ::testing::Test {
   RenderSceneFile() {
     engine::registerEngineTypes();
-    engine::registerRenderTypes();
+    engine::registerSceneTypes();
   }
   template <class T>
   T& on(const std::string& path) {

@@ -1,4 +1,4 @@
-#include "engine/render/Lighting.h"
+#include "engine/scene/Lighting.h"
 
 #include "engine/core/Describe.h"
 
