@@ -17,6 +17,8 @@
 #include <glm/gtc/type_ptr.hpp>
 #include <memory>
 
+#include "engine/anim/AnimTypes.h"
+#include "engine/audio/AudioTypes.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Type.h"
 #include "engine/input/Input.h"
@@ -29,6 +31,7 @@
 #include "engine/scene/MeshRenderer.h"
 #include "engine/scene/SceneTypes.h"
 #include "engine/scene/StaticBatch.h"
+#include "engine/ui/UiTypes.h"
 
 namespace {
 
@@ -293,7 +296,10 @@ int main(int argc, char** argv) {
   options.gles = takeGlesFlag(argc, argv);
   benchmark::Initialize(&argc, argv);
   World w;
-  engine::registerEngineTypes();
+  engine::registerCoreTypes();
+  engine::registerUiTypes();
+  engine::registerAudioTypes();
+  engine::registerAnimTypes();
   engine::registerSceneTypes();
   try {
     w.window = std::make_unique<engine::Window>(w.input, options);

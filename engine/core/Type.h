@@ -102,8 +102,9 @@ class TypeRegistry {
 
 // The process-wide registry of component classes.
 TypeRegistry& types();
-// Registers the engine's own components (AudioSource, TextLabel, Image, Button, ...).
-void registerEngineTypes();
+// Registers core's own component (Transform). Each engine folder registers its own components
+// the same way (registerUiTypes, registerAnimTypes, ...); the game calls them all.
+void registerCoreTypes();
 
 // The description of an object the driver prints: {path, active, text?, interactable?, ...}.
 json describeObject(const SceneObject* o, const Component* first = nullptr);

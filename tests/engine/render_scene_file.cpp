@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/anim/AnimTypes.h"
+#include "engine/audio/AudioTypes.h"
 #include "engine/core/Engine.h"
 #include "engine/core/SceneFile.h"
 #include "engine/core/Type.h"
@@ -11,6 +13,7 @@
 #include "engine/scene/Lighting.h"
 #include "engine/scene/MeshRenderer.h"
 #include "engine/scene/SceneTypes.h"
+#include "engine/ui/UiTypes.h"
 
 namespace {
 
@@ -40,7 +43,10 @@ const char* kScene = R"({
 
 struct RenderSceneFile : ::testing::Test {
   RenderSceneFile() {
-    engine::registerEngineTypes();
+    engine::registerCoreTypes();
+    engine::registerUiTypes();
+    engine::registerAudioTypes();
+    engine::registerAnimTypes();
     engine::registerSceneTypes();
   }
   template <class T>

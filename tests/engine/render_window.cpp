@@ -13,6 +13,8 @@
 #include <set>
 #include <string_view>
 
+#include "engine/anim/AnimTypes.h"
+#include "engine/audio/AudioTypes.h"
 #include "engine/core/Engine.h"
 #include "engine/core/SceneFile.h"
 #include "engine/core/Type.h"
@@ -29,6 +31,7 @@
 #include "engine/scene/SceneTypes.h"
 #include "engine/scene/StaticBatch.h"
 #include "engine/ui/Layout.h"
+#include "engine/ui/UiTypes.h"
 #include "engine/ui/Widgets.h"
 
 namespace {
@@ -89,7 +92,10 @@ std::vector<GLenum> glErrors() {
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::registerEngineTypes();
+    engine::registerCoreTypes();
+    engine::registerUiTypes();
+    engine::registerAudioTypes();
+    engine::registerAnimTypes();
     engine::registerSceneTypes();
     engine::WindowOptions options{"render test", 1280, 720, false, false};
     options.gles = wantEs();
