@@ -53,6 +53,14 @@ epoxy/.*|GL/.*|imgui.*                        engine/render
 SDL.*                                         engine/platform engine/render engine/audio
 """
 
+# Headers too heavy for a header: the whole JSON library and the describer that needs it. Source
+# files include them freely; a header only when it is listed here. The headers scripts include
+# name the JSON type only (<nlohmann/json_fwd.hpp>), which keeps each script's compile light.
+SOURCES_ONLY = """
+<nlohmann/json.hpp>       engine/core/Describe.h engine/core/SceneFile.h app/Driver.h
+"engine/core/Describe.h"
+"""
+
 SOURCE_DIRS = ("engine", "game", "sdk", "app")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
@@ -75,6 +83,15 @@ def parse_outside(text):
     return rules
 
 
+def parse_sources_only(text):
+    table = {}
+    for line in text.splitlines():
+        if line.strip():
+            include, *headers = line.split()
+            table[include] = headers
+    return table
+
+
 def folder_of(path):
     """engine/core/Engine.h -> engine/core; game/Registration.h -> game; app/App.h -> app."""
     parts = path.split("/")
@@ -92,10 +109,11 @@ def may_include(table, source, target):
     return False
 
 
-def check(root, table=None, outside=None):
+def check(root, table=None, outside=None, sources_only=None):
     """Every fault in the tree at root, as lines 'file:line: what'."""
     table = parse_allowed(ALLOWED) if table is None else table
     outside = parse_outside(OUTSIDE) if outside is None else outside
+    sources_only = parse_sources_only(SOURCES_ONLY) if sources_only is None else sources_only
     faults = []
     for top in SOURCE_DIRS:
         for dirpath, dirnames, filenames in os.walk(os.path.join(root, top)):
@@ -115,6 +133,10 @@ def check(root, table=None, outside=None):
                             continue
                         kind, name_ = m.groups()
                         where = f"{path}:{number}"
+                        written = f"<{name_}>" if kind == "<" else f'"{name_}"'
+                        heavy = sources_only.get(written)
+                        if heavy is not None and path.endswith(".h") and path not in heavy:
+                            faults.append(f"{where}: a header may not include {written}")
                         if kind == '"':
                             if not os.path.isfile(os.path.join(root, name_)):
                                 faults.append(f'{where}: "{name_}" names no file under the root')
@@ -131,6 +153,9 @@ def self_test():
     """The check refuses each kind of wrong include in a small tree, and passes a right one."""
     files = {
         "engine/core/Object.h": "#pragma once\n#include <string>\n",
+        "engine/core/Json.h": "#include <nlohmann/json.hpp>\n",  # the one header allowed it
+        "engine/core/Object.cpp": "#include <nlohmann/json.hpp>\n",  # a source file may
+        "engine/ui/Button.h": "#include <nlohmann/json.hpp>\n",  # a header may not
         "engine/ui/Widgets.h": '#include "engine/core/Object.h"\n',
         "engine/core/Types.cpp": '#include "engine/ui/Widgets.h"\n',  # an arrow back up
         "engine/store/Db.cpp": "#include <sqlite3.h>\n",
@@ -154,9 +179,11 @@ def self_test():
         """
     )
     outside = parse_outside("sqlite3\\.h engine/store")
+    sources_only = parse_sources_only("<nlohmann/json.hpp> engine/core/Json.h")
     expected = [
         'engine/core/Types.cpp:1: engine/core may not include "engine/ui/Widgets.h"',
         "engine/ui/Db.cpp:1: engine/ui may not include <sqlite3.h>",
+        "engine/ui/Button.h:1: a header may not include <nlohmann/json.hpp>",
         'engine/ui/Game.cpp:1: engine/ui may not include "game/core/Loader.h"',
         'engine/ui/Typo.cpp:1: "engine/ui/Widget.h" names no file under the root',
         "game/newfolder/New.cpp: its folder game/newfolder has no row in the include order",
@@ -167,7 +194,7 @@ def self_test():
             os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
             with open(os.path.join(root, path), "w", encoding="utf-8") as f:
                 f.write(text)
-        got = sorted(check(root, table, outside))
+        got = sorted(check(root, table, outside, sources_only))
     if got != sorted(expected):
         print("self-test: expected\n  " + "\n  ".join(sorted(expected)), file=sys.stderr)
         print("got\n  " + "\n  ".join(got), file=sys.stderr)
