@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "engine/core/Describe.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Script.h"
 #include "engine/core/Type.h"

@@ -17,18 +17,21 @@
 #include <glm/gtc/type_ptr.hpp>
 #include <memory>
 
+#include "engine/anim/AnimTypes.h"
+#include "engine/audio/AudioTypes.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Type.h"
 #include "engine/input/Input.h"
-#include "engine/render/Camera.h"
 #include "engine/render/GlProgram.h"
-#include "engine/render/Lighting.h"
-#include "engine/render/MeshRenderer.h"
 #include "engine/render/Png.h"
-#include "engine/render/RenderTypes.h"
 #include "engine/render/Renderer.h"
-#include "engine/render/StaticBatch.h"
 #include "engine/render/Window.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/Lighting.h"
+#include "engine/scene/MeshRenderer.h"
+#include "engine/scene/SceneTypes.h"
+#include "engine/scene/StaticBatch.h"
+#include "engine/ui/UiTypes.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -294,8 +297,11 @@ int main(int argc, char** argv) {
   options.gles = takeGlesFlag(argc, argv);
   benchmark::Initialize(&argc, argv);
   World w;
-  engine::registerEngineTypes();
-  engine::registerRenderTypes();
+  engine::registerCoreTypes();
+  engine::registerUiTypes();
+  engine::registerAudioTypes();
+  engine::registerAnimTypes();
+  engine::registerSceneTypes();
   try {
     w.window = std::make_unique<engine::Window>(w.input, options);
   } catch (const engine::WindowError& e) {

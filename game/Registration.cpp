@@ -1,8 +1,11 @@
 #include "game/Registration.h"
 
+#include "engine/anim/AnimTypes.h"
+#include "engine/audio/AudioTypes.h"
 #include "engine/core/Type.h"
 #include "engine/physics/PhysicsWorld.h"
-#include "engine/render/RenderTypes.h"
+#include "engine/scene/SceneTypes.h"
+#include "engine/ui/UiTypes.h"
 #include "engine/vehicle/Vehicle.h"
 #include "game/ads/Ads_Manager.h"
 #include "game/ads/NoVideoNotice.h"
@@ -28,10 +31,13 @@
 namespace game {
 
 void registerTypes() {
-  engine::registerEngineTypes();
+  engine::registerCoreTypes();
+  engine::registerUiTypes();
+  engine::registerAudioTypes();
+  engine::registerAnimTypes();
   engine::registerPhysicsTypes();
   engine::registerVehicleTypes();
-  engine::registerRenderTypes();
+  engine::registerSceneTypes();
   auto& t = engine::types();
   t.add<soundManager>();
   t.add<AnalyticsManager>();

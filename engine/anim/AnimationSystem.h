@@ -18,7 +18,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Object.h"
-#include "engine/render/Camera.h"
+#include "engine/scene/Camera.h"
 
 namespace engine {
 

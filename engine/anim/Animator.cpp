@@ -9,10 +9,11 @@
 #include <type_traits>
 
 #include "engine/anim/Wrap.h"
+#include "engine/core/Describe.h"
 #include "engine/core/Engine.h"
-#include "engine/render/BlobShadows.h"
-#include "engine/render/Mesh.h"
-#include "engine/render/MeshRenderer.h"
+#include "engine/scene/BlobShadows.h"
+#include "engine/scene/Mesh.h"
+#include "engine/scene/MeshRenderer.h"
 
 namespace engine {
 

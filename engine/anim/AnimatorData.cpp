@@ -1,5 +1,6 @@
 // Animator states and transitions as scene data, and the built-in presets.
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <stdexcept>
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/Describe.h"
 #include "engine/core/Errors.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/Widgets.h"

@@ -5,6 +5,7 @@
 #include <set>
 #include <sstream>
 
+#include "engine/core/Describe.h"
 #include "engine/core/Type.h"
 
 namespace engine {

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "engine/core/Describe.h"
+
 namespace engine {
 
 const char* argKindName(ArgKind k) {

@@ -1,5 +1,6 @@
 #include "engine/physics/RigidBody.h"
 
+#include "engine/core/Describe.h"
 #include "engine/physics/PhysicsWorld.h"
 
 namespace engine {

@@ -14,19 +14,19 @@
 
 #include "engine/core/Errors.h"
 #include "engine/input/Input.h"
-#include "engine/render/BlobShadows.h"
-#include "engine/render/Camera.h"
 #include "engine/render/GlProgram.h"
-#include "engine/render/Lighting.h"
-#include "engine/render/MeshRenderer.h"
 #include "engine/render/PreparedFonts.h"
 #include "engine/render/ProgramCache.h"
 #include "engine/render/Shaders.h"
-#include "engine/render/StaticBatch.h"
 #include "engine/render/Textures.h"
 #include "engine/render/UiGl.h"
 #include "engine/render/UiPainter.h"
 #include "engine/render/Window.h"
+#include "engine/scene/BlobShadows.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/Lighting.h"
+#include "engine/scene/MeshRenderer.h"
+#include "engine/scene/StaticBatch.h"
 
 namespace engine {
 

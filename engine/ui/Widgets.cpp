@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/Describe.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Script.h"
 
@@ -45,7 +46,7 @@ TAXI_DESCRIBE(Button) {
   arg.load = [](Component& c, const nlohmann::json& v, FieldContext&) {
     static_cast<Button&>(c).arg = v;
   };
-  arg.read = [](const Component* c) { return static_cast<const Button*>(c)->arg; };
+  arg.read = [](const Component* c) { return static_cast<const Button*>(c)->arg.get(); };
   d.custom(std::move(arg));
   d.field("normalColor", &Button::normalColor);
   d.field("pressedColor", &Button::pressedColor);
@@ -77,7 +78,7 @@ bool Button::click() {
       e.logError("[ui] button '" + object().path() + "': no live " + call + " to call");
     } else {
       OpArg a;
-      if (auto err = OpArg::fromJson(arg, op->arg, a)) {
+      if (auto err = OpArg::fromJson(arg.get(), op->arg, a)) {
         e.logError("[ui] button '" + object().path() + "': " + *err);
       } else {
         try {

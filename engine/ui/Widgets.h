@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/core/Color.h"
+#include "engine/core/JsonValue.h"
 #include "engine/core/Object.h"
 #include "engine/core/Type.h"
 
@@ -47,7 +48,7 @@ class Button : public Component {
   bool interactable = true;
   Ref<SceneObject> target;  // the object whose script receives the click
   std::string call;         // "Class.operation"
-  nlohmann::json arg;       // null, or the one argument
+  JsonValue arg;            // null, or the one argument
 
   // Looks: the renderer tints the button's Image with the one that applies now (see tint()).
   Color normalColor{1.f, 1.f, 1.f, 1.f};

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/anim/Wrap.h"
+#include "engine/core/Describe.h"
 #include "engine/core/Engine.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/anim/Wrap.h"
+#include "engine/core/Describe.h"
 #include "engine/core/Engine.h"
 #include "engine/input/Input.h"
 #include "engine/physics/CarPhysics.h"

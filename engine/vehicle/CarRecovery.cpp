@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/core/Describe.h"
 #include "engine/core/Engine.h"
 #include "engine/physics/CarPhysics.h"
 #include "engine/physics/Collider.h"

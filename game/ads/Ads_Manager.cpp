@@ -1,5 +1,6 @@
 #include "game/ads/Ads_Manager.h"
 
+#include "engine/core/Describe.h"
 #include "engine/core/Engine.h"
 #include "engine/platform/Platform.h"
 #include "game/ads/RewardRoutes.h"

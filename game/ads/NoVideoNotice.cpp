@@ -1,5 +1,6 @@
 #include "game/ads/NoVideoNotice.h"
 
+#include "engine/core/Describe.h"
 #include "game/ads/Ads_Manager.h"
 
 namespace game {

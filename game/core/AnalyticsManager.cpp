@@ -1,5 +1,6 @@
 #include "game/core/AnalyticsManager.h"
 
+#include "engine/core/Describe.h"
 #include "engine/core/Engine.h"
 #include "engine/store/SavedState.h"
 #include "game/core/SavedKeys.h"

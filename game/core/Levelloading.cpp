@@ -3,6 +3,7 @@
 #include <limits>
 #include <string>
 
+#include "engine/core/Describe.h"
 #include "engine/core/Engine.h"
 #include "engine/store/SavedState.h"
 #include "game/core/SavedKeys.h"

@@ -1,6 +1,7 @@
 #include "game/core/soundManager.h"
 
 #include "engine/audio/Audio.h"
+#include "engine/core/Describe.h"
 #include "engine/core/Engine.h"
 #include "engine/store/SavedState.h"
 #include "game/core/SavedKeys.h"

@@ -1,5 +1,6 @@
 #include "game/core/splashLoading.h"
 
+#include "engine/core/Describe.h"
 #include "engine/core/Engine.h"
 
 namespace game {

@@ -4,6 +4,7 @@
 
 #include "engine/anim/Tween.h"
 #include "engine/audio/Audio.h"
+#include "engine/core/Describe.h"
 #include "engine/core/Engine.h"
 #include "engine/platform/Platform.h"
 #include "engine/store/SavedState.h"

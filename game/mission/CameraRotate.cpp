@@ -2,6 +2,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include "engine/core/Describe.h"
 #include "engine/core/Engine.h"
 #include "game/ads/Ads_Manager.h"
 

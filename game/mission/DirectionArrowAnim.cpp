@@ -1,7 +1,8 @@
 #include "game/mission/DirectionArrowAnim.h"
 
+#include "engine/core/Describe.h"
 #include "engine/core/Engine.h"
-#include "engine/render/MeshRenderer.h"
+#include "engine/scene/MeshRenderer.h"
 #include "game/mission/Need.h"
 
 namespace game {

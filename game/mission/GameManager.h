@@ -29,7 +29,7 @@
 #include "engine/core/Array.h"
 #include "engine/core/Color.h"
 #include "engine/core/Script.h"
-#include "engine/render/Camera.h"
+#include "engine/scene/Camera.h"
 #include "engine/ui/Widgets.h"
 #include "game/ads/VideoCondition.h"
 #include "game/rewards/SettingsPanel.h"

@@ -6,7 +6,7 @@
 
 #include "engine/audio/Audio.h"
 #include "engine/core/Engine.h"
-#include "engine/render/Camera.h"
+#include "engine/scene/Camera.h"
 #include "engine/store/SavedState.h"
 #include "game/ads/Ads_Manager.h"
 #include "game/core/AnalyticsManager.h"

@@ -1,6 +1,7 @@
 #include "game/mission/PassengerMovement.h"
 
 #include "engine/anim/Animator.h"
+#include "engine/core/Describe.h"
 #include "engine/core/Engine.h"
 #include "game/mission/GameManager.h"
 

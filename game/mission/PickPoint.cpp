@@ -1,5 +1,6 @@
 #include "game/mission/PickPoint.h"
 
+#include "engine/core/Describe.h"
 #include "engine/core/Engine.h"
 #include "game/mission/GameManager.h"
 #include "game/mission/Need.h"

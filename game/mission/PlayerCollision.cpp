@@ -4,8 +4,9 @@
 #include <string>
 
 #include "engine/anim/Animator.h"
+#include "engine/core/Describe.h"
 #include "engine/physics/Collider.h"
-#include "engine/render/Camera.h"
+#include "engine/scene/Camera.h"
 #include "engine/ui/Widgets.h"
 #include "game/mission/GameManager.h"
 #include "game/mission/Need.h"

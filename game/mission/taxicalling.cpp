@@ -1,5 +1,6 @@
 #include "game/mission/taxicalling.h"
 
+#include "engine/core/Describe.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/RigidBody.h"
 #include "game/core/soundManager.h"

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <string>
 
+#include "engine/core/Describe.h"
 #include "game/mission/GameManager.h"
 
 namespace game {

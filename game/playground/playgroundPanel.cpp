@@ -1,5 +1,6 @@
 #include "game/playground/playgroundPanel.h"
 
+#include "engine/core/Describe.h"
 #include "engine/vehicle/CarController.h"
 #include "engine/vehicle/VehicleSettings.h"
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/core/Describe.h"
 #include "engine/core/Engine.h"
 #include "engine/platform/Platform.h"
 #include "engine/store/SavedState.h"

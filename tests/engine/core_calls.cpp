@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/Describe.h"
 #include "engine/core/Type.h"
 #include "tests/engine/core_support.h"
 

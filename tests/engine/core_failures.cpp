@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 
+#include "engine/core/Array.h"
 #include "engine/core/Log.h"
 #include "tests/engine/core_support.h"
 #include "tests/support/LogLevelScope.h"

@@ -2,6 +2,7 @@
 // references that are only warnings, and includes.
 #include <fstream>
 
+#include "engine/core/Describe.h"
 #include "engine/core/Type.h"
 #include "tests/engine/core_support.h"
 #include "tests/support/TempFolder.h"

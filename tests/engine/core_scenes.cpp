@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "engine/core/Describe.h"
 #include "tests/engine/core_support.h"
 
 namespace coretest {

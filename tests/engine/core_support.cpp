@@ -2,7 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/anim/AnimTypes.h"
+#include "engine/audio/AudioTypes.h"
+#include "engine/core/Describe.h"
 #include "engine/core/Type.h"
+#include "engine/ui/UiTypes.h"
 
 namespace coretest {
 
@@ -92,7 +96,10 @@ engine::SceneDesc sceneFrom(const std::string& text, const std::string& file) {
 
 CoreTest::CoreTest() {
   engine::types().add<Rec>();
-  engine::registerEngineTypes();
+  engine::registerCoreTypes();
+  engine::registerUiTypes();
+  engine::registerAudioTypes();
+  engine::registerAnimTypes();
   Rec::clearActions();
   take();
 }

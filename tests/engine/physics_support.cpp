@@ -2,6 +2,11 @@
 
 #include <stdexcept>
 
+#include "engine/anim/AnimTypes.h"
+#include "engine/audio/AudioTypes.h"
+#include "engine/core/Describe.h"
+#include "engine/ui/UiTypes.h"
+
 namespace phystest {
 
 TAXI_DESCRIBE(Touches) { d.field("fail", &Touches::fail); }
@@ -25,7 +30,10 @@ void Touches::onContact(const engine::Contact& c) {
 }
 
 PhysicsRig::PhysicsRig() {
-  engine::registerEngineTypes();
+  engine::registerCoreTypes();
+  engine::registerUiTypes();
+  engine::registerAudioTypes();
+  engine::registerAnimTypes();
   engine::registerPhysicsTypes();
   engine::types().add<Touches>();
   Touches::journal().clear();

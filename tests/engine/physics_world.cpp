@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+#include "engine/core/Describe.h"
 #include "engine/core/SceneFile.h"
 #include "engine/physics/CarPhysics.h"
 #include "physics_support.h"

@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/anim/AnimTypes.h"
+#include "engine/audio/AudioTypes.h"
 #include "engine/core/Engine.h"
 #include "engine/core/SceneFile.h"
 #include "engine/core/Type.h"
@@ -12,6 +14,7 @@
 #include "engine/platform/ControlledPlatform.h"
 #include "engine/render/UiPainter.h"
 #include "engine/ui/Layout.h"
+#include "engine/ui/UiTypes.h"
 #include "engine/ui/Widgets.h"
 #include "tests/support/SceneBuilder.h"
 
@@ -65,7 +68,10 @@ const ImU32 kYellow = IM_COL32(255, 255, 0, 255);
 
 struct UiDraw : ::testing::Test {
   UiDraw() {
-    engine::registerEngineTypes();
+    engine::registerCoreTypes();
+    engine::registerUiTypes();
+    engine::registerAudioTypes();
+    engine::registerAnimTypes();
     engine.addModule(&ui);
     previous = ImGui::GetCurrentContext();
     context = ImGui::CreateContext();

@@ -13,22 +13,25 @@
 #include <set>
 #include <string_view>
 
+#include "engine/anim/AnimTypes.h"
+#include "engine/audio/AudioTypes.h"
 #include "engine/core/Engine.h"
 #include "engine/core/SceneFile.h"
 #include "engine/core/Type.h"
 #include "engine/input/Input.h"
 #include "engine/platform/ControlledPlatform.h"
-#include "engine/render/Camera.h"
 #include "engine/render/GlProgram.h"
-#include "engine/render/MeshRenderer.h"
 #include "engine/render/Png.h"
 #include "engine/render/ProgramCache.h"
-#include "engine/render/RenderTypes.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Shaders.h"
-#include "engine/render/StaticBatch.h"
 #include "engine/render/Window.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/MeshRenderer.h"
+#include "engine/scene/SceneTypes.h"
+#include "engine/scene/StaticBatch.h"
 #include "engine/ui/Layout.h"
+#include "engine/ui/UiTypes.h"
 #include "engine/ui/Widgets.h"
 
 namespace {
@@ -89,8 +92,11 @@ std::vector<GLenum> glErrors() {
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::registerEngineTypes();
-    engine::registerRenderTypes();
+    engine::registerCoreTypes();
+    engine::registerUiTypes();
+    engine::registerAudioTypes();
+    engine::registerAnimTypes();
+    engine::registerSceneTypes();
     engine::WindowOptions options{"render test", 1280, 720, false, false};
     options.gles = wantEs();
     try {

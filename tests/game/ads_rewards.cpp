@@ -1,6 +1,7 @@
 // Showing a rewarded video and routing its reward: the order of the sources, the 0.2 s real-time
 // hand-over, the video network's results, the clearing rules, the routing table and the
 // notice a screen shows when there is no video.
+#include "engine/core/Describe.h"
 #include "engine/core/Script.h"
 #include "game/ads/NoVideoNotice.h"
 #include "tests/game/ads_world.h"

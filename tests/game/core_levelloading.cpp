@@ -3,6 +3,7 @@
 #include <limits>
 #include <optional>
 
+#include "engine/core/Describe.h"
 #include "engine/core/Script.h"
 #include "game/core/Levelloading.h"
 #include "game/mission/GameManager.h"

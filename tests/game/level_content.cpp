@@ -9,7 +9,7 @@
 #include "engine/anim/AnimationSystem.h"
 #include "engine/anim/Animator.h"
 #include "engine/physics/Collider.h"
-#include "engine/render/Camera.h"
+#include "engine/scene/Camera.h"
 #include "game/core/Levelloading.h"
 #include "game/mission/GameManager.h"
 #include "game/mission/PassengerMovement.h"

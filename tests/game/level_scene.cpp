@@ -10,7 +10,7 @@
 #include "engine/anim/AnimationSystem.h"
 #include "engine/anim/Tween.h"
 #include "engine/audio/Audio.h"
-#include "engine/render/Camera.h"
+#include "engine/scene/Camera.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/Widgets.h"
 #include "engine/vehicle/CarCamera.h"

@@ -219,7 +219,8 @@ TEST_F(ShippedScenes, TheDailyScreensAreStoredAsTheirScriptsExpect) {
   w.engine->start("MainMenu");  // no frame yet: nothing has started
   auto call = [](engine::SceneObject& o) {
     auto* b = o.getComponent<engine::Button>();
-    return b ? b->call + (b->arg.is_null() ? "" : " " + b->arg.dump()) : std::string("none");
+    return b ? b->call + (b->arg.get().is_null() ? "" : " " + b->arg.get().dump())
+             : std::string("none");
   };
   auto showsPay = [](engine::SceneObject& card, int day, int coins) {
     SCOPED_TRACE("day " + std::to_string(day));

@@ -1,7 +1,7 @@
 // The guidance arrow's scrolling texture and the orbiting camera, with its low-end adaptation.
 #include <string>
 
-#include "engine/render/MeshRenderer.h"
+#include "engine/scene/MeshRenderer.h"
 #include "game/ads/Ads_Manager.h"
 #include "game/mission/CameraRotate.h"
 #include "game/mission/DirectionArrowAnim.h"

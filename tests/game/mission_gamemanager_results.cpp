@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/render/Camera.h"
+#include "engine/scene/Camera.h"
 #include "game/ads/RewardRoutes.h"
 #include "game/mission/CameraRotate.h"
 #include "tests/game/level_world.h"

@@ -29,7 +29,7 @@
 #include "engine/audio/Audio.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/RigidBody.h"
-#include "engine/render/Camera.h"
+#include "engine/scene/Camera.h"
 #include "engine/ui/Widgets.h"
 #include "game/mission/GameManager.h"
 #include "game/mission/PassengerMovement.h"

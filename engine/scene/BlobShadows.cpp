@@ -1,4 +1,4 @@
-#include "engine/render/BlobShadows.h"
+#include "engine/scene/BlobShadows.h"
 
 #include <algorithm>
 

@@ -1,10 +1,14 @@
 // Audio sources with the global pause, and buttons bound to script operations.
 #include <gtest/gtest.h>
 
+#include "engine/anim/AnimTypes.h"
 #include "engine/audio/Audio.h"
+#include "engine/audio/AudioTypes.h"
+#include "engine/core/Describe.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Script.h"
 #include "engine/platform/ControlledPlatform.h"
+#include "engine/ui/UiTypes.h"
 #include "engine/ui/Widgets.h"
 
 namespace {
@@ -39,7 +43,10 @@ TAXI_DESCRIBE(Counter) {
 
 struct World {
   World() {
-    engine::registerEngineTypes();
+    engine::registerCoreTypes();
+    engine::registerUiTypes();
+    engine::registerAudioTypes();
+    engine::registerAnimTypes();
     engine::types().add<Counter>();
     engine.openScene("Test");
   }

@@ -9,9 +9,9 @@
 
 #include "engine/core/Engine.h"
 #include "engine/platform/ControlledPlatform.h"
-#include "engine/render/BlobShadows.h"
-#include "engine/render/MeshRenderer.h"
-#include "engine/render/StaticBatch.h"
+#include "engine/scene/BlobShadows.h"
+#include "engine/scene/MeshRenderer.h"
+#include "engine/scene/StaticBatch.h"
 
 namespace {
 

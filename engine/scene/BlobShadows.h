@@ -10,7 +10,7 @@
 #include <glm/glm.hpp>
 #include <vector>
 
-#include "engine/render/StaticBatch.h"
+#include "engine/scene/StaticBatch.h"
 
 namespace engine {
 

@@ -13,7 +13,7 @@
 #include "engine/core/Color.h"
 #include "engine/core/Object.h"
 #include "engine/core/Type.h"
-#include "engine/render/Mesh.h"
+#include "engine/scene/Mesh.h"
 
 namespace engine {
 

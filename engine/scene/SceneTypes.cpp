@@ -1,13 +1,13 @@
-#include "engine/render/RenderTypes.h"
+#include "engine/scene/SceneTypes.h"
 
 #include "engine/core/Type.h"
-#include "engine/render/Camera.h"
-#include "engine/render/Lighting.h"
-#include "engine/render/MeshRenderer.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/Lighting.h"
+#include "engine/scene/MeshRenderer.h"
 
 namespace engine {
 
-void registerRenderTypes() {
+void registerSceneTypes() {
   auto& t = types();
   t.add<Camera>();
   t.add<MeshRenderer>();

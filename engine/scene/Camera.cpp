@@ -1,10 +1,11 @@
-#include "engine/render/Camera.h"
+#include "engine/scene/Camera.h"
 
 #include <algorithm>
 #include <glm/gtc/matrix_transform.hpp>
 #include <memory>
 #include <vector>
 
+#include "engine/core/Describe.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Ref.h"
 

@@ -6,8 +6,8 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/Engine.h"
-#include "engine/render/Camera.h"
-#include "engine/render/Mesh.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/Mesh.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/render/Mesh.h"
+#include "engine/scene/Mesh.h"
 
 namespace engine {
 

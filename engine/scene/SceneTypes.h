@@ -1,9 +1,9 @@
-// Registers the renderer's components (Camera, MeshRenderer, DirectionalLight, SceneLighting) with
+// Registers the scene's drawing components (Camera, MeshRenderer, DirectionalLight, SceneLighting) with
 // the type registry, so scene files can name them. Safe to call more than once.
 #pragma once
 
 namespace engine {
 
-void registerRenderTypes();
+void registerSceneTypes();
 
 }  // namespace engine

@@ -12,18 +12,22 @@
 #include <random>
 #include <tuple>
 
+#include "engine/anim/AnimTypes.h"
 #include "engine/anim/AnimationSystem.h"
 #include "engine/anim/Animator.h"
 #include "engine/anim/Tween.h"
 #include "engine/anim/Wrap.h"
+#include "engine/audio/AudioTypes.h"
 #include "engine/core/Engine.h"
 #include "engine/core/SceneFile.h"
+#include "engine/core/Type.h"
 #include "engine/input/Input.h"
 #include "engine/platform/ControlledPlatform.h"
-#include "engine/render/Camera.h"
-#include "engine/render/Mesh.h"
-#include "engine/render/MeshRenderer.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/Mesh.h"
+#include "engine/scene/MeshRenderer.h"
 #include "engine/ui/Layout.h"
+#include "engine/ui/UiTypes.h"
 #include "engine/ui/Widgets.h"
 
 namespace {
@@ -36,7 +40,10 @@ using nlohmann::json;
 
 struct Anim : ::testing::Test {
   Anim() {
-    engine::registerEngineTypes();
+    engine::registerCoreTypes();
+    engine::registerUiTypes();
+    engine::registerAudioTypes();
+    engine::registerAnimTypes();
     engine.addModule(&animation);
   }
   void load(json objects) {
@@ -642,7 +649,10 @@ struct Twin : ::testing::Test {
     }
   };
   Twin() {
-    engine::registerEngineTypes();
+    engine::registerCoreTypes();
+    engine::registerUiTypes();
+    engine::registerAudioTypes();
+    engine::registerAnimTypes();
     engine::types().add<engine::Camera>();
     engine::types().add<engine::MeshRenderer>();
   }

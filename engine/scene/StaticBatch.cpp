@@ -1,10 +1,10 @@
-#include "engine/render/StaticBatch.h"
+#include "engine/scene/StaticBatch.h"
 
 #include <algorithm>
 #include <cstring>
 #include <map>
 
-#include "engine/render/MeshRenderer.h"
+#include "engine/scene/MeshRenderer.h"
 
 namespace engine {
 

@@ -5,12 +5,16 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "engine/anim/AnimTypes.h"
+#include "engine/audio/AudioTypes.h"
+#include "engine/core/Describe.h"
 #include "engine/core/Engine.h"
 #include "engine/core/SceneFile.h"
 #include "engine/core/Script.h"
 #include "engine/input/Input.h"
 #include "engine/platform/ControlledPlatform.h"
 #include "engine/ui/Layout.h"
+#include "engine/ui/UiTypes.h"
 #include "engine/ui/Widgets.h"
 
 // Outside the unnamed namespace: a component class there leaves its type name unused, which
@@ -62,7 +66,10 @@ json canvas(const std::string& name, json children, int order = 0, float matchHe
 
 struct UI : ::testing::Test {
   UI() {
-    engine::registerEngineTypes();
+    engine::registerCoreTypes();
+    engine::registerUiTypes();
+    engine::registerAudioTypes();
+    engine::registerAnimTypes();
     engine::types().add<Clicks>();
     engine.addModule(&ui);
   }

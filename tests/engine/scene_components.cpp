@@ -4,13 +4,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/anim/AnimTypes.h"
+#include "engine/audio/AudioTypes.h"
 #include "engine/core/Engine.h"
 #include "engine/core/SceneFile.h"
 #include "engine/core/Type.h"
-#include "engine/render/Camera.h"
-#include "engine/render/Lighting.h"
-#include "engine/render/MeshRenderer.h"
-#include "engine/render/RenderTypes.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/Lighting.h"
+#include "engine/scene/MeshRenderer.h"
+#include "engine/scene/SceneTypes.h"
+#include "engine/ui/UiTypes.h"
 
 namespace {
 
@@ -40,8 +43,11 @@ const char* kScene = R"({
 
 struct RenderSceneFile : ::testing::Test {
   RenderSceneFile() {
-    engine::registerEngineTypes();
-    engine::registerRenderTypes();
+    engine::registerCoreTypes();
+    engine::registerUiTypes();
+    engine::registerAudioTypes();
+    engine::registerAnimTypes();
+    engine::registerSceneTypes();
   }
   template <class T>
   T& on(const std::string& path) {

@@ -1,5 +1,6 @@
-#include "engine/render/MeshRenderer.h"
+#include "engine/scene/MeshRenderer.h"
 
+#include "engine/core/Describe.h"
 #include "engine/core/Engine.h"
 
 namespace engine {

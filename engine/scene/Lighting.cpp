@@ -1,4 +1,6 @@
-#include "engine/render/Lighting.h"
+#include "engine/scene/Lighting.h"
+
+#include "engine/core/Describe.h"
 
 namespace engine {
 

@@ -1,0 +1,8 @@
+#include "engine/core/Object.h"
+#include "engine/core/Type.h"
+
+namespace engine {
+
+void registerCoreTypes() { types().add<Transform>(); }
+
+}  // namespace engine
