@@ -7,7 +7,6 @@
 #include "engine/core/Engine.h"
 #include "engine/platform/Platform.h"
 #include "engine/store/SavedState.h"
-#include "game/ads/Ads_Manager.h"
 #include "game/config/GameSettings.h"
 #include "game/core/SavedKeys.h"
 #include "game/core/soundManager.h"
@@ -106,17 +105,7 @@ void MainMenu::onCreate() {
 
 // ---------------------------------------------------------------- steps shared by the panels
 
-engine::SavedState& MainMenu::state() const { return object().engine().savedState(); }
-
 void MainMenu::click() { soundManager::instance->onClickButton(); }
-
-bool MainMenu::online() const { return engine::hasConnection(object().engine().platform()); }
-
-void MainMenu::requestVideo(VideoCondition condition) {
-  auto& ads = *Ads_Manager::Instance;
-  ads.videoCondition = condition;
-  ads.ShowRewardedVideoAd();
-}
 
 void MainMenu::showCoins(int balance) { coins->text = std::to_string(balance); }
 

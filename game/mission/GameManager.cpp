@@ -7,7 +7,6 @@
 #include "engine/audio/Audio.h"
 #include "engine/core/Engine.h"
 #include "engine/physics/RigidBody.h"
-#include "engine/platform/Platform.h"
 #include "engine/store/SavedState.h"
 #include "game/ads/Ads_Manager.h"
 #include "game/core/AnalyticsManager.h"
@@ -101,20 +100,10 @@ void GameManager::onCreate() {
 
 // ---------------------------------------------------------------- steps shared by the handlers
 
-engine::SavedState& GameManager::state() const { return object().engine().savedState(); }
-
 // A level scene started on its own (--scene GamePlay) has no sound service: it loses the click and
 // nothing else, so its buttons still work.
 void GameManager::click() {
   if (soundManager::instance) soundManager::instance->onClickButton();
-}
-
-bool GameManager::online() const { return engine::hasConnection(object().engine().platform()); }
-
-void GameManager::requestVideo(VideoCondition condition) {
-  auto& ads = *Ads_Manager::Instance;
-  ads.videoCondition = condition;
-  ads.ShowRewardedVideoAd();
 }
 
 void GameManager::setKinematic(bool on) {

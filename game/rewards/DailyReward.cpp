@@ -3,7 +3,6 @@
 #include <string>
 
 #include "engine/core/Engine.h"
-#include "engine/platform/Platform.h"
 #include "engine/store/SavedState.h"
 #include "engine/store/StoredDate.h"
 #include "game/core/SavedKeys.h"
@@ -42,8 +41,6 @@ TAXI_DESCRIBE(DailyReward) {
   d.op("openRewardPanel", &DailyReward::openRewardPanel);
   d.op("delay", &DailyReward::delay);
 }
-
-engine::SavedState& DailyReward::state() const { return object().engine().savedState(); }
 
 void DailyReward::onCreate() {
   if (!instance) instance = ref<DailyReward>();
@@ -185,7 +182,7 @@ void DailyReward::claimDay(int day) {
 
   if (day != 7 && isfirsttime) {
     saved::nextDayreward.set(s, 1);
-    if (engine::hasConnection(object().engine().platform())) {
+    if (online()) {
       watchadnext->setActive(true);
       showNextDayOffer(day + 1);
     } else {
@@ -212,11 +209,11 @@ void DailyReward::delay() { rewardsound->play(); }
 // ---------------------------------------------------------------- videos
 
 void DailyReward::watchadbtnNextclick() {
-  if (!engine::hasConnection(object().engine().platform())) {
+  if (!online()) {
     daily::disableButton(rewardswatchAD);
     return;
   }
-  daily::requestVideo(VideoCondition::nextdayReward);
+  requestVideo(VideoCondition::nextdayReward);
 }
 
 void DailyReward::giveSecondDayreward() {
@@ -231,11 +228,11 @@ void DailyReward::giveSecondDayreward() {
 
 // This video's reward is routed to the day reward popup, which grants for it.
 void DailyReward::watchadbtnclick() {
-  if (!engine::hasConnection(object().engine().platform())) {
+  if (!online()) {
     daily::disableButton(rewardswatchAD);
     return;
   }
-  daily::requestVideo(VideoCondition::dailyrewarAd);
+  requestVideo(VideoCondition::dailyrewarAd);
 }
 
 // No route of the ad service reaches this. Were one to, it claims the day the panel is open on

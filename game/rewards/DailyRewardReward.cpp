@@ -3,7 +3,6 @@
 #include <string>
 
 #include "engine/core/Engine.h"
-#include "engine/platform/Platform.h"
 #include "engine/store/SavedState.h"
 #include "engine/store/StoredDate.h"
 #include "game/core/SavedKeys.h"
@@ -42,8 +41,6 @@ TAXI_DESCRIBE(DailyRewardReward) {
   d.op("backRewardBtn", &DailyRewardReward::backRewardBtn);
   d.op("closeRewardPanel", &DailyRewardReward::closeRewardPanel);
 }
-
-engine::SavedState& DailyRewardReward::state() const { return object().engine().savedState(); }
 
 void DailyRewardReward::onCreate() {
   if (!instance) instance = ref<DailyRewardReward>();
@@ -194,7 +191,7 @@ void DailyRewardReward::claimReward(int day) {
           break;  // no day of the week: nothing to pay
       }
 
-      if (engine::hasConnection(object().engine().platform())) {
+      if (online()) {
         giveGift(day + 1);
         for (auto& r : rewards) daily::childAt(*r, 0).setActive(true);
         rewardswatchAD->setActive(true);
@@ -214,8 +211,8 @@ void DailyRewardReward::giveSecondDayreward() { claimReward(dayy); }
 
 void DailyRewardReward::watchadbtnclick() {
   guard([&] {
-    if (engine::hasConnection(object().engine().platform()))
-      daily::requestVideo(VideoCondition::dailyrewarAd);
+    if (online())
+      requestVideo(VideoCondition::dailyrewarAd);
     else
       daily::disableButton(rewardswatchAD);
   });

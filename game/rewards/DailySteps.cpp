@@ -7,7 +7,6 @@
 #include "engine/store/SavedState.h"
 #include "engine/store/StoredDate.h"
 #include "engine/ui/Widgets.h"
-#include "game/ads/Ads_Manager.h"
 #include "game/core/SavedKeys.h"
 #include "game/menu/MainMenu.h"
 #include "game/rewards/SavedInt.h"
@@ -24,12 +23,6 @@ bool sameLocalDate(engine::Engine& e, int64_t utcTicksA, int64_t utcTicksB) {
   const int offset = e.platform().utcOffsetMinutes();
   return engine::StoredDate::localDate(utcTicksA, offset) ==
          engine::StoredDate::localDate(utcTicksB, offset);
-}
-
-void requestVideo(VideoCondition condition) {
-  auto& ads = *Ads_Manager::Instance;
-  ads.videoCondition = condition;
-  ads.ShowRewardedVideoAd();
 }
 
 void disableButton(const engine::Ref<engine::SceneObject>& control) {

@@ -1,7 +1,7 @@
 // DailySteps: the small steps the two daily reward screens (DailyReward, the seven-day calendar,
 // and DailyRewardReward, the day reward popup) share: the present moment and the local-date
-// rule, the network check, asking the ad service for a video, and paying coins into the saved
-// balance and the menu's coin display.
+// rule, disabling the watch control, and paying coins into the saved balance and the menu's coin
+// display. The network check and the video request are GameScript's, as for every screen.
 //
 // Each step throws on a missing reference (engine::MissingReference) like any scene access, so
 // the calling operation's guard, or the lack of one, decides what a failure ends. Main loop only.
@@ -10,7 +10,6 @@
 #include <cstdint>
 
 #include "engine/core/Object.h"
-#include "game/ads/VideoCondition.h"
 
 namespace engine {
 class Engine;
@@ -25,10 +24,6 @@ int64_t presentTicks(engine::Engine& e);
 // Two moments (UTC ticks) fall on the same local calendar date under the device's offset now in
 // force. Any difference counts as a new date, forwards or backwards, however many days apart.
 bool sameLocalDate(engine::Engine& e, int64_t utcTicksA, int64_t utcTicksB);
-
-// Writes the reward wanted into the ad service's pending reward and asks it for a video. No
-// answer comes back: the reward arrives later through the ad service's routes, or not at all.
-void requestVideo(VideoCondition condition);
 
 // The watch control's button stops taking presses (asked for a video without a network).
 void disableButton(const engine::Ref<engine::SceneObject>& control);
