@@ -134,11 +134,7 @@ void MainMenu::startSubMethod() {
     initializeSettings();
     unlockLevel();
     // No calendar screen is registered yet in builds without it: it then counts as not showing.
-    if (!dailyscreens::calendarPanelShowing()) {
-      auto* bar = bottombar->getComponent<engine::Tween>();
-      if (!bar) throw engine::MissingReference("the bottom bar has no Tween");
-      bar->restart();
-    }
+    if (!dailyscreens::calendarPanelShowing()) bottombar->require<engine::Tween>().restart();
     unlockcaradtext->text = std::to_string(saved::unlockallcarsreward.get(state()));
   });
 }

@@ -106,11 +106,7 @@ void GameManager::click() {
   if (soundManager::instance) soundManager::instance->onClickButton();
 }
 
-void GameManager::setKinematic(bool on) {
-  auto* body = player->getComponent<engine::RigidBody>();
-  if (!body) throw engine::MissingReference("the car '" + player->name + "' has no RigidBody");
-  body->setKinematic(on);
-}
+void GameManager::setKinematic(bool on) { player->require<engine::RigidBody>().setKinematic(on); }
 
 namespace {
 
@@ -127,9 +123,7 @@ void restartAnimation(engine::SceneObject& o) {
 
 void GameManager::showMessage(const char* text) {
   fadePanel->setActive(true);
-  auto* label = fadeText->getComponent<engine::TextLabel>();
-  if (!label) throw engine::MissingReference("the message '" + fadeText->name + "' has no text");
-  label->text = text;
+  fadeText->require<engine::TextLabel>().text = text;
   restartAnimation(*fadePanel);
   restartAnimation(*fadeText);
 }
@@ -204,10 +198,7 @@ void GameManager::deactiveFadePanel() {
 
 void GameManager::setDefaultcamera() {
   guard([&] {
-    auto* taxi = player->getComponent<PlayerCollision>();
-    if (!taxi)
-      throw engine::MissingReference("the car '" + player->name + "' has no PlayerCollision");
-    taxi->showDefaultCamera();
+    player->require<PlayerCollision>().showDefaultCamera();
     advanceChain();
   });
 }

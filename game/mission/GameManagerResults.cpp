@@ -15,7 +15,6 @@
 #include "game/menu/MainMenu.h"
 #include "game/mission/CameraRotate.h"
 #include "game/mission/GameManager.h"
-#include "game/mission/Need.h"
 #include "game/mission/PlayerCollision.h"
 #include "game/mission/timer.h"
 #include "game/rewards/SavedInt.h"
@@ -68,10 +67,7 @@ void GameManager::levelCompleted() {
 // Few hits or much time left earn all three stars; the count is only shown, never saved.
 void GameManager::giveStars() {
   guard([&] {
-    auto* taxi = player->getComponent<PlayerCollision>();
-    if (!taxi)
-      throw engine::MissingReference("the car '" + player->name + "' has no PlayerCollision");
-    const int hits = taxi->failIndex;
+    const int hits = player->require<PlayerCollision>().failIndex;
     const float left = timer::instance->timeLeft;
     if (hits < 2 || left > 50) {
       star1->color = star2->color = star3->color = starYellow;
@@ -88,13 +84,13 @@ void GameManager::giveStars() {
 // jump, and it comes first in the scene, so it takes the view from any camera still drawing.
 void GameManager::orbitTheTaxi() {
   if (orbitCam->activeSelf()) return;  // already circling: a level that fails after it completes
-  need<CameraRotate>(*orbitCam).target = player;
+  orbitCam->require<CameraRotate>().target = player;
   if (const engine::Camera* view = engine::Camera::drawing(object().engine())) {
     engine::Transform& t = orbitCam->transform();
     t.setPosition(view->object().transform().position());
     t.setRotation(view->object().transform().rotation());
     // A low-end device keeps the shorter view distance its driving camera was given.
-    need<engine::Camera>(*orbitCam).farClip = view->farClip;
+    orbitCam->require<engine::Camera>().farClip = view->farClip;
   }
   orbitCam->setActive(true);
 }
