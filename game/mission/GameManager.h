@@ -154,7 +154,6 @@ class GameManager : public GameScript, public SettingsPanel {
   void advanceChain();
   void setKinematic(bool on);
   void chooseSteering(const SteeringMode& mode, bool isSound);
-  int addCoins(long long amount);  // saturates at the saved range; returns the new balance
   void orbitTheTaxi();
   bool completed_ = false;    // levelCompleted has paid and logged this scene's completion
   bool reasonGiven_ = false;  // failReasonTxt holds the reason of this level's first failure

@@ -17,7 +17,6 @@
 #include "game/mission/GameManager.h"
 #include "game/mission/PlayerCollision.h"
 #include "game/mission/timer.h"
-#include "game/rewards/SavedInt.h"
 
 namespace game {
 
@@ -28,13 +27,6 @@ int GameManager::levelCount() {
   // The menu never ran (a level scene started on its own): the levels this scene holds.
   if (Levelloading::instance) return Levelloading::instance->Levels.size();
   return 0;
-}
-
-// Balances are held at the ends of the saved range instead of wrapping round.
-int GameManager::addCoins(long long amount) {
-  const int32_t balance = clampToSavedInt(static_cast<int64_t>(saved::coins.get(state())) + amount);
-  saved::coins.set(state(), balance);
-  return balance;
 }
 
 // ---------------------------------------------------------------- completion
@@ -57,7 +49,7 @@ void GameManager::levelCompleted() {
     if (currentlyPlayedLevel < levelCount()) {
       if (saved::Levels.get(state()) < currentlyPlayedLevel)
         saved::Levels.set(state(), currentlyPlayedLevel);
-      addCoins(100);
+      saved::coins.add(state(), 100);
     }
     schedule(&GameManager::callCompletePanel, 4);
   });
@@ -167,7 +159,7 @@ void GameManager::NextLoad() {
       promoFullPanel->setActive(true);
       return;
     }
-    saved::level.set(state(), clampToSavedInt(static_cast<int64_t>(level) + 1));
+    saved::level.add(state(), 1);
     object().engine().loadScene("GamePlay");
   });
 }
@@ -197,14 +189,14 @@ void GameManager::skipLevelClick() {
 // The reward routines save first: a missing display still leaves the coins or progress saved.
 void GameManager::give500coinsreward() {
   guard([&] {
-    const std::string balance = std::to_string(addCoins(500));
+    const std::string balance = std::to_string(saved::coins.add(state(), 500));
     totaltxtP->text = balance;
     totaltxtF->text = balance;
   });
 }
 
 void GameManager::give2xcoinsreward() {
-  guard([&] { totaltxtC->text = std::to_string(addCoins(200)); });
+  guard([&] { totaltxtC->text = std::to_string(saved::coins.add(state(), 200)); });
 }
 
 // A skipped level counts as passed but pays nothing.
@@ -218,7 +210,7 @@ void GameManager::skipLevel() {
 }
 
 void GameManager::doubleCoins() {
-  guard([&] { addCoins(saved::coins.get(state())); });
+  guard([&] { saved::coins.add(state(), saved::coins.get(state())); });
 }
 
 }  // namespace game

@@ -9,7 +9,6 @@
 #include "game/menu/MainMenu.h"
 #include "game/rewards/DailyScreens.h"
 #include "game/rewards/DailySteps.h"
-#include "game/rewards/SavedInt.h"
 
 namespace game {
 
@@ -155,7 +154,7 @@ void DailyRewardReward::claimReward(int day) {
         claimBtn->setActive(false);
         return;
       }
-      const int32_t next = clampToSavedInt(int64_t{day} + 1);
+      const int32_t next = saved::IntKey::saturate(int64_t{day} + 1);
       saved::LastTaken.set(s, next);
       lastTaken = next;
       saved::DayRewardTaken.set(s, 1);

@@ -9,7 +9,6 @@
 #include "engine/ui/Widgets.h"
 #include "game/core/SavedKeys.h"
 #include "game/menu/MainMenu.h"
-#include "game/rewards/SavedInt.h"
 
 namespace game::daily {
 
@@ -39,9 +38,7 @@ engine::SceneObject& childAt(engine::SceneObject& parent, int index) {
 }
 
 void payCoins(engine::SavedState& state, int amount) {
-  const int32_t balance = clampToSavedInt(int64_t{saved::coins.get(state)} + amount);
-  saved::coins.set(state, balance);
-  MainMenu::instance->coins->text = std::to_string(balance);
+  MainMenu::instance->coins->text = std::to_string(saved::coins.add(state, amount));
 }
 
 }  // namespace game::daily
