@@ -10,7 +10,7 @@
 #include "game/config/GameSettings.h"
 #include "game/core/SavedKeys.h"
 #include "game/core/soundManager.h"
-#include "game/rewards/DailyScreens.h"
+#include "game/menu/DailyScreens.h"
 
 namespace game {
 

@@ -7,8 +7,8 @@
 #include "engine/store/SavedState.h"
 #include "game/core/AnalyticsManager.h"
 #include "game/core/SavedKeys.h"
+#include "game/menu/DailyScreens.h"
 #include "game/menu/MainMenu.h"
-#include "game/rewards/DailyScreens.h"
 
 namespace game {
 

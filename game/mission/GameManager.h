@@ -32,7 +32,7 @@
 #include "engine/ui/Widgets.h"
 #include "game/ads/VideoCondition.h"
 #include "game/core/GameScript.h"
-#include "game/rewards/SettingsPanel.h"
+#include "game/core/SettingsPanel.h"
 
 namespace game {
 

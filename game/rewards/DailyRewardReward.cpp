@@ -6,8 +6,8 @@
 #include "engine/store/SavedState.h"
 #include "engine/store/StoredDate.h"
 #include "game/core/SavedKeys.h"
+#include "game/menu/DailyScreens.h"
 #include "game/menu/MainMenu.h"
-#include "game/rewards/DailyScreens.h"
 #include "game/rewards/DailySteps.h"
 
 namespace game {

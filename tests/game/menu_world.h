@@ -19,8 +19,8 @@
 #include "game/ads/AdSdkHost.h"
 #include "game/ads/Ads_Manager.h"
 #include "game/config/GameSettings.h"
+#include "game/menu/DailyScreens.h"
 #include "game/menu/MainMenu.h"
-#include "game/rewards/DailyScreens.h"
 #include "tests/game/GameWorld.h"
 
 namespace menutest {
