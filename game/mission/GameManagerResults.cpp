@@ -10,11 +10,11 @@
 #include "engine/store/SavedState.h"
 #include "game/ads/Ads_Manager.h"
 #include "game/core/AnalyticsManager.h"
-#include "game/core/Levelloading.h"
 #include "game/core/SavedKeys.h"
 #include "game/menu/MainMenu.h"
 #include "game/mission/CameraRotate.h"
 #include "game/mission/GameManager.h"
+#include "game/mission/Levelloading.h"
 #include "game/mission/PlayerCollision.h"
 #include "game/mission/timer.h"
 

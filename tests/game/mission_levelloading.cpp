@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "engine/core/Script.h"
-#include "game/core/Levelloading.h"
 #include "game/mission/GameManager.h"
+#include "game/mission/Levelloading.h"
 #include "tests/game/GameWorld.h"
 
 namespace {
