@@ -3,7 +3,6 @@
 #include <string>
 
 #include "engine/anim/Tween.h"
-#include "engine/audio/Audio.h"
 #include "engine/core/Engine.h"
 #include "engine/platform/Platform.h"
 #include "engine/store/SavedState.h"
@@ -142,17 +141,7 @@ void MainMenu::startSubMethod() {
 // ---------------------------------------------------------------- focus
 
 void MainMenu::onFocus(bool hasFocus) {
-  guard([&] {
-    auto& e = object().engine();
-    if (!hasFocus) {
-      e.audio().setPaused(true);
-      e.setTimeScale(0);
-      return;
-    }
-    e.setTimeScale(1);
-    // Sound switched off keeps everything paused: the settings set that pause on purpose.
-    if (saved::sound.get(state()) == 1) e.audio().setPaused(false);
-  });
+  guard([&] { followFocus(hasFocus); });
 }
 
 // ---------------------------------------------------------------- quit panel

@@ -4,7 +4,6 @@
 
 #include "engine/anim/Animator.h"
 #include "engine/anim/Tween.h"
-#include "engine/audio/Audio.h"
 #include "engine/core/Engine.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/store/SavedState.h"
@@ -149,19 +148,9 @@ void GameManager::onSceneStart() {
   guard([&] { AnalyticsManager::Instance->levelStartAnalytics(); });
 }
 
+// Out of focus the delayed calls, the countdown and the passengers' walks freeze with the game.
 void GameManager::onFocus(bool hasFocus) {
-  guard([&] {
-    auto& e = object().engine();
-    if (!hasFocus) {
-      // Freezes the delayed calls, the countdown and the passengers' walks with the game.
-      e.audio().setPaused(true);
-      e.setTimeScale(0);
-      return;
-    }
-    // Sound switched off keeps everything paused: the settings set that pause on purpose.
-    if (saved::sound.get(state()) == 1) e.audio().setPaused(false);
-    e.setTimeScale(1);
-  });
+  guard([&] { followFocus(hasFocus); });
 }
 
 // ---------------------------------------------------------------- car and countdown

@@ -45,10 +45,7 @@ TAXI_DESCRIBE(DailyReward) {
 void DailyReward::onCreate() {
   if (!instance) instance = ref<DailyReward>();
   // The menu's second start step leaves the bottom bar alone while this panel is up.
-  dailyscreens::setCalendarPanelQuery([] {
-    return instance && instance->dailyrewardPanel &&
-           instance->dailyrewardPanel->activeInHierarchy();
-  });
+  dailyscreens::setCalendarPanelQuery(daily::panelShowing<DailyReward>());
 }
 
 // ---------------------------------------------------------------- the run's first check
@@ -116,11 +113,7 @@ void DailyReward::giveGift(int index) {
 
 // ---------------------------------------------------------------- claims
 
-int DailyReward::getReward(int day) {
-  if (day < 0 || day >= static_cast<int>(dayCoins.size()))
-    throw engine::IndexOutOfRange("no coin amount at position " + std::to_string(day));
-  return dayCoins[static_cast<std::size_t>(day)];
-}
+int DailyReward::getReward(int day) { return daily::coinsAt(dayCoins, day); }
 
 void DailyReward::grant(int day) {
   auto& s = state();

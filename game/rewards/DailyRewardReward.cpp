@@ -44,10 +44,7 @@ TAXI_DESCRIBE(DailyRewardReward) {
 void DailyRewardReward::onCreate() {
   if (!instance) instance = ref<DailyRewardReward>();
   // The menu's store does not open over this panel.
-  dailyscreens::setPopupPanelQuery([] {
-    return instance && instance->dailyrewardPanel &&
-           instance->dailyrewardPanel->activeInHierarchy();
-  });
+  dailyscreens::setPopupPanelQuery(daily::panelShowing<DailyRewardReward>());
 }
 
 // ---------------------------------------------------------------- the day check
@@ -132,11 +129,7 @@ void DailyRewardReward::closeRewardPanel() {
 
 // ---------------------------------------------------------------- claims
 
-int DailyRewardReward::getReward(int day) {
-  if (day < 0 || day >= static_cast<int>(dayCoins.size()))
-    throw engine::IndexOutOfRange("no coin amount at position " + std::to_string(day));
-  return dayCoins[static_cast<std::size_t>(day)];
-}
+int DailyRewardReward::getReward(int day) { return daily::coinsAt(dayCoins, day); }
 
 void DailyRewardReward::rewardCoins(int day) {
   guard([&] { daily::payCoins(state(), getReward(day - 1)); });

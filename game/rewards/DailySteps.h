@@ -7,9 +7,14 @@
 // the calling operation's guard, or the lack of one, decides what a failure ends. Main loop only.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
+#include "engine/core/Errors.h"
 #include "engine/core/Object.h"
+#include "game/menu/DailyScreens.h"
 
 namespace engine {
 class Engine;
@@ -30,6 +35,25 @@ void disableButton(const engine::Ref<engine::SceneObject>& control);
 
 // The child at `index` of `parent`; throws engine::IndexOutOfRange when it has fewer.
 engine::SceneObject& childAt(engine::SceneObject& parent, int index);
+
+// The menu's question to a daily screen (DailyScreens.h): the `dailyrewardPanel` of the screen
+// registered in Screen::instance at the moment of asking is showing; none registered: it is not.
+template <class Screen>
+dailyscreens::PanelShowing panelShowing() {
+  return [] {
+    const auto& screen = Screen::instance;
+    return screen && screen->dailyrewardPanel && screen->dailyrewardPanel->activeInHierarchy();
+  };
+}
+
+// A screen's coin amount at position `day` (day - 1 of the week) of its table; throws
+// engine::IndexOutOfRange outside it.
+template <std::size_t N>
+int coinsAt(const std::array<int, N>& table, int day) {
+  if (day < 0 || day >= static_cast<int>(N))
+    throw engine::IndexOutOfRange("no coin amount at position " + std::to_string(day));
+  return table[static_cast<std::size_t>(day)];
+}
 
 // Adds `amount` to the saved "coins" (held at the top of the saved range rather than wrapped),
 // writes it back, then shows the new balance in the menu's coin display.
