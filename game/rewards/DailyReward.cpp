@@ -5,6 +5,7 @@
 #include "engine/core/Engine.h"
 #include "engine/store/SavedState.h"
 #include "engine/store/StoredDate.h"
+#include "game/ads/VideoCondition.h"
 #include "game/core/SavedKeys.h"
 #include "game/menu/DailyScreens.h"
 #include "game/rewards/DailySteps.h"
