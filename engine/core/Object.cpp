@@ -264,6 +264,10 @@ Component* SceneObject::findComponent(std::string_view typeName) const {
 
 Component& SceneObject::component(std::string_view typeName) const {
   if (auto* c = findComponent(typeName)) return *c;
+  missingComponent(typeName);
+}
+
+void SceneObject::missingComponent(std::string_view typeName) const {
   throw MissingReference("'" + path() + "' has no " + std::string(typeName));
 }
 

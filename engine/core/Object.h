@@ -17,6 +17,7 @@
 
 #include "engine/core/Ref.h"
 #include "engine/core/TypeMacros.h"
+#include "engine/core/TypeName.h"
 
 namespace engine {
 
@@ -223,6 +224,13 @@ class SceneObject : public std::enable_shared_from_this<SceneObject> {
       if (auto* t = ch->getComponentInChildren<T>()) return t;
     return nullptr;
   }
+  // The T a script cannot do without: throws MissingReference ("'Path' has no T") when this
+  // object carries none, so the guard that drops the step says what the scene lacks.
+  template <class T>
+  T& require() const {
+    if (auto* t = getComponent<T>()) return *t;
+    missingComponent(shortTypeName<T>());
+  }
   // A component by its type name; throws MissingReference when the object has none.
   Component& component(std::string_view typeName) const;
   Component* findComponent(std::string_view typeName) const;
@@ -246,6 +254,7 @@ class SceneObject : public std::enable_shared_from_this<SceneObject> {
  private:
   friend class Engine;
   friend class Component;
+  [[noreturn]] void missingComponent(std::string_view typeName) const;
   // Destroyed now (by the engine): its kept world matrix goes with it (see Transform).
   void markDestroyed() {
     destroyed_ = true;

@@ -1,5 +1,8 @@
 #include "game/core/SavedKeys.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "engine/core/Errors.h"
 #include "engine/store/SavedState.h"
 #include "engine/store/StoredDate.h"
@@ -9,6 +12,17 @@ namespace game::saved {
 int32_t IntKey::get(const engine::SavedState& state) const { return state.getInt(name_); }
 bool IntKey::set(engine::SavedState& state, int32_t value) const {
   return state.setInt(name_, value);
+}
+int32_t IntKey::add(engine::SavedState& state, int64_t delta) const {
+  // A delta beyond any 32-bit distance saturates all the same; held there, the sum cannot overflow.
+  constexpr int64_t kFar = int64_t{1} << 33;
+  const int32_t sum = saturate(int64_t{get(state)} + std::clamp(delta, -kFar, kFar));
+  set(state, sum);
+  return sum;
+}
+int32_t IntKey::saturate(int64_t value) {
+  return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
+                                                  std::numeric_limits<int32_t>::max()));
 }
 bool IntKey::exists(const engine::SavedState& state) const { return state.hasKey(name_); }
 bool IntKey::giveFirstValue(engine::SavedState& state) const {

@@ -3,12 +3,12 @@
 // Scripts name a key through this table, never through a string literal:
 //
 //   const int coins = saved::coins.get(state);
-//   saved::coins.set(state, coins + 100);
+//   saved::coins.add(state, 100);
 //   if (saved::car(2).get(state) == 1) ...
 //
 // An integer key only has integer accessors and a text key only text ones, so reading "PlayDate"
 // as a number or writing a text into "coins" does not compile. IntKey::set takes exactly an
-// int32_t: a wider result (a sum computed in 64 bits) must be brought into range by the caller.
+// int32_t; IntKey::add takes the sum in 64 bits and holds it at the ends of the range.
 //
 // "First value" is what the game writes at the key's first-value moment when the key is absent
 // (giveFirstValue); "none" means the key only comes into being when its owner first writes it.
@@ -38,6 +38,13 @@ class IntKey {
   bool set(engine::SavedState& state, int32_t value) const;
   template <class T>
   bool set(engine::SavedState&, T) const = delete;  // only int32_t: no silent narrowing
+  // Adds `delta` to the saved value (a negative one takes away), writes the result and returns
+  // it. The sum is taken in 64 bits and held at the ends of the 32-bit range rather than wrapped:
+  // a balance at the top stays the largest balance instead of turning negative.
+  int32_t add(engine::SavedState& state, int64_t delta) const;
+  // A value computed in 64 bits brought into a saved integer's range the way add does it, for a
+  // caller that must show the result before it writes it.
+  static int32_t saturate(int64_t value);
   bool exists(const engine::SavedState& state) const;
   // Writes the first value when the key is absent; true when it wrote. Keys without one: false.
   bool giveFirstValue(engine::SavedState& state) const;

@@ -3,16 +3,14 @@
 #include <string>
 
 #include "engine/anim/Tween.h"
-#include "engine/audio/Audio.h"
 #include "engine/core/Describe.h"
 #include "engine/core/Engine.h"
 #include "engine/platform/Platform.h"
 #include "engine/store/SavedState.h"
-#include "game/ads/Ads_Manager.h"
 #include "game/config/GameSettings.h"
 #include "game/core/SavedKeys.h"
 #include "game/core/soundManager.h"
-#include "game/rewards/DailyScreens.h"
+#include "game/menu/DailyScreens.h"
 
 namespace game {
 
@@ -107,17 +105,7 @@ void MainMenu::onCreate() {
 
 // ---------------------------------------------------------------- steps shared by the panels
 
-engine::SavedState& MainMenu::state() const { return object().engine().savedState(); }
-
 void MainMenu::click() { soundManager::instance->onClickButton(); }
-
-bool MainMenu::online() const { return engine::hasConnection(object().engine().platform()); }
-
-void MainMenu::requestVideo(VideoCondition condition) {
-  auto& ads = *Ads_Manager::Instance;
-  ads.videoCondition = condition;
-  ads.ShowRewardedVideoAd();
-}
 
 void MainMenu::showCoins(int balance) { coins->text = std::to_string(balance); }
 
@@ -146,11 +134,7 @@ void MainMenu::startSubMethod() {
     initializeSettings();
     unlockLevel();
     // No calendar screen is registered yet in builds without it: it then counts as not showing.
-    if (!dailyscreens::calendarPanelShowing()) {
-      auto* bar = bottombar->getComponent<engine::Tween>();
-      if (!bar) throw engine::MissingReference("the bottom bar has no Tween");
-      bar->restart();
-    }
+    if (!dailyscreens::calendarPanelShowing()) bottombar->require<engine::Tween>().restart();
     unlockcaradtext->text = std::to_string(saved::unlockallcarsreward.get(state()));
   });
 }
@@ -158,17 +142,7 @@ void MainMenu::startSubMethod() {
 // ---------------------------------------------------------------- focus
 
 void MainMenu::onFocus(bool hasFocus) {
-  guard([&] {
-    auto& e = object().engine();
-    if (!hasFocus) {
-      e.audio().setPaused(true);
-      e.setTimeScale(0);
-      return;
-    }
-    e.setTimeScale(1);
-    // Sound switched off keeps everything paused: the settings set that pause on purpose.
-    if (saved::sound.get(state()) == 1) e.audio().setPaused(false);
-  });
+  guard([&] { followFocus(hasFocus); });
 }
 
 // ---------------------------------------------------------------- quit panel

@@ -22,14 +22,14 @@
 #include <string>
 
 #include "engine/core/Array.h"
-#include "engine/core/Script.h"
 #include "engine/ui/Widgets.h"
 #include "game/ads/VideoCondition.h"
-#include "game/rewards/SettingsPanel.h"
+#include "game/core/GameScript.h"
+#include "game/core/SettingsPanel.h"
 
 namespace game {
 
-class MainMenu : public engine::Script, public SettingsPanel {
+class MainMenu : public GameScript, public SettingsPanel {
   TAXI_COMPONENT(MainMenu)
 
  public:
@@ -152,12 +152,9 @@ class MainMenu : public engine::Script, public SettingsPanel {
 
   // Small steps shared by the panels; each throws on a missing reference.
   void click();
-  bool online() const;
-  void requestVideo(VideoCondition condition);
   void openLink(const std::string& url);
   void showCoins(int balance);
   void chooseSteering(const SteeringMode& mode, bool isSound);
-  engine::SavedState& state() const;
   static int adTarget(int car);  // carAdTargets[car]; throws outside the table
 };
 

@@ -8,7 +8,6 @@
 #include "game/core/AnalyticsManager.h"
 #include "game/core/SavedKeys.h"
 #include "game/menu/MainMenu.h"
-#include "game/rewards/SavedInt.h"
 
 namespace game {
 
@@ -96,7 +95,8 @@ void MainMenu::purchaseCar() {
       openStorePanel();
       return;
     }
-    const int32_t left = clampToSavedInt(int64_t{balance} - price);
+    // Shown before it is saved, as a purchase goes: without the coin display nothing is bought.
+    const int32_t left = saved::IntKey::saturate(int64_t{balance} - price);
     showCoins(left);
     saved::coins.set(state(), left);
     saved::car(carIndex).set(state(), 1);

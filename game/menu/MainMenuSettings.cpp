@@ -1,5 +1,5 @@
 // The menu's copy of the sound and steering settings panel. The level scene has the same panel
-// (game/rewards/SettingsPanel.h holds what the two share); here the saved settings are shown once,
+// (game/core/SettingsPanel.h holds what the two share); here the saved settings are shown once,
 // 0.1 s after the menu starts, and the sound switches click before they write "sound".
 #include "engine/core/Engine.h"
 #include "engine/store/SavedState.h"

@@ -7,9 +7,8 @@
 #include "engine/store/SavedState.h"
 #include "game/core/AnalyticsManager.h"
 #include "game/core/SavedKeys.h"
+#include "game/menu/DailyScreens.h"
 #include "game/menu/MainMenu.h"
-#include "game/rewards/DailyScreens.h"
-#include "game/rewards/SavedInt.h"
 
 namespace game {
 
@@ -103,14 +102,11 @@ void MainMenu::givingAdCoinsReward() {
   guard([&] {
     const int offer = cointype;
     const saved::IntKey counter = saved::Adcount(offer);
-    const int32_t count = clampToSavedInt(int64_t{counter.get(state())} + 1);
-    counter.set(state(), count);
+    const int32_t count = counter.add(state(), 1);
     adCoins[offer - 1]->text = std::to_string(count);
 
     auto payCoins = [&](int amount) {
-      const int32_t balance = clampToSavedInt(int64_t{saved::coins.get(state())} + amount);
-      saved::coins.set(state(), balance);
-      showCoins(balance);
+      showCoins(saved::coins.add(state(), amount));
       counter.set(state(), 0);
       adCoins[offer - 1]->text = "0";
     };
@@ -121,9 +117,7 @@ void MainMenu::givingAdCoinsReward() {
     } else if (offer == 3 && count == 2) {
       rewardUnlockLevels();
     } else if (offer == 4 && count == 2) {
-      const int32_t all = clampToSavedInt(int64_t{saved::unlockallcarsreward.get(state())} + 1);
-      saved::unlockallcarsreward.set(state(), all);
-      unlockcaradtext->text = std::to_string(all);
+      unlockcaradtext->text = std::to_string(saved::unlockallcarsreward.add(state(), 1));
       rewardUnlockCars();
     }
   });
@@ -131,11 +125,7 @@ void MainMenu::givingAdCoinsReward() {
 
 // Free coins: every completed video pays, with no counter.
 void MainMenu::rewardedAdvideo() {
-  guard([&] {
-    const int32_t balance = clampToSavedInt(int64_t{saved::coins.get(state())} + 100);
-    saved::coins.set(state(), balance);
-    showCoins(balance);
-  });
+  guard([&] { showCoins(saved::coins.add(state(), 100)); });
 }
 
 // Car 0 has no unlock step: it is owned from the first run, so its video button never shows.
@@ -143,8 +133,7 @@ void MainMenu::unlockingCarsByAds() {
   guard([&] {
     const int car = carIndex;
     const saved::IntKey counter = saved::AdcountCars(car);
-    const int32_t count = clampToSavedInt(int64_t{counter.get(state())} + 1);
-    counter.set(state(), count);
+    const int32_t count = counter.add(state(), 1);
     adCars->text = std::to_string(int64_t{adTarget(car)} - count);
     if (car >= 1 && count == adTarget(car)) {
       saved::car(car).set(state(), 1);
@@ -158,8 +147,7 @@ void MainMenu::unlockingCarsByAds() {
 // The count is not capped: past 2 it only counts on.
 void MainMenu::unlockallcardrewarded() {
   guard([&] {
-    const int32_t count = clampToSavedInt(int64_t{saved::unlockallcarsreward.get(state())} + 1);
-    saved::unlockallcarsreward.set(state(), count);
+    const int32_t count = saved::unlockallcarsreward.add(state(), 1);
     unlockcaradtext->text = std::to_string(count);
     if (count == 2) rewardUnlockCars();
   });

@@ -3,7 +3,6 @@
 #include "engine/core/Describe.h"
 #include "engine/core/Engine.h"
 #include "engine/scene/MeshRenderer.h"
-#include "game/mission/Need.h"
 
 namespace game {
 
@@ -12,7 +11,7 @@ using engine::guard;
 TAXI_DESCRIBE(DirectionArrowAnim) { d.field("scrollSpeed", &DirectionArrowAnim::scrollSpeed); }
 
 void DirectionArrowAnim::onSceneStart() {
-  guard([&] { rend = need<engine::MeshRenderer>(object()).ref<engine::MeshRenderer>(); });
+  guard([&] { rend = object().require<engine::MeshRenderer>().ref<engine::MeshRenderer>(); });
 }
 
 // By the running game time, not the time shown: an arrow switched on again carries on where the

@@ -4,11 +4,9 @@
 
 #include "engine/anim/Animator.h"
 #include "engine/anim/Tween.h"
-#include "engine/audio/Audio.h"
 #include "engine/core/Describe.h"
 #include "engine/core/Engine.h"
 #include "engine/physics/RigidBody.h"
-#include "engine/platform/Platform.h"
 #include "engine/store/SavedState.h"
 #include "game/ads/Ads_Manager.h"
 #include "game/core/AnalyticsManager.h"
@@ -102,27 +100,13 @@ void GameManager::onCreate() {
 
 // ---------------------------------------------------------------- steps shared by the handlers
 
-engine::SavedState& GameManager::state() const { return object().engine().savedState(); }
-
 // A level scene started on its own (--scene GamePlay) has no sound service: it loses the click and
 // nothing else, so its buttons still work.
 void GameManager::click() {
   if (soundManager::instance) soundManager::instance->onClickButton();
 }
 
-bool GameManager::online() const { return engine::hasConnection(object().engine().platform()); }
-
-void GameManager::requestVideo(VideoCondition condition) {
-  auto& ads = *Ads_Manager::Instance;
-  ads.videoCondition = condition;
-  ads.ShowRewardedVideoAd();
-}
-
-void GameManager::setKinematic(bool on) {
-  auto* body = player->getComponent<engine::RigidBody>();
-  if (!body) throw engine::MissingReference("the car '" + player->name + "' has no RigidBody");
-  body->setKinematic(on);
-}
+void GameManager::setKinematic(bool on) { player->require<engine::RigidBody>().setKinematic(on); }
 
 namespace {
 
@@ -139,9 +123,7 @@ void restartAnimation(engine::SceneObject& o) {
 
 void GameManager::showMessage(const char* text) {
   fadePanel->setActive(true);
-  auto* label = fadeText->getComponent<engine::TextLabel>();
-  if (!label) throw engine::MissingReference("the message '" + fadeText->name + "' has no text");
-  label->text = text;
+  fadeText->require<engine::TextLabel>().text = text;
   restartAnimation(*fadePanel);
   restartAnimation(*fadeText);
 }
@@ -167,19 +149,9 @@ void GameManager::onSceneStart() {
   guard([&] { AnalyticsManager::Instance->levelStartAnalytics(); });
 }
 
+// Out of focus the delayed calls, the countdown and the passengers' walks freeze with the game.
 void GameManager::onFocus(bool hasFocus) {
-  guard([&] {
-    auto& e = object().engine();
-    if (!hasFocus) {
-      // Freezes the delayed calls, the countdown and the passengers' walks with the game.
-      e.audio().setPaused(true);
-      e.setTimeScale(0);
-      return;
-    }
-    // Sound switched off keeps everything paused: the settings set that pause on purpose.
-    if (saved::sound.get(state()) == 1) e.audio().setPaused(false);
-    e.setTimeScale(1);
-  });
+  guard([&] { followFocus(hasFocus); });
 }
 
 // ---------------------------------------------------------------- car and countdown
@@ -216,10 +188,7 @@ void GameManager::deactiveFadePanel() {
 
 void GameManager::setDefaultcamera() {
   guard([&] {
-    auto* taxi = player->getComponent<PlayerCollision>();
-    if (!taxi)
-      throw engine::MissingReference("the car '" + player->name + "' has no PlayerCollision");
-    taxi->showDefaultCamera();
+    player->require<PlayerCollision>().showDefaultCamera();
     advanceChain();
   });
 }

@@ -28,19 +28,15 @@
 #include "engine/audio/Audio.h"
 #include "engine/core/Array.h"
 #include "engine/core/Color.h"
-#include "engine/core/Script.h"
 #include "engine/scene/Camera.h"
 #include "engine/ui/Widgets.h"
 #include "game/ads/VideoCondition.h"
-#include "game/rewards/SettingsPanel.h"
-
-namespace engine {
-class SavedState;
-}
+#include "game/core/GameScript.h"
+#include "game/core/SettingsPanel.h"
 
 namespace game {
 
-class GameManager : public engine::Script, public SettingsPanel {
+class GameManager : public GameScript, public SettingsPanel {
   TAXI_COMPONENT(GameManager)
 
  public:
@@ -154,17 +150,13 @@ class GameManager : public engine::Script, public SettingsPanel {
  private:
   // Small steps shared by the handlers; each throws on a missing reference.
   void click();
-  bool online() const;
-  void requestVideo(VideoCondition condition);
   void showMessage(const char* text);
   void advanceChain();
   void setKinematic(bool on);
   void chooseSteering(const SteeringMode& mode, bool isSound);
-  int addCoins(long long amount);  // saturates at the saved range; returns the new balance
   void orbitTheTaxi();
   bool completed_ = false;    // levelCompleted has paid and logged this scene's completion
   bool reasonGiven_ = false;  // failReasonTxt holds the reason of this level's first failure
-  engine::SavedState& state() const;
 };
 
 }  // namespace game

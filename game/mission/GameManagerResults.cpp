@@ -10,15 +10,13 @@
 #include "engine/store/SavedState.h"
 #include "game/ads/Ads_Manager.h"
 #include "game/core/AnalyticsManager.h"
-#include "game/core/Levelloading.h"
 #include "game/core/SavedKeys.h"
 #include "game/menu/MainMenu.h"
 #include "game/mission/CameraRotate.h"
 #include "game/mission/GameManager.h"
-#include "game/mission/Need.h"
+#include "game/mission/Levelloading.h"
 #include "game/mission/PlayerCollision.h"
 #include "game/mission/timer.h"
-#include "game/rewards/SavedInt.h"
 
 namespace game {
 
@@ -29,13 +27,6 @@ int GameManager::levelCount() {
   // The menu never ran (a level scene started on its own): the levels this scene holds.
   if (Levelloading::instance) return Levelloading::instance->Levels.size();
   return 0;
-}
-
-// Balances are held at the ends of the saved range instead of wrapping round.
-int GameManager::addCoins(long long amount) {
-  const int32_t balance = clampToSavedInt(static_cast<int64_t>(saved::coins.get(state())) + amount);
-  saved::coins.set(state(), balance);
-  return balance;
 }
 
 // ---------------------------------------------------------------- completion
@@ -58,7 +49,7 @@ void GameManager::levelCompleted() {
     if (currentlyPlayedLevel < levelCount()) {
       if (saved::Levels.get(state()) < currentlyPlayedLevel)
         saved::Levels.set(state(), currentlyPlayedLevel);
-      addCoins(100);
+      saved::coins.add(state(), 100);
     }
     schedule(&GameManager::callCompletePanel, 4);
   });
@@ -68,10 +59,7 @@ void GameManager::levelCompleted() {
 // Few hits or much time left earn all three stars; the count is only shown, never saved.
 void GameManager::giveStars() {
   guard([&] {
-    auto* taxi = player->getComponent<PlayerCollision>();
-    if (!taxi)
-      throw engine::MissingReference("the car '" + player->name + "' has no PlayerCollision");
-    const int hits = taxi->failIndex;
+    const int hits = player->require<PlayerCollision>().failIndex;
     const float left = timer::instance->timeLeft;
     if (hits < 2 || left > 50) {
       star1->color = star2->color = star3->color = starYellow;
@@ -88,13 +76,13 @@ void GameManager::giveStars() {
 // jump, and it comes first in the scene, so it takes the view from any camera still drawing.
 void GameManager::orbitTheTaxi() {
   if (orbitCam->activeSelf()) return;  // already circling: a level that fails after it completes
-  need<CameraRotate>(*orbitCam).target = player;
+  orbitCam->require<CameraRotate>().target = player;
   if (const engine::Camera* view = engine::Camera::drawing(object().engine())) {
     engine::Transform& t = orbitCam->transform();
     t.setPosition(view->object().transform().position());
     t.setRotation(view->object().transform().rotation());
     // A low-end device keeps the shorter view distance its driving camera was given.
-    need<engine::Camera>(*orbitCam).farClip = view->farClip;
+    orbitCam->require<engine::Camera>().farClip = view->farClip;
   }
   orbitCam->setActive(true);
 }
@@ -171,7 +159,7 @@ void GameManager::NextLoad() {
       promoFullPanel->setActive(true);
       return;
     }
-    saved::level.set(state(), clampToSavedInt(static_cast<int64_t>(level) + 1));
+    saved::level.add(state(), 1);
     object().engine().loadScene("GamePlay");
   });
 }
@@ -201,14 +189,14 @@ void GameManager::skipLevelClick() {
 // The reward routines save first: a missing display still leaves the coins or progress saved.
 void GameManager::give500coinsreward() {
   guard([&] {
-    const std::string balance = std::to_string(addCoins(500));
+    const std::string balance = std::to_string(saved::coins.add(state(), 500));
     totaltxtP->text = balance;
     totaltxtF->text = balance;
   });
 }
 
 void GameManager::give2xcoinsreward() {
-  guard([&] { totaltxtC->text = std::to_string(addCoins(200)); });
+  guard([&] { totaltxtC->text = std::to_string(saved::coins.add(state(), 200)); });
 }
 
 // A skipped level counts as passed but pays nothing.
@@ -222,7 +210,7 @@ void GameManager::skipLevel() {
 }
 
 void GameManager::doubleCoins() {
-  guard([&] { addCoins(saved::coins.get(state())); });
+  guard([&] { saved::coins.add(state(), saved::coins.get(state())); });
 }
 
 }  // namespace game

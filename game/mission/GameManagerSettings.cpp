@@ -1,4 +1,4 @@
-// The level's copy of the sound and steering settings panel (game/rewards/SettingsPanel.h holds
+// The level's copy of the sound and steering settings panel (game/core/SettingsPanel.h holds
 // what it shares with the menu's). Here the saved settings are shown each time the panel opens,
 // the open panel holds the level (the countdown waits, the car is frozen), and the sound switches
 // write "sound" before they click.

@@ -3,7 +3,6 @@
 #include "engine/core/Describe.h"
 #include "engine/core/Engine.h"
 #include "game/mission/GameManager.h"
-#include "game/mission/Need.h"
 #include "game/mission/PassengerMovement.h"
 #include "game/mission/PlayerCollision.h"
 
@@ -71,7 +70,7 @@ void PickPoint::activateNextPoint() {
     nextpoint->setActive(true);  // its point registers the new stage in this call
     handOver();
     endArrows->setActive(true);
-    need<PlayerCollision>(*GameManager::instance->player).showDefaultCamera();
+    GameManager::instance->player->require<PlayerCollision>().showDefaultCamera();
   });
 }
 
@@ -98,7 +97,7 @@ void PickPoint::letPass(int requests) {
 void PickPoint::pickPessanger(engine::Ref<engine::Transform> target) {
   // A passenger that cannot start ends the loop: the ones after it keep waiting.
   guard([&] {
-    for (auto& p : passengers) need<PassengerMovement>(*p).startMovement(target);
+    for (auto& p : passengers) p->require<PassengerMovement>().startMovement(target);
   });
 }
 
@@ -117,7 +116,7 @@ void PickPoint::dropPessanger(engine::Ref<engine::Transform> target) {
       t.setPosition(target->position());
       t.setEulerAngles(target->eulerAngles());
       p->setActive(true);
-      need<PassengerMovement>(*p).startMovementDrop(dropTarget);
+      p->require<PassengerMovement>().startMovementDrop(dropTarget);
     }
     if (isComplete) {
       gm.isComplete = true;

@@ -9,7 +9,6 @@
 #include "engine/scene/Camera.h"
 #include "engine/ui/Widgets.h"
 #include "game/mission/GameManager.h"
-#include "game/mission/Need.h"
 #include "game/mission/PickPoint.h"
 
 namespace game {
@@ -62,19 +61,19 @@ void PlayerCollision::onContact(const engine::Contact& contact) {
         gm.healthTxt->text = "0";
       }
     } else if (contact.otherTag == "Civilian") {
-      need<engine::Animator>(*contact.other).setTrigger("Dead");
+      contact.other->require<engine::Animator>().setTrigger("Dead");
       GameManager::instance->levelFailed(GameManager::FailReason::pedestrianHit);
       // The taxi makes no further contacts: one pedestrian ends the level once.
-      need<engine::Collider>(object()).setEnabled(false);
+      object().require<engine::Collider>().setEnabled(false);
     }
   });
 }
 
 void PlayerCollision::camAnimPlay() {
   guard([&] {
-    need<engine::Camera>(*maincamera).setEnabled(false);
+    maincamera->require<engine::Camera>().setEnabled(false);
     camanim->setActive(true);
-    auto& anim = need<engine::Animator>(*camanim);
+    auto& anim = camanim->require<engine::Animator>();
     anim.setEnabled(true);
     anim.play("playerPickupCam");
   });
@@ -83,17 +82,17 @@ void PlayerCollision::camAnimPlay() {
 void PlayerCollision::showDefaultCamera() {
   guard([&] {
     camanim->setActive(false);
-    need<engine::Camera>(*maincamera).setEnabled(true);
+    maincamera->require<engine::Camera>().setEnabled(true);
   });
 }
 
 // A point tagged "Pick" or "Drop" without a PickPoint ends here: the car stays stopped.
 void PlayerCollision::movePickPassanger() {
-  guard([&] { need<PickPoint>(*collided).pickPessanger(taxiPoint); });
+  guard([&] { collided->require<PickPoint>().pickPessanger(taxiPoint); });
 }
 
 void PlayerCollision::moveDropPassanger() {
-  guard([&] { need<PickPoint>(*collided).dropPessanger(taxiPoint); });
+  guard([&] { collided->require<PickPoint>().dropPessanger(taxiPoint); });
 }
 
 }  // namespace game

@@ -4,11 +4,11 @@
 
 #include "engine/core/Describe.h"
 #include "engine/core/Engine.h"
-#include "engine/platform/Platform.h"
 #include "engine/store/SavedState.h"
 #include "engine/store/StoredDate.h"
+#include "game/ads/VideoCondition.h"
 #include "game/core/SavedKeys.h"
-#include "game/rewards/DailyScreens.h"
+#include "game/menu/DailyScreens.h"
 #include "game/rewards/DailySteps.h"
 
 namespace game {
@@ -44,15 +44,10 @@ TAXI_DESCRIBE(DailyReward) {
   d.op("delay", &DailyReward::delay);
 }
 
-engine::SavedState& DailyReward::state() const { return object().engine().savedState(); }
-
 void DailyReward::onCreate() {
   if (!instance) instance = ref<DailyReward>();
   // The menu's second start step leaves the bottom bar alone while this panel is up.
-  dailyscreens::setCalendarPanelQuery([] {
-    return instance && instance->dailyrewardPanel &&
-           instance->dailyrewardPanel->activeInHierarchy();
-  });
+  dailyscreens::setCalendarPanelQuery(daily::panelShowing<DailyReward>());
 }
 
 // ---------------------------------------------------------------- the run's first check
@@ -120,11 +115,7 @@ void DailyReward::giveGift(int index) {
 
 // ---------------------------------------------------------------- claims
 
-int DailyReward::getReward(int day) {
-  if (day < 0 || day >= static_cast<int>(dayCoins.size()))
-    throw engine::IndexOutOfRange("no coin amount at position " + std::to_string(day));
-  return dayCoins[static_cast<std::size_t>(day)];
-}
+int DailyReward::getReward(int day) { return daily::coinsAt(dayCoins, day); }
 
 void DailyReward::grant(int day) {
   auto& s = state();
@@ -186,7 +177,7 @@ void DailyReward::claimDay(int day) {
 
   if (day != 7 && isfirsttime) {
     saved::nextDayreward.set(s, 1);
-    if (engine::hasConnection(object().engine().platform())) {
+    if (online()) {
       watchadnext->setActive(true);
       showNextDayOffer(day + 1);
     } else {
@@ -213,11 +204,11 @@ void DailyReward::delay() { rewardsound->play(); }
 // ---------------------------------------------------------------- videos
 
 void DailyReward::watchadbtnNextclick() {
-  if (!engine::hasConnection(object().engine().platform())) {
+  if (!online()) {
     daily::disableButton(rewardswatchAD);
     return;
   }
-  daily::requestVideo(VideoCondition::nextdayReward);
+  requestVideo(VideoCondition::nextdayReward);
 }
 
 void DailyReward::giveSecondDayreward() {
@@ -232,11 +223,11 @@ void DailyReward::giveSecondDayreward() {
 
 // This video's reward is routed to the day reward popup, which grants for it.
 void DailyReward::watchadbtnclick() {
-  if (!engine::hasConnection(object().engine().platform())) {
+  if (!online()) {
     daily::disableButton(rewardswatchAD);
     return;
   }
-  daily::requestVideo(VideoCondition::dailyrewarAd);
+  requestVideo(VideoCondition::dailyrewarAd);
 }
 
 // No route of the ad service reaches this. Were one to, it claims the day the panel is open on

@@ -22,15 +22,11 @@
 
 #include "engine/audio/Audio.h"
 #include "engine/core/Array.h"
-#include "engine/core/Script.h"
-
-namespace engine {
-class SavedState;
-}
+#include "game/core/GameScript.h"
 
 namespace game {
 
-class DailyReward : public engine::Script {
+class DailyReward : public GameScript {
   TAXI_COMPONENT(DailyReward)
 
  public:
@@ -76,7 +72,6 @@ class DailyReward : public engine::Script {
   void delay();            // the reward sound, 0.1 s after a coin day's claim
 
  private:
-  engine::SavedState& state() const;
   void checkDay(int day);
   void claimDay(int day);
   void grant(int day);

@@ -4,14 +4,13 @@
 
 #include "engine/core/Describe.h"
 #include "engine/core/Engine.h"
-#include "engine/platform/Platform.h"
 #include "engine/store/SavedState.h"
 #include "engine/store/StoredDate.h"
+#include "game/ads/VideoCondition.h"
 #include "game/core/SavedKeys.h"
+#include "game/menu/DailyScreens.h"
 #include "game/menu/MainMenu.h"
-#include "game/rewards/DailyScreens.h"
 #include "game/rewards/DailySteps.h"
-#include "game/rewards/SavedInt.h"
 
 namespace game {
 
@@ -44,15 +43,10 @@ TAXI_DESCRIBE(DailyRewardReward) {
   d.op("closeRewardPanel", &DailyRewardReward::closeRewardPanel);
 }
 
-engine::SavedState& DailyRewardReward::state() const { return object().engine().savedState(); }
-
 void DailyRewardReward::onCreate() {
   if (!instance) instance = ref<DailyRewardReward>();
   // The menu's store does not open over this panel.
-  dailyscreens::setPopupPanelQuery([] {
-    return instance && instance->dailyrewardPanel &&
-           instance->dailyrewardPanel->activeInHierarchy();
-  });
+  dailyscreens::setPopupPanelQuery(daily::panelShowing<DailyRewardReward>());
 }
 
 // ---------------------------------------------------------------- the day check
@@ -137,11 +131,7 @@ void DailyRewardReward::closeRewardPanel() {
 
 // ---------------------------------------------------------------- claims
 
-int DailyRewardReward::getReward(int day) {
-  if (day < 0 || day >= static_cast<int>(dayCoins.size()))
-    throw engine::IndexOutOfRange("no coin amount at position " + std::to_string(day));
-  return dayCoins[static_cast<std::size_t>(day)];
-}
+int DailyRewardReward::getReward(int day) { return daily::coinsAt(dayCoins, day); }
 
 void DailyRewardReward::rewardCoins(int day) {
   guard([&] { daily::payCoins(state(), getReward(day - 1)); });
@@ -159,7 +149,7 @@ void DailyRewardReward::claimReward(int day) {
         claimBtn->setActive(false);
         return;
       }
-      const int32_t next = clampToSavedInt(int64_t{day} + 1);
+      const int32_t next = saved::IntKey::saturate(int64_t{day} + 1);
       saved::LastTaken.set(s, next);
       lastTaken = next;
       saved::DayRewardTaken.set(s, 1);
@@ -195,7 +185,7 @@ void DailyRewardReward::claimReward(int day) {
           break;  // no day of the week: nothing to pay
       }
 
-      if (engine::hasConnection(object().engine().platform())) {
+      if (online()) {
         giveGift(day + 1);
         for (auto& r : rewards) daily::childAt(*r, 0).setActive(true);
         rewardswatchAD->setActive(true);
@@ -215,8 +205,8 @@ void DailyRewardReward::giveSecondDayreward() { claimReward(dayy); }
 
 void DailyRewardReward::watchadbtnclick() {
   guard([&] {
-    if (engine::hasConnection(object().engine().platform()))
-      daily::requestVideo(VideoCondition::dailyrewarAd);
+    if (online())
+      requestVideo(VideoCondition::dailyrewarAd);
     else
       daily::disableButton(rewardswatchAD);
   });

@@ -20,15 +20,11 @@
 
 #include "engine/audio/Audio.h"
 #include "engine/core/Array.h"
-#include "engine/core/Script.h"
-
-namespace engine {
-class SavedState;
-}
+#include "game/core/GameScript.h"
 
 namespace game {
 
-class DailyRewardReward : public engine::Script {
+class DailyRewardReward : public GameScript {
   TAXI_COMPONENT(DailyRewardReward)
 
  public:
@@ -73,7 +69,6 @@ class DailyRewardReward : public engine::Script {
   void closeRewardPanel();
 
  private:
-  engine::SavedState& state() const;
   bool rewardAvailable() const;
   void closePanel();
 };

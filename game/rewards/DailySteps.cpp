@@ -7,10 +7,8 @@
 #include "engine/store/SavedState.h"
 #include "engine/store/StoredDate.h"
 #include "engine/ui/Widgets.h"
-#include "game/ads/Ads_Manager.h"
 #include "game/core/SavedKeys.h"
 #include "game/menu/MainMenu.h"
-#include "game/rewards/SavedInt.h"
 
 namespace game::daily {
 
@@ -24,12 +22,6 @@ bool sameLocalDate(engine::Engine& e, int64_t utcTicksA, int64_t utcTicksB) {
   const int offset = e.platform().utcOffsetMinutes();
   return engine::StoredDate::localDate(utcTicksA, offset) ==
          engine::StoredDate::localDate(utcTicksB, offset);
-}
-
-void requestVideo(VideoCondition condition) {
-  auto& ads = *Ads_Manager::Instance;
-  ads.videoCondition = condition;
-  ads.ShowRewardedVideoAd();
 }
 
 void disableButton(const engine::Ref<engine::SceneObject>& control) {
@@ -46,9 +38,7 @@ engine::SceneObject& childAt(engine::SceneObject& parent, int index) {
 }
 
 void payCoins(engine::SavedState& state, int amount) {
-  const int32_t balance = clampToSavedInt(int64_t{saved::coins.get(state)} + amount);
-  saved::coins.set(state, balance);
-  MainMenu::instance->coins->text = std::to_string(balance);
+  MainMenu::instance->coins->text = std::to_string(saved::coins.add(state, amount));
 }
 
 }  // namespace game::daily

@@ -98,6 +98,22 @@ TEST_F(Failures, ARefsFailureNamesWhatItRefersTo) {
   EXPECT_EQ(engine::shortTypeName<int>(), "int");
 }
 
+// require<T>: the component itself, also through a base class, or a failure naming the object by
+// its path and the type it lacks.
+TEST_F(Failures, RequireGivesTheComponentOrNamesWhatTheObjectLacks) {
+  load(R"({"objects": [{"name": "Car", "components": [{"type": "Rec", "fields": {"number": 7}}],
+                        "children": [{"name": "Body"}]}]})");
+  SceneObject& car = *engine.find("Car");
+  EXPECT_EQ(car.require<Rec>().number, 7);
+  EXPECT_EQ(&car.require<engine::Script>(), &rec("Car"));
+  try {
+    (void)car.find("Body")->require<Rec>();
+    ADD_FAILURE() << "no failure";
+  } catch (const MissingReference& e) {
+    EXPECT_STREQ(e.what(), "'Car/Body' has no Rec");
+  }
+}
+
 TEST(CoreArrays, IndexOutsideTheArrayThrows) {
   Array<int> three{10, 20, 30};
   const Array<int> none;

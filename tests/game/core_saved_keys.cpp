@@ -1,6 +1,7 @@
 // The saved keys: indexed names, first values, stored dates, and the type rules the table enforces.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,32 @@ TEST(SavedKeys, StoredDatesRoundTripAndAnAbsentOneDoesNotParse) {
   EXPECT_EQ(w.save.getText("PlayDateReward"), "-8584975396854775808");
   EXPECT_EQ(saved::PlayDateReward.ticks(w.save), ticks);
   EXPECT_FALSE(saved::PlayDate.exists(w.save)) << "the two calendars keep separate dates";
+}
+
+// add takes the sum in 64 bits and holds it at the ends of the saved range: a balance at the top
+// stays the largest one, a counter at the bottom the smallest, and what it wrote is what it says.
+TEST(SavedKeys, AddHoldsTheSumAtTheEndsOfTheSavedRange) {
+  constexpr int32_t top = std::numeric_limits<int32_t>::max();
+  constexpr int32_t bottom = std::numeric_limits<int32_t>::min();
+  constexpr int64_t far = std::numeric_limits<int64_t>::max();
+  struct Case {
+    int32_t before;
+    int64_t delta;
+    int32_t after;
+  };
+  for (const Case& c :
+       {Case{40, 100, 140}, Case{150, -200, -50}, Case{top - 5, 100, top}, Case{top, 1, top},
+        Case{bottom + 1, -2, bottom}, Case{top, top, top}, Case{0, far, top},
+        Case{0, -far - 1, bottom}, Case{top, -far - 1, bottom}}) {
+    gametest::GameWorld w;
+    saved::coins.set(w.save, c.before);
+    EXPECT_EQ(saved::coins.add(w.save, c.delta), c.after) << c.before << " + " << c.delta;
+    EXPECT_EQ(w.save.getInt("coins"), c.after) << c.before << " + " << c.delta;
+  }
+  gametest::GameWorld w;
+  EXPECT_EQ(saved::Adcount(2).add(w.save, 1), 1) << "an absent key counts from 0";
+  EXPECT_EQ(saved::IntKey::saturate(int64_t{top} + 1), top);
+  EXPECT_EQ(saved::IntKey::saturate(int64_t{bottom} - 1), bottom);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 // every widget stays on the screen, the buttons that show together do not overlap, each can be
 // reached by a finger (nothing covers it) and is big enough to hit, and a popup covers the panel
 // under it.
-#include "game/rewards/DailyScreens.h"
+#include "game/menu/DailyScreens.h"
 #include "tests/game/layout_check.h"
 
 namespace {

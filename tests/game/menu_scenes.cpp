@@ -12,9 +12,9 @@
 #include "engine/audio/Audio.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/Widgets.h"
+#include "game/menu/DailyScreens.h"
 #include "game/rewards/DailyReward.h"
 #include "game/rewards/DailyRewardReward.h"
-#include "game/rewards/DailyScreens.h"
 #include "tests/game/GameWorld.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "engine/anim/Tween.h"
 #include "engine/store/StoredDate.h"
 #include "game/core/SavedKeys.h"
-#include "game/rewards/DailyScreens.h"
+#include "game/menu/DailyScreens.h"
 #include "tests/game/rewards_world.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include "engine/store/StoredDate.h"
 #include "game/ads/VideoCondition.h"
 #include "game/core/SavedKeys.h"
+#include "game/menu/DailyScreens.h"
 #include "game/menu/MainMenu.h"
-#include "game/rewards/DailyScreens.h"
 #include "tests/game/rewards_world.h"
 
 namespace {

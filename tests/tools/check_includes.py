@@ -32,15 +32,16 @@ engine/vehicle    engine/core engine/physics engine/anim engine/ui engine/input
 engine/render     engine/core engine/scene engine/ui engine/input
 sdk/analytics     engine/*
 sdk/ads           engine/*
-# game/'s own folders: see README's layout
-game              engine/* sdk/* game/*
-game/core         engine/* sdk/* game/*
-game/config       engine/* sdk/* game/*
-game/ads          engine/* sdk/* game/*
-game/menu         engine/* sdk/* game/*
-game/rewards      engine/* sdk/* game/*
-game/mission      engine/* sdk/* game/*
-game/playground   engine/* sdk/* game/*
+# game/'s folders: the cross-scene values are the only arrows between them (README's layout says
+# which value each arrow is for); there are no cycles
+game              engine/* sdk/* game/ads game/core game/menu game/mission game/playground game/rewards
+game/config       engine/* sdk/*
+game/ads          engine/* sdk/* game/config
+game/core         engine/* sdk/* game/ads
+game/menu         engine/* sdk/* game/ads game/config game/core
+game/mission      engine/* sdk/* game/ads game/core game/menu
+game/rewards      engine/* sdk/* game/ads game/core game/menu
+game/playground   engine/* sdk/*
 app               *
 """
 

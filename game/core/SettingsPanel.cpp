@@ -1,4 +1,4 @@
-#include "game/rewards/SettingsPanel.h"
+#include "game/core/SettingsPanel.h"
 
 #include "engine/audio/Audio.h"
 #include "engine/store/SavedState.h"

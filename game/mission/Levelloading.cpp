@@ -1,4 +1,4 @@
-#include "game/core/Levelloading.h"
+#include "game/mission/Levelloading.h"
 
 #include <limits>
 #include <string>

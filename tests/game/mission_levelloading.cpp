@@ -5,8 +5,8 @@
 
 #include "engine/core/Describe.h"
 #include "engine/core/Script.h"
-#include "game/core/Levelloading.h"
 #include "game/mission/GameManager.h"
+#include "game/mission/Levelloading.h"
 #include "tests/game/GameWorld.h"
 
 namespace {

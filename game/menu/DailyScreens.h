@@ -1,5 +1,7 @@
 // DailyScreens: what the menu asks of the two daily reward screens (the seven-day calendar and
-// the day reward popup) without depending on them: whether each one's panel is showing.
+// the day reward popup) without depending on them: whether each one's panel is showing. The
+// question is the menu's, so it lives here; the screens in game/rewards answer it, and the menu
+// includes nothing of theirs.
 //
 // The screens register a question when they are created in a menu scene; until one has (or
 // when it was cleared), its panel counts as not showing, so the menu behaves as if no daily

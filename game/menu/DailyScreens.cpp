@@ -1,4 +1,4 @@
-#include "game/rewards/DailyScreens.h"
+#include "game/menu/DailyScreens.h"
 
 namespace game::dailyscreens {
 
