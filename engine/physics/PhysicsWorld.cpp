@@ -754,6 +754,22 @@ void PhysicsWorld::fixedStep(double dt) {
   ++m.steps;
 }
 
+namespace {
+
+// A ray's or a sweep's closest hit as the scripts see it: where, facing which way, how far along
+// the `length` metres cast, and the collider it met.
+RayHit hitOf(PhysicsWorld::Impl& m, const btVector3& point, const btVector3& normal,
+             btScalar fraction, float length, const btCollisionObject* object, int child) {
+  RayHit hit;
+  hit.point = toGlm(point);
+  hit.normal = glm::normalize(toGlm(normal));
+  hit.distance = fraction * length;
+  if (ColliderRec* c = m.colliderOf(object, child)) hit.collider = c->comp;
+  return hit;
+}
+
+}  // namespace
+
 std::optional<RayHit> PhysicsWorld::raycast(const glm::vec3& from, const glm::vec3& to,
                                             QueryScope scope) {
   Impl& m = *impl_;
@@ -761,12 +777,8 @@ std::optional<RayHit> PhysicsWorld::raycast(const glm::vec3& from, const glm::ve
   RayCallback cb(toBt(from), toBt(to), scope);
   m.world->rayTest(toBt(from), toBt(to), cb);
   if (!cb.hasHit()) return std::nullopt;
-  RayHit hit;
-  hit.point = toGlm(cb.m_hitPointWorld);
-  hit.normal = glm::normalize(toGlm(cb.m_hitNormalWorld));
-  hit.distance = cb.m_closestHitFraction * glm::length(to - from);
-  if (ColliderRec* c = m.colliderOf(cb.m_collisionObject, cb.child)) hit.collider = c->comp;
-  return hit;
+  return hitOf(m, cb.m_hitPointWorld, cb.m_hitNormalWorld, cb.m_closestHitFraction,
+               glm::length(to - from), cb.m_collisionObject, cb.child);
 }
 
 std::optional<RayHit> PhysicsWorld::sphereCast(const glm::vec3& from, const glm::vec3& to,
@@ -784,12 +796,8 @@ std::optional<RayHit> PhysicsWorld::sphereCast(const glm::vec3& from, const glm:
   else
     m.world->convexSweepTest(&m.querySphere, a, b, cb);
   if (!cb.hasHit()) return std::nullopt;
-  RayHit hit;
-  hit.point = toGlm(cb.m_hitPointWorld);
-  hit.normal = glm::normalize(toGlm(cb.m_hitNormalWorld));
-  hit.distance = cb.m_closestHitFraction * glm::length(to - from);
-  if (ColliderRec* c = m.colliderOf(cb.m_hitCollisionObject, cb.child)) hit.collider = c->comp;
-  return hit;
+  return hitOf(m, cb.m_hitPointWorld, cb.m_hitNormalWorld, cb.m_closestHitFraction,
+               glm::length(to - from), cb.m_hitCollisionObject, cb.child);
 }
 
 bool PhysicsWorld::moverNear(const RigidBody& self, float margin) {
