@@ -53,18 +53,27 @@ struct GpuMesh {
   }
 };
 
+// Fills a vertex array's two buffers (bound to it, left bound): `vertices` and the 32-bit indices.
+template <typename Vertex>
+void fillBuffers(GLuint vao, GLuint vbo, GLuint ebo, const Vertex* vertices,
+                 std::size_t vertexCount, const uint32_t* indices, std::size_t indexCount,
+                 GLenum usage) {
+  glBindVertexArray(vao);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexCount * sizeof(Vertex)), vertices,
+               usage);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ebo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexCount * sizeof(uint32_t)),
+               indices, usage);
+}
+
 GpuMesh upload(const std::vector<BatchVertex>& vertices, const std::vector<uint32_t>& indices) {
   GpuMesh m;
   glGenVertexArrays(1, &m.vao);
   glGenBuffers(1, &m.vbo);
   glGenBuffers(1, &m.ebo);
-  glBindVertexArray(m.vao);
-  glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(BatchVertex)),
-               vertices.data(), GL_STATIC_DRAW);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ebo);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)),
-               indices.data(), GL_STATIC_DRAW);
+  fillBuffers(m.vao, m.vbo, m.ebo, vertices.data(), vertices.size(), indices.data(), indices.size(),
+              GL_STATIC_DRAW);
   const auto stride = static_cast<GLsizei>(sizeof(BatchVertex));
   vertexAttribute(0, 3, GL_FLOAT, false, stride, offsetof(BatchVertex, position));
   vertexAttribute(1, 3, GL_FLOAT, false, stride, offsetof(BatchVertex, normal));
@@ -365,13 +374,8 @@ struct Renderer::Impl {
     glUniformMatrix4fv(shadow.viewProjection, 1, GL_FALSE, glm::value_ptr(vp));
     glUniform3fv(shadow.cameraPosition, 1, glm::value_ptr(eye));
     glUniform3fv(shadow.fog, 1, glm::value_ptr(fog));
-    glBindVertexArray(shadow.vao);
-    glBindBuffer(GL_ARRAY_BUFFER, shadow.vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(ShadowVertex)),
-                 v.data(), GL_STREAM_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, shadow.ebo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(uint32_t)),
-                 idx.data(), GL_STREAM_DRAW);
+    fillBuffers(shadow.vao, shadow.vbo, shadow.ebo, v.data(), v.size(), idx.data(), idx.size(),
+                GL_STREAM_DRAW);
     shadowStreamBytes =
         static_cast<long long>(v.size() * sizeof(ShadowVertex) + idx.size() * sizeof(uint32_t));
     glDisable(GL_CULL_FACE);
@@ -583,11 +587,8 @@ struct Renderer::Impl {
     glUniformMatrix4fv(shadow.viewProjection, 1, GL_FALSE, glm::value_ptr(identity));
     glUniform3f(shadow.cameraPosition, 0.f, 0.f, 0.f);
     glUniform3f(shadow.fog, 0.f, 1.f, 0.f);
-    glBindVertexArray(shadow.vao);
-    glBindBuffer(GL_ARRAY_BUFFER, shadow.vbo);
-    glBufferData(GL_ARRAY_BUFFER, sizeof v, v, GL_STREAM_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, shadow.ebo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof idx, idx, GL_STREAM_DRAW);
+    fillBuffers(shadow.vao, shadow.vbo, shadow.ebo, v, std::size(v), idx, std::size(idx),
+                GL_STREAM_DRAW);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_CULL_FACE);
