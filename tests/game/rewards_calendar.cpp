@@ -1,5 +1,9 @@
 // The seven-day calendar: the run's first check and the local-date rule, claims and their
 // rewards, the next-day offer taken by a video, and the menu's question whether its panel is up.
+#include <cstdint>
+#include <limits>
+#include <string>
+
 #include "engine/anim/Tween.h"
 #include "engine/store/StoredDate.h"
 #include "game/core/SavedKeys.h"
@@ -213,6 +217,39 @@ TEST(CalendarClaim, ADayOutsideTheWeekIsRefusedBeforeAnythingIsWritten) {
   EXPECT_THROW(d.calendar().claimReward(8), engine::IndexOutOfRange);
   EXPECT_EQ(d.saved("LastTaken1"), 1);
   EXPECT_FALSE(d.has("DayRewardTaken"));
+}
+
+// A stored next day outside the week (another tool's save, a damaged one) opens the panel on
+// no day at all: the element it names does not exist, and every step before that stays done.
+TEST(CalendarClaim, AStoredDayOutsideTheWeekOpensThePanelOnNoDay) {
+  for (const int stored :
+       {std::numeric_limits<int32_t>::min(), -1, 0, 8, std::numeric_limits<int32_t>::max()}) {
+    SCOPED_TRACE("LastTaken1 = " + std::to_string(stored));
+    {
+      DayWorld d;
+      savedCalendar(d, jan(1), stored);
+      d.clock(jan(2));
+      d.started();
+      EXPECT_TRUE(d.shown(kPanel));
+      EXPECT_EQ(d.days(kPanel, "Day"), "0000000");
+      EXPECT_EQ(d.days(kPanel, "Off"), "1111111");
+      EXPECT_EQ(d.calendar().dayy, stored);
+      EXPECT_TRUE(game::DailyReward::gameStart) << "the failure stays inside giveGift";
+      EXPECT_EQ(d.saved("LastTaken1"), stored);
+      EXPECT_EQ(d.saved("DayRewardTaken"), 0);
+    }
+    {
+      // An offer armed today on such a day: the check stops at the element it cannot show.
+      DayWorld d;
+      savedCalendar(d, jan(1, 9), stored, /*taken=*/1);
+      d.w.save.setInt("nextDayreward", 1);
+      d.started();
+      EXPECT_TRUE(d.shown(kPanel + "/WatchNext"));
+      EXPECT_EQ(d.days(kPanel, "Day"), "0000000");
+      EXPECT_FALSE(game::DailyReward::gameStart);
+      EXPECT_EQ(d.saved("LastTaken1"), stored);
+    }
+  }
 }
 
 // ---------------------------------------------------------------- the next-day offer

@@ -2,6 +2,9 @@
 // by today's reward still being available, the video that brings the claim back, and the flag it
 // shares with the seven-day calendar, and the words the video overlay gives for the rewards.
 #include <cctype>
+#include <cstdint>
+#include <limits>
+#include <string>
 
 #include "engine/store/StoredDate.h"
 #include "game/ads/VideoCondition.h"
@@ -174,6 +177,40 @@ TEST(PopupClaim, AWatchedVideoBringsTheClaimBackAndTheNextDayIsClaimedAtOnce) {
   EXPECT_EQ(d.saved("coins"), 1500);
   EXPECT_EQ(d.saved("LastTaken"), 3);
   EXPECT_EQ(d.days(kPanel, "Day"), onOffer(3));
+}
+
+// A stored day outside the week puts no day on offer; a claim of it pays nothing, and the next
+// day is written as the sum held in range.
+TEST(PopupClaim, AStoredDayOutsideTheWeekPutsNoDayOnOfferAndItsClaimPaysNothing) {
+  constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+  const struct {
+    int32_t stored, next;
+  } cases[] = {{kMin, kMin + 1}, {-1, 0}, {0, 1}, {8, 9}, {kMax, kMax}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("LastTaken = " + std::to_string(c.stored));
+    DayWorld d;
+    savedPopup(d, jan(1), c.stored);
+    d.w.save.setInt("coins", 100);
+    d.clock(jan(2));
+    d.started();
+    EXPECT_EQ(d.saved("DayRewardTaken"), 0);
+    d.popup().showPanel();
+    EXPECT_TRUE(d.shown(kPanel));
+    EXPECT_EQ(d.days(kPanel, "Day"), "0000000");
+    EXPECT_EQ(d.days(kPanel, "Lock"), "1111111");
+    EXPECT_EQ(d.popup().dayy, c.stored);
+
+    d.popup().giveSecondDayreward();
+    EXPECT_EQ(d.saved("LastTaken"), c.next);
+    EXPECT_EQ(d.saved("DayRewardTaken"), 1);
+    EXPECT_EQ(d.saved("coins"), 100);
+    // The day after is put on offer when there is one: day 1 after a stored 0.
+    EXPECT_EQ(d.days(kPanel, "Day"), c.stored == 0 ? onOffer(1) : "0000000");
+    // Days 8 and on stop at the write; the others go on to the look after a claim.
+    EXPECT_EQ(d.shown(kClaim), c.stored >= 8);
+    EXPECT_EQ(d.shown(kWatch), c.stored < 8);
+  }
 }
 
 TEST(PopupClaim, AClaimWhileOnlyTheWatchButtonShowsAsksForAVideo) {
