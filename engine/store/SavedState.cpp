@@ -45,6 +45,9 @@ constexpr const char* kPutText =
     " ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, int_value = excluded.int_value,"
     " text_value = excluded.text_value";
 
+constexpr int kLogPagesBeforeCheckpoint = 32;
+constexpr int kLogBytesKept = 64 * 1024;
+
 constexpr const char* kNotSaving = "; progress will not be saved this run";
 
 // What this process may do with an existing save file, asked before SQLite opens it: SQLite
@@ -96,6 +99,16 @@ uint32_t firstGeneration() {
   uint32_t g = 0;
   while (g == 0) g = static_cast<uint32_t>(random());
   return g;
+}
+
+// Every write puts two pages into the log (the entry's and the header's generation), about
+// 8 KiB, and SQLite by default folds the log back only past 4 MB. Folding it back every few
+// dozen pages, and cutting it back to a small size when it starts over, keeps the save's files
+// (the file, the log and SQLite's 32 KiB index of it) near 200 KiB however long the session.
+// The fold-back runs after a commit has been synced and never waits for another reader.
+void keepLogSmall(Database& db) {
+  db.exec("PRAGMA wal_autocheckpoint=" + std::to_string(kLogPagesBeforeCheckpoint));
+  db.exec("PRAGMA journal_size_limit=" + std::to_string(kLogBytesKept));
 }
 
 bool nonEmptyFile(const fs::path& p) {
@@ -219,8 +232,12 @@ SavedState::OpenOutcome SavedState::open(std::string& reason, const std::string&
       // mode: a new file carries its generation in the file itself from the start.
       db->exec("BEGIN IMMEDIATE");
       db->exec(kSchema);
-      if (generationOf(*db) == 0) setGeneration(*db, firstGeneration());
+      const bool newGeneration = generationOf(*db) == 0;
+      if (newGeneration) setGeneration(*db, firstGeneration());
       db->exec("COMMIT");
+      // A save in WAL mode already keeps that first generation in its log only, and a game
+      // that is killed, as phones end it, may never fold it back: put it into the file now.
+      if (newGeneration) db->exec("PRAGMA wal_checkpoint(TRUNCATE)");
       const auto mode = db->queryText("PRAGMA journal_mode=WAL");
       if (mode != "wal") {
         log("[save] warning: " + file_.string() + " stays in journal mode " +
@@ -228,6 +245,7 @@ SavedState::OpenOutcome SavedState::open(std::string& reason, const std::string&
       }
       // FULL syncs the log at every commit: a returned write survives a crash or power cut.
       db->exec("PRAGMA synchronous=FULL");
+      keepLogSmall(*db);
     }
 
     std::map<std::string, Value> loaded;
@@ -340,14 +358,46 @@ std::string SavedState::indexed(const std::string& prefix, int index) {
 }
 
 bool SavedState::write(const std::string& key, const Value& value) {
+  if (batchDepth_ > 0) {
+    // Inside a transaction: remember what the cache held, for a transaction that fails.
+    if (!beforeBatch_.count(key)) {
+      const auto it = cache_.find(key);
+      beforeBatch_[key] = it == cache_.end() ? std::nullopt : std::optional<Value>(it->second);
+    }
+    cache_[key] = value;
+    if (!db_) return false;
+    if (batchFailed_) return false;
+    try {
+      put(key, value);
+      return true;
+    } catch (const DatabaseError& e) {
+      batchFailed_ = true;
+      batchErrorCode_ = e.code();
+      batchError_ = e.what();
+      return false;
+    }
+  }
+
   cache_[key] = value;
   // Without a file to write, the open already said once that this run's progress is not kept.
   if (!db_) return false;
   // One transaction: the value and the next save generation, committed (and synced) before
   // the call returns.
-  SqlStatement& put = std::holds_alternative<int32_t>(value) ? *putInt_ : *putText_;
   try {
     db_->exec("BEGIN IMMEDIATE");
+    put(key, value);
+    commit();
+    return true;
+  } catch (const DatabaseError& e) {
+    rollBack();
+    writeFailed("could not save \"" + key + "\"", e.code(), e.what());
+    return false;
+  }
+}
+
+void SavedState::put(const std::string& key, const Value& value) {
+  SqlStatement& put = std::holds_alternative<int32_t>(value) ? *putInt_ : *putText_;
+  try {
     put.bind(1, std::string_view(key));
     if (const auto* number = std::get_if<int32_t>(&value)) {
       put.bind(2, int64_t{*number});
@@ -356,20 +406,96 @@ bool SavedState::write(const std::string& key, const Value& value) {
     }
     put.step();
     put.reset();
-    // Read inside the transaction: another instance on the same save may have moved it on.
-    setGeneration(*db_, nextSaveGeneration(generationOf(*db_)));
-    db_->exec("COMMIT");
-    return true;
-  } catch (const DatabaseError& e) {
+  } catch (const DatabaseError&) {
     put.reset();
-    try {
-      if (db_->inTransaction()) db_->exec("ROLLBACK");
-    } catch (const DatabaseError&) {
-      // The connection rolls back itself when it cannot; nothing was committed either way.
-    }
-    log("[save] could not save \"" + key + "\": " + e.what());
-    return false;
+    throw;
   }
+}
+
+void SavedState::commit() {
+  // Read inside the transaction: another instance on the same save may have moved it on.
+  setGeneration(*db_, nextSaveGeneration(generationOf(*db_)));
+  db_->exec("COMMIT");
+}
+
+void SavedState::rollBack() noexcept {
+  try {
+    if (db_->inTransaction()) db_->exec("ROLLBACK");
+  } catch (const DatabaseError&) {
+    // The connection rolls back itself when it cannot; nothing was committed either way.
+  }
+}
+
+void SavedState::writeFailed(const std::string& what, int code, const std::string& error) {
+  writeFailure_ = code == Database::kFull ? "storage full" : "the save cannot be written";
+  log("[save] " + what + ": " + error);
+}
+
+bool SavedState::transaction(const std::function<void()>& changes) {
+  if (batchDepth_ > 0) {
+    changes();
+    return true;
+  }
+  batchFailed_ = false;
+  batchError_.clear();
+  beforeBatch_.clear();
+  if (db_) {
+    try {
+      db_->exec("BEGIN IMMEDIATE");
+    } catch (const DatabaseError& e) {
+      batchFailed_ = true;
+      batchErrorCode_ = e.code();
+      batchError_ = e.what();
+    }
+  }
+  batchDepth_ = 1;
+  try {
+    changes();
+  } catch (...) {
+    batchDepth_ = 0;
+    finishBatch();
+    throw;
+  }
+  batchDepth_ = 0;
+  return finishBatch();
+}
+
+bool SavedState::finishBatch() {
+  std::map<std::string, std::optional<Value>> before = std::move(beforeBatch_);
+  beforeBatch_.clear();
+  if (!db_) return false;
+  if (!batchFailed_) {
+    try {
+      if (before.empty())
+        db_->exec("COMMIT");  // nothing written: the generation stays
+      else
+        commit();
+      return true;
+    } catch (const DatabaseError& e) {
+      batchErrorCode_ = e.code();
+      batchError_ = e.what();
+    }
+  }
+  rollBack();
+  std::string keys;
+  for (auto& [key, old] : before) {
+    keys += (keys.empty() ? "\"" : ", \"") + key + "\"";
+    if (old)
+      cache_[key] = std::move(*old);
+    else
+      cache_.erase(key);
+  }
+  writeFailed(
+      "could not save " + (keys.empty() ? std::string("a change") : keys) + " (none of them kept)",
+      batchErrorCode_, batchError_);
+  return false;
+}
+
+std::string SavedState::unsavedReason() const {
+  if (!writeFailure_.empty()) return writeFailure_;
+  if (readOnly_) return "the save cannot be written";
+  if (!db_) return "the save cannot be opened";
+  return {};
 }
 
 }  // namespace engine

@@ -62,6 +62,22 @@ class SavedState {
   bool setInt(const std::string& key, int32_t value);
   bool setText(const std::string& key, const std::string& value);
 
+  // Runs `changes` as one transaction: the writes it makes are committed together, with one
+  // raise of the save generation, or none of them are. Reads inside see the values written so
+  // far. True when everything was committed by the time it returns. When the commit fails (a
+  // full disk, a file that went read-only) the cache goes back to what the file holds, so the
+  // screen can show what is saved, one line is logged, and the result is false. In a run with no
+  // file to write the writes stay in the cache, as single writes do, and the result is false.
+  // When `changes` throws, what it wrote before is committed (as single writes would have
+  // been) and the exception goes on. A transaction inside another one joins it and returns true:
+  // the outer one tells.
+  bool transaction(const std::function<void()>& changes);
+
+  // Why this run's progress is not being saved, in a few words for the player ("storage full",
+  // "the save cannot be opened"); empty while every write so far has been committed. A write
+  // that failed keeps its reason for the rest of the run.
+  std::string unsavedReason() const;
+
   // "car" + 2 -> "car2": prefix followed by the index in decimal, no sign padding or separator.
   static std::string indexed(const std::string& prefix, int index);
 
@@ -73,6 +89,12 @@ class SavedState {
   using Value = std::variant<int32_t, std::string>;
   enum class OpenOutcome { kOpen, kBadFile, kFailed };
   bool write(const std::string& key, const Value& value);
+  // The upsert itself, inside a transaction that is already open. Throws DatabaseError.
+  void put(const std::string& key, const Value& value);
+  void commit();  // raises the generation and commits the open transaction; throws
+  void rollBack() noexcept;
+  bool finishBatch();  // commits the transaction's writes, or rolls the file and cache back
+  void writeFailed(const std::string& what, int code, const std::string& error);
   OpenOutcome open(std::string& reason, const std::string& readOnlyWhy, bool ignoreLog);
   // Moves a -wal that is not the file's own aside (one line); false when it had to stay.
   bool keepForeignLogAside();
@@ -88,6 +110,15 @@ class SavedState {
   // Prepared once and kept: one upsert per value type. Declared after db_ so they go first.
   std::unique_ptr<SqlStatement> putInt_;
   std::unique_ptr<SqlStatement> putText_;
+
+  // The write side's own state: an open transaction's depth and what the cache held before it,
+  // and why a write failed.
+  int batchDepth_ = 0;
+  bool batchFailed_ = false;
+  int batchErrorCode_ = 0;
+  std::string batchError_;
+  std::map<std::string, std::optional<Value>> beforeBatch_;
+  std::string writeFailure_;  // "" until a write fails
 };
 
 }  // namespace engine

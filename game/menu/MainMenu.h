@@ -155,7 +155,9 @@ class MainMenu : public GameScript, public SettingsPanel {
   void openLink(const std::string& url);
   void showCoins(int balance);
   void chooseSteering(const SteeringMode& mode, bool isSound);
-  static int adTarget(int car);  // carAdTargets[car]; throws outside the table
+  static int adTarget(int car);      // carAdTargets[car]; throws outside the table
+  void payAdCoinsReward(int offer);  // givingAdCoinsReward's writes and displays
+  void showSavedStore(int offer);    // the store's displays as saved, after a failed save
 };
 
 }  // namespace game

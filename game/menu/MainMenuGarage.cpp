@@ -98,8 +98,13 @@ void MainMenu::purchaseCar() {
     // Shown before it is saved, as a purchase goes: without the coin display nothing is bought.
     const int32_t left = saved::IntKey::saturate(int64_t{balance} - price);
     showCoins(left);
-    saved::coins.set(state(), left);
-    saved::car(carIndex).set(state(), 1);
+    // The price and the car are saved together or not at all; a save that fails (a full disk)
+    // leaves both as they were, and the screen shows what is saved.
+    const bool saved = state().transaction([&] {
+      saved::coins.set(state(), left);
+      saved::car(carIndex).set(state(), 1);
+    });
+    if (!saved) showCoins(saved::coins.get(state()));
     checkCarStats();
   });
 }

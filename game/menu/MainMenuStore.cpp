@@ -99,8 +99,15 @@ void MainMenu::unlockallcarsbyad() {
 
 // Counters are compared for equality: offers 1 and 2 start over after paying, 3 and 4 stay at 2.
 void MainMenu::givingAdCoinsReward() {
+  const int offer = cointype;
+  // The counter and what it pays are saved as one change; if that fails the screen turns back to
+  // what is saved.
+  const bool saved = state().transaction([&] { payAdCoinsReward(offer); });
+  if (!saved) showSavedStore(offer);
+}
+
+void MainMenu::payAdCoinsReward(int offer) {
   guard([&] {
-    const int offer = cointype;
     const saved::IntKey counter = saved::Adcount(offer);
     const int32_t count = counter.add(state(), 1);
     adCoins[offer - 1]->text = std::to_string(count);
@@ -133,10 +140,14 @@ void MainMenu::unlockingCarsByAds() {
   guard([&] {
     const int car = carIndex;
     const saved::IntKey counter = saved::AdcountCars(car);
-    const int32_t count = counter.add(state(), 1);
+    int32_t count = 0;
+    const bool saved = state().transaction([&] {
+      count = counter.add(state(), 1);
+      if (car >= 1 && count == adTarget(car)) saved::car(car).set(state(), 1);
+    });
+    if (!saved) count = counter.get(state());
     adCars->text = std::to_string(int64_t{adTarget(car)} - count);
-    if (car >= 1 && count == adTarget(car)) {
-      saved::car(car).set(state(), 1);
+    if (saved::car(car).get(state()) == 1 && car >= 1 && count == adTarget(car)) {
       purchasebtn->object().setActive(false);
       purchaseAdsBtn->object().setActive(false);
       selectbtn->object().setActive(true);
@@ -155,7 +166,9 @@ void MainMenu::unlockallcardrewarded() {
 
 void MainMenu::rewardUnlockCars() {
   guard([&] {
-    for (int i = 0; i < cars.size(); ++i) saved::car(i).set(state(), 1);
+    state().transaction([&] {
+      for (int i = 0; i < cars.size(); ++i) saved::car(i).set(state(), 1);
+    });
     checkCarStats();  // the car on show gets its select button
   });
 }
@@ -165,6 +178,15 @@ void MainMenu::rewardUnlockLevels() {
     saved::Levels.set(state(), totalLevels - 1);
     unlockLevel();
   });
+}
+
+// After a store reward that could not be saved: the coin display, the offer's counter and the car
+// on show as they are saved.
+void MainMenu::showSavedStore(int offer) {
+  guard([&] { showCoins(saved::coins.get(state())); });
+  guard([&] { adCoins[offer - 1]->text = std::to_string(saved::Adcount(offer).get(state())); });
+  guard([&] { unlockcaradtext->text = std::to_string(saved::unlockallcarsreward.get(state())); });
+  checkCarStats();
 }
 
 }  // namespace game

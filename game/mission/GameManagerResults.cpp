@@ -47,9 +47,12 @@ void GameManager::levelCompleted() {
     currentlyPlayedLevel = saved::level.get(state());
     // The last level pays nothing and has no next level to open.
     if (currentlyPlayedLevel < levelCount()) {
-      if (saved::Levels.get(state()) < currentlyPlayedLevel)
-        saved::Levels.set(state(), currentlyPlayedLevel);
-      saved::coins.add(state(), 100);
+      // Progress and pay are saved together or not at all.
+      state().transaction([&] {
+        if (saved::Levels.get(state()) < currentlyPlayedLevel)
+          saved::Levels.set(state(), currentlyPlayedLevel);
+        saved::coins.add(state(), 100);
+      });
     }
     schedule(&GameManager::callCompletePanel, 4);
   });

@@ -9,6 +9,7 @@
 #include "game/ads/VideoCondition.h"
 #include "game/core/SavedKeys.h"
 #include "game/menu/DailyScreens.h"
+#include "game/menu/MainMenu.h"
 #include "game/rewards/DailySteps.h"
 
 namespace game {
@@ -97,7 +98,7 @@ void DailyReward::showArmedOffer() {
     const int offered = saved::LastTaken1.get(s);
     watchadnext->setActive(true);
     showNextDayOffer(offered);
-    dayy = offered - 1;
+    dayy = saved::IntKey::saturate(int64_t{offered} - 1);
   } else {
     watchadnext->setActive(false);  // no offer, so no day's element is touched
   }
@@ -108,8 +109,8 @@ void DailyReward::giveGift(int index) {
     dayy = index;
     dailyrewardPanel->setActive(true);
     for (auto& r : rewards) r->setActive(false);
-    rewards[index - 1]->setActive(true);
-    disableRewards[index - 1]->setActive(false);
+    rewards[int64_t{index} - 1]->setActive(true);
+    disableRewards[int64_t{index} - 1]->setActive(false);
   });
 }
 
@@ -165,10 +166,18 @@ void DailyReward::checkDay(int day) {
 void DailyReward::claimDay(int day) {
   auto& s = state();
   checkDay(day);
+  // The day, the taken flag, the reward and the armed offer are saved as one change; if that
+  // fails, the coin display turns back to the saved balance (the panel stays as the claim left
+  // it, and the same day is offered again at the next check).
+  if (!s.transaction([&] { claimDayWrites(day); })) showSavedCoins();
+}
+
+void DailyReward::claimDayWrites(int day) {
+  auto& s = state();
   saved::LastTaken1.set(s, day + 1);
   saved::DayRewardTaken.set(s, 1);
-  rewards[dayy - 1]->setActive(false);
-  disableRewards[dayy - 1]->setActive(true);
+  rewards[int64_t{dayy} - 1]->setActive(false);
+  disableRewards[int64_t{dayy} - 1]->setActive(true);
   grant(day);
   if (day == 3 || day == 7)
     rewardsound->play();
@@ -192,11 +201,15 @@ void DailyReward::claimDay(int day) {
 // The day's element as a video offer: shown without its fourth child, its not-claimable look
 // hidden, and the video mark on, except on day 4 (after day 3's car), which shows no mark.
 void DailyReward::showNextDayOffer(int offeredDay) {
-  auto& element = *rewards[offeredDay - 1];
+  auto& element = *rewards[int64_t{offeredDay} - 1];
   element.setActive(true);
   daily::childAt(element, 3).setActive(false);
-  disableRewards[offeredDay - 1]->setActive(false);
-  if (offeredDay != 4) adTag[offeredDay - 1]->setActive(true);
+  disableRewards[int64_t{offeredDay} - 1]->setActive(false);
+  if (offeredDay != 4) adTag[int64_t{offeredDay} - 1]->setActive(true);
+}
+
+void DailyReward::showSavedCoins() {
+  guard([&] { MainMenu::instance->coins->text = std::to_string(saved::coins.get(state())); });
 }
 
 void DailyReward::delay() { rewardsound->play(); }
@@ -218,7 +231,7 @@ void DailyReward::giveSecondDayreward() {
   rewards[dayy]->setActive(false);
   disableRewards[dayy]->setActive(true);
   saved::nextDayreward.set(s, 0);
-  claimDay(dayy + 1);
+  claimDay(saved::IntKey::saturate(int64_t{dayy} + 1));
 }
 
 // This video's reward is routed to the day reward popup, which grants for it.

@@ -74,6 +74,8 @@ class DailyReward : public GameScript {
  private:
   void checkDay(int day);
   void claimDay(int day);
+  void claimDayWrites(int day);  // claimDay's steps, inside its transaction
+  void showSavedCoins();         // the coin display as saved, after a claim that was not
   void grant(int day);
   void showNextDayOffer(int offeredDay);
   void showArmedOffer();  // the first check's last step: the armed offer, or no offer button

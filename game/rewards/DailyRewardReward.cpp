@@ -111,8 +111,8 @@ void DailyRewardReward::giveGift(int index) {
       rewards[i]->setActive(false);
       locks[i]->setActive(true);
     }
-    rewards[index - 1]->setActive(true);
-    locks[index - 1]->setActive(false);
+    rewards[int64_t{index} - 1]->setActive(true);
+    locks[int64_t{index} - 1]->setActive(false);
   });
 }
 
@@ -134,10 +134,21 @@ void DailyRewardReward::closeRewardPanel() {
 int DailyRewardReward::getReward(int day) { return daily::coinsAt(dayCoins, day); }
 
 void DailyRewardReward::rewardCoins(int day) {
-  guard([&] { daily::payCoins(state(), getReward(day - 1)); });
+  guard([&] { daily::payCoins(state(), getReward(saved::IntKey::saturate(int64_t{day} - 1))); });
 }
 
 void DailyRewardReward::claimReward(int day) {
+  // The day, the taken flag and the reward are saved as one change; if that fails, the coin
+  // display turns back to the saved balance and the day on offer to the saved one.
+  if (!state().transaction([&] { claimWrites(day); })) {
+    guard([&] {
+      lastTaken = saved::LastTaken.get(state());
+      MainMenu::instance->coins->text = std::to_string(saved::coins.get(state()));
+    });
+  }
+}
+
+void DailyRewardReward::claimWrites(int day) {
   guard([&] {
     auto& s = state();
     if (claimBtn->activeSelf()) {
@@ -186,7 +197,7 @@ void DailyRewardReward::claimReward(int day) {
       }
 
       if (online()) {
-        giveGift(day + 1);
+        giveGift(saved::IntKey::saturate(int64_t{day} + 1));
         for (auto& r : rewards) daily::childAt(*r, 0).setActive(true);
         rewardswatchAD->setActive(true);
         claimBtn->setActive(false);

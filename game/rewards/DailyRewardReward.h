@@ -69,6 +69,7 @@ class DailyRewardReward : public GameScript {
   void closeRewardPanel();
 
  private:
+  void claimWrites(int day);  // claimReward's steps, inside its transaction
   bool rewardAvailable() const;
   void closePanel();
 };

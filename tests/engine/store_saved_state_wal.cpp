@@ -190,6 +190,38 @@ TEST_F(SavedStateLog, LogsThatCannotBelongToTheSaveAreKeptAside) {
   }
 }
 
+// A save made before save generations (or by another tool) reads generation 0, which says
+// nothing about any log. Its first open here gives it one in the file itself, so that a game
+// killed afterwards, as a phone ends it, leaves a save that tells its own log from another's.
+TEST_F(SavedStateLog, ASaveWithoutAGenerationGetsOneAtItsFirstOpenAndRefusesAForeignLogThen) {
+  const fs::path legacy = at("legacy");
+  fs::create_directories(legacy.parent_path());
+  rawQuery(legacy,
+           "PRAGMA journal_mode=WAL; CREATE TABLE entries (key TEXT PRIMARY KEY NOT NULL, kind "
+           "INTEGER NOT NULL, int_value INTEGER, text_value TEXT); INSERT INTO entries VALUES "
+           "('who', 2, NULL, 'legacy'), ('level', 1, 6, NULL);");
+  ASSERT_EQ(readBytes(legacy).substr(60, 4), std::string(4, '\0')) << "generation 0";
+  {
+    fs::create_directories(at("other").parent_path());
+    SavedState other(at("other"));
+    ASSERT_TRUE(other.setText("who", "other"));
+    ASSERT_TRUE(other.setInt("level", 9));
+    copyAsCrashed(at("other"), at("other-killed").parent_path());
+  }
+  {
+    SavedState save(legacy);
+    ASSERT_TRUE(save.setText("who", "legacy run"));
+    ASSERT_TRUE(save.setInt("level", 10));
+    copyAsCrashed(legacy, at("killed").parent_path());
+    copyAsCrashed(legacy, at("killed-own").parent_path());
+  }
+  EXPECT_NE(readBytes(at("killed")).substr(60, 4), std::string(4, '\0'));
+  expectOwnLogReplayed(at("killed-own"), "legacy run");
+  fs::copy_file(companion(at("other-killed"), "-wal"), companion(at("killed"), "-wal"),
+                fs::copy_options::overwrite_existing);
+  expectForeignLogKeptAside(at("killed"), "legacy");
+}
+
 // The save's own log after a crash, in the states a crash can leave it in.
 TEST_F(SavedStateLog, TheSavesOwnLogIsReplayed) {
   {
