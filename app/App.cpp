@@ -187,10 +187,12 @@ int App::openGame(std::string& message) {
     videoOverlay_ = std::make_unique<VideoOverlay>(*engine_, adsHost_->ads());
     adsHost_->ads().setPresenter(videoOverlay_.get());
     engine_->addModule(videoOverlay_.get());
-    renderer_->setTopPainter([overlay = videoOverlay_.get()](ImDrawList& list, glm::vec2 screen,
-                                                             const engine::UiPainter& fonts) {
-      overlay->paint(list, screen, fonts);
-    });
+    renderer_->setTopPainter(
+        [overlay = videoOverlay_.get(), notice = &saveNotice_](ImDrawList& list, glm::vec2 screen,
+                                                               const engine::UiPainter& fonts) {
+          overlay->paint(list, screen, fonts);
+          notice->paint(list, screen, fonts);
+        });
   }
   // Step order within each hook follows this order: the ads' clock and the video first, then
   // the UI's pointers, physics, animation (then, last, the renderer draws).
@@ -259,11 +261,15 @@ bool App::step() {
   }
   platform_->advance(dt);
   audio_->update();
+  for (const auto& p : input_.pointers())
+    saveNotice_.input(input_.screenSize, p.releasedThisFrame, p.position);
   try {
     engine_->runFrame(dt);
   } catch (const engine::SceneFileError& e) {
     throw SceneFault{e.what()};
   }
+  // After the frame, whose scripts may have found the disk full; shown from the next picture.
+  saveNotice_.update(savedState_->unsavedReason(), dt);
   if (window_) window_->swap();
   firstFrameShown_ = renderer_ != nullptr;
   return true;

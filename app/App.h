@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/Options.h"
+#include "app/SaveNotice.h"
 #include "engine/anim/AnimationSystem.h"
 #include "engine/audio/Audio.h"
 #include "engine/audio/MixerBackend.h"
@@ -57,6 +58,8 @@ class App {
   engine::Engine& engine() { return *engine_; }
   engine::ControlledPlatform& platform() { return *platform_; }
   engine::SavedState& savedState() { return *savedState_; }
+  // The run's notice that progress is not being saved (SaveNotice.h).
+  const SaveNotice& saveNotice() const { return saveNotice_; }
   engine::AudioSystem& audio() { return *audio_; }
   engine::Input& input() { return input_; }
   engine::Renderer* renderer() { return renderer_.get(); }
@@ -100,6 +103,7 @@ class App {
   std::unique_ptr<engine::Renderer> renderer_;
   std::unique_ptr<game::AdSdkHost> adsHost_;
   std::unique_ptr<class VideoOverlay> videoOverlay_;
+  SaveNotice saveNotice_;
   std::chrono::steady_clock::time_point lastFrame_{};
   bool firstFrameShown_ = false;  // in the window
   bool scenePrepared_ = false;    // the renderer's 3D programs, built behind the first frame

@@ -235,6 +235,9 @@ void describePlatform(CommandCall& c) {
   c.answer["quitRequested"] = p.quitRequested();
   c.answer["screenNeverSleeps"] = p.screenNeverSleeps();
   c.answer["log"] = p.logLines();
+  const auto& notice = c.driver.app().saveNotice();
+  c.answer["notice"] = notice.given();
+  c.answer["noticeShowing"] = notice.showing();
 }
 
 // What the game sent out.
@@ -346,7 +349,10 @@ std::vector<DriverCommand> driverCommands() {
        setUtcOffset},
       {"events", {}, "answers events: the analytics event names of this run, in order", listEvents},
       {"audio", {}, "answers paused and sources: each source's path, plays, volume", describeAudio},
-      {"platform", {}, "answers opened, quitRequested, screenNeverSleeps, log", describePlatform},
+      {"platform",
+       {},
+       "answers opened, quitRequested, screenNeverSleeps, log, notice, noticeShowing",
+       describePlatform},
       {"car", {}, "answers the active car's path, position, yaw, kinematic, speed", describeCar},
       {"teleport", {"X Y Z [YAW]"}, "moves the active car, at rest", teleportCar},
       {"drive",

@@ -1,6 +1,7 @@
 // The garage: paging, the buttons of the car on show, buying with coins and selecting a car.
 #include "sdk/analytics/Analytics.h"
 #include "tests/game/menu_world.h"
+#include "tests/support/FullDisk.h"
 
 namespace {
 
@@ -105,6 +106,31 @@ TEST(MenuGarage, BuyingAtExactlyThePriceOwnsTheCarAndLeavesTheBalanceAtZero) {
   EXPECT_FALSE(m.has("player")) << "a bought car is not selected";
   EXPECT_TRUE(m.shown("Garage"));
   EXPECT_EQ(m.clicks(), 3);
+}
+
+// A purchase that cannot be saved (the disk is full) takes no coins and unlocks no car, on the
+// screen as in the save, so nothing reverts at the next start.
+TEST(MenuGarage, BuyingOnAFullDiskLeavesTheCoinsAndTheCarAsSaved) {
+  testsupport::FullDisk disk;  // before the world: its save goes through the full disk
+  {
+    MenuWorld m;
+    m.w.save.setInt("coins", 800);
+    m.started();
+    m.menu().openGaragePanel();
+    m.menu().NextCar();
+    disk.fill();
+    m.menu().purchaseCar();
+    EXPECT_EQ(m.saved("coins"), 800);
+    EXPECT_EQ(m.text("Coins"), "800");
+    EXPECT_EQ(m.saved("car1"), 0);
+    EXPECT_EQ(buttons(m), (Buttons{false, true, true, true, true})) << "still for sale";
+    EXPECT_EQ(m.w.save.unsavedReason(), "storage full");
+
+    disk.drain();
+    m.menu().purchaseCar();
+    EXPECT_EQ(m.text("Coins"), "300");
+    EXPECT_EQ(buttons(m), (Buttons{true, false, false, true, true}));
+  }
 }
 
 TEST(MenuGarage, SelectingSavesTheCarOnShowAndMovesOnWithTheCameraOff) {

@@ -2,6 +2,8 @@
 // checks of the exact lines other parts of the game write there stay exact.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "tests/scenarios/DriverProcess.h"
 
 namespace {
@@ -62,6 +64,27 @@ TEST(DriverSavedState, ABrokenAnalyticsFileIsKeptAsideWithOneLineInTheGamesLog) 
   for (const auto& e : scenario::fs::directory_iterator(dir.path()))
     keptAside += e.path().filename().string().rfind("analytics.db.bad-", 0) == 0;
   EXPECT_EQ(keptAside, 1);
+}
+
+// A save that cannot be opened (a file where its folder should be): the run plays on, and the
+// player is told once, with the reason.
+TEST(DriverSavedState, ASaveThatCannotBeOpenedGivesOneNoticeAndTheRunPlaysOn) {
+  const testsupport::TempFolder dir;
+  {
+    std::FILE* f = std::fopen((dir / "taken").c_str(), "w");
+    std::fputs("a file where the data folder should be", f);
+    std::fclose(f);
+  }
+  DriverProcess taxi({"--data-dir", (dir / "taken").string()});
+  taxi.ok("frames 2");
+  json platform = taxi.ok("platform");
+  EXPECT_EQ(platform["notice"], "Progress cannot be saved: the save cannot be opened");
+  EXPECT_EQ(platform["noticeShowing"], true);
+  taxi.ok("wait 7");
+  platform = taxi.ok("platform");
+  EXPECT_EQ(platform["noticeShowing"], false);
+  EXPECT_EQ(platform["notice"], "Progress cannot be saved: the save cannot be opened");
+  EXPECT_EQ(taxi.ok("scene")["scene"], "MainMenu") << "the run goes on";
 }
 
 }  // namespace
