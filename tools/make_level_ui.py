@@ -131,8 +131,9 @@ def stat(name, x, caption, value, colour):
 # 16 clear of HEALTH (ends at 432) and of the settings button (starts at 1056) on the narrowest
 # canvas, 1280; a horn or anything else near the bottom stays free.
 GUIDE_WIDTH = 376
-# The road arrow's picture points right: turned a quarter anticlockwise it points up (ahead).
-GUIDE_ARROW_TURN = 90
+# The road arrow's picture points right: turned a quarter anticlockwise (-90, as the UI turns a
+# widget clockwise for a positive angle) it points up, ahead.
+GUIDE_ARROW_TURN = -90
 
 
 def guide():

@@ -67,8 +67,9 @@ void hudGuide::onFrame() {
   guard([&] {
     const engine::Transform& t = car->transform();
     const glm::vec3 to = point - t.position();
+    // The UI draws a positive z turn clockwise, as the bearing runs.
     compass->transform().setLocalRotation(
-        engine::Transform::fromEuler({0.f, 0.f, arrowTurn - bearing(t.forward(), to)}));
+        engine::Transform::fromEuler({0.f, 0.f, arrowTurn + bearing(t.forward(), to)}));
     distanceTxt->text = distanceText(std::hypot(to.x, to.z));
   });
   guard([&] {

@@ -27,7 +27,7 @@ class hudGuide : public engine::Script {
   engine::Ref<engine::TextLabel> speedTxt;     // the car's speed in km/h
   engine::Ref<engine::SceneObject> compass;    // the arrow picture, turned towards the point
   engine::Ref<engine::TextLabel> distanceTxt;  // "120 m"
-  float arrowTurn = 0.f;  // degrees (anticlockwise) that make the picture point straight up
+  float arrowTurn = 0.f;  // degrees (clockwise on screen) that make the picture point straight up
 
   void onFrame() override;
 

@@ -16,10 +16,10 @@ std::string guideText(const MissionWorld& m, const char* part) {
   return m.obj(std::string("Hud/Guide/") + part).getComponent<engine::TextLabel>()->text;
 }
 // How far the arrow is turned clockwise on the screen from straight up, in [-180, 180): the
-// picture points up at its 90 degrees anticlockwise, and a positive turn is anticlockwise.
+// picture points up at its -90 degrees, and the UI draws a positive turn clockwise.
 float arrowClockwise(const MissionWorld& m) {
   const auto& t = m.obj("Hud/Guide/Compass").transform();
-  return engine::wrapDegrees(90.f - engine::Transform::toEuler(t.localRotation()).z);
+  return engine::wrapDegrees(engine::Transform::toEuler(t.localRotation()).z + 90.f);
 }
 void face(MissionWorld& m, float yawDegrees) {
   m.obj("Taxi").transform().setRotation(engine::Transform::fromEuler({0.f, yawDegrees, 0.f}));

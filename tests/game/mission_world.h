@@ -211,7 +211,7 @@ inline json hud() {
                        {"speedTxt", "Hud/Guide/Speed"},
                        {"compass", "Hud/Guide/Compass"},
                        {"distanceTxt", "Hud/Guide/Distance"},
-                       {"arrowTurn", 90}};
+                       {"arrowTurn", -90}};
   return node(
       "Hud", true, {with("hudGuide", fields)},
       {node("Guide", false, json::array(),
