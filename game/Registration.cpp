@@ -22,6 +22,7 @@
 #include "game/mission/PassengerMovement.h"
 #include "game/mission/PickPoint.h"
 #include "game/mission/PlayerCollision.h"
+#include "game/mission/hudGuide.h"
 #include "game/mission/taxicalling.h"
 #include "game/mission/timer.h"
 #include "game/playground/playgroundPanel.h"
@@ -48,6 +49,7 @@ void registerTypes() {
   t.add<PickPoint>();
   t.add<PlayerCollision>();
   t.add<taxicalling>();
+  t.add<hudGuide>();
   t.add<PassengerMovement>();
   t.add<DirectionArrowAnim>();
   t.add<CameraRotate>();

@@ -9,7 +9,8 @@ its seconds in GameManager's timerTxt. The file is generated: change this tool, 
 
 Layout and look are the menu's (tools/ui_kit.py): reference pixels of a 1280x720 canvas that keeps
 its height, so a wide phone only adds width. While driving, only the HUD shows: the clock and the
-hits left top left, settings and pause top right, out of the way of the driving controls at the
+hits left top left, settings and pause top right, the guide to the next point (speed, an
+arrow and the distance) between them, out of the way of the driving controls at the
 bottom corners and of the road in the middle. Every other panel is stored switched off and
 covers what is under it with a backdrop that takes the pointer, so a finger on a popup never
 reaches a pedal or a HUD button beneath it.
@@ -125,10 +126,43 @@ def stat(name, x, caption, value, colour):
     ])
 
 
+# The guide to the next point, top centre between the stats and the two buttons: the speed, an
+# arrow towards the point as seen from the car's heading, and the distance. 376 wide keeps it
+# 16 clear of HEALTH (ends at 432) and of the settings button (starts at 1056) on the narrowest
+# canvas, 1280; a horn or anything else near the bottom stays free.
+GUIDE_WIDTH = 376
+# The road arrow's picture points right: turned a quarter anticlockwise (-90, as the UI turns a
+# widget clockwise for a positive angle) it points up, ahead.
+GUIDE_ARROW_TURN = -90
+
+
+def guide():
+    return node("Guide", box(T, -GUIDE_WIDTH // 2, 16, GUIDE_WIDTH, TOUCH), image(HUD_BACK),
+                active=False, children=[
+        node("Speed", box(TL, 0, 0, 120, TOUCH), children=[
+            text("Caption", box(TL, 0, 6, 120, 30), "KM/H", 22, MUTED),
+            text("Value", box(TL, 0, 34, 120, 56), "0", 44, WHITE),
+        ]),
+        icon("Compass", box(TL, 128, 8, 80, 80), "arrow"),
+        node("Distance", box(TL, 216, 0, 160, TOUCH), children=[
+            text("Caption", box(TL, 0, 6, 160, 30), "NEXT POINT", 22, MUTED),
+            text("Value", box(TL, 0, 34, 160, 56), "", 40, YELLOW),
+        ]),
+    ])
+
+
+def guide_fields():
+    g = UI + "/Hud/Guide/"
+    return {"guide": g[:-1], "speedTxt": g + "Speed/Value", "compass": g + "Compass",
+            "distanceTxt": g + "Distance/Value", "arrowTurn": GUIDE_ARROW_TURN}
+
+
 def hud():
     pause_bars = [node("Left", box(C, -20, -26, 14, 52), image(WHITE)),
                   node("Right", box(C, 6, -26, 14, 52), image(WHITE))]
-    return node("Hud", stretch(), children=[
+    # hudGuide sits on the HUD, which stays on while driving, and shows its guide only while
+    # there is a point to drive to.
+    return node("Hud", stretch(), {"type": "hudGuide", "fields": guide_fields()}, children=[
         # Each level's countdown sets its own start value and writes it at its first tick,
         # 0.2 s in: no number until then rather than a wrong one.
         stat("Time", 16, "TIME", "", YELLOW),
@@ -137,6 +171,7 @@ def hud():
                        "openSettingPanel"),
         GM.button("Pause", box(TR, -112, 16, TOUCH, TOUCH), KEY, "pauseGame",
                   children=pause_bars),
+        guide(),
     ])
 
 

@@ -110,7 +110,10 @@ def pickup_camera():
                 {"type": "Animator", "enabled": False, "fields": {
                     "entry": "playerPickupCam",
                     "states": [{"name": "playerPickupCam", "tracks": [
-                        {"target": "", "ease": "inOutSine", "keys": keys}]}]}}]}
+                        {"target": "", "ease": "inOutSine", "keys": keys}]}]}},
+                # The shot swings wide of the car; beside a building it is pulled in, between
+                # the car and the wall, rather than looking out through a roof or a facade.
+                {"type": "ShotClearance", "fields": {"pivotHeight": 1.0, "radius": 0.3}}]}
 
 
 def taxi_point(c):

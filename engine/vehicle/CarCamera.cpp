@@ -6,8 +6,8 @@
 #include "engine/anim/Wrap.h"
 #include "engine/core/Describe.h"
 #include "engine/core/Engine.h"
-#include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
+#include "engine/vehicle/CameraClearance.h"
 #include "engine/vehicle/CarController.h"
 
 namespace engine {
@@ -30,19 +30,6 @@ namespace {
 
 // A teleported car is met, not chased across the map.
 constexpr float kJump = 25.f;
-
-// One step of a critically damped spring (the usual smooth-damp): no overshoot, and about
-// `time` seconds to close most of the gap.
-template <class T>
-T smooth(T current, T target, T& velocity, float time, float dt) {
-  const float omega = 2.f / std::max(time, 1e-3f);
-  const float x = omega * dt;
-  const float decay = 1.f / (1.f + x + 0.48f * x * x + 0.235f * x * x * x);
-  const T change = current - target;
-  const T temp = (velocity + omega * change) * dt;
-  velocity = (velocity - omega * temp) * decay;
-  return target + (change + temp) * decay;
-}
 
 glm::vec3 headingOf(float yawDegrees) {
   const float r = glm::radians(yawDegrees);
@@ -129,7 +116,7 @@ void CarCamera::follow(float dt, bool jump) {
   } else {
     // Chase the nearest way round.
     const float near = yaw_ + wrapDegrees(wantYaw - yaw_);
-    yaw_ = smooth(yaw_, near, yawVel_, turnTime, dt);
+    yaw_ = smoothDamp(yaw_, near, yawVel_, turnTime, dt);
   }
   const glm::vec3 heading = headingOf(yaw_);
   const glm::vec3 up(0.f, 1.f, 0.f);
@@ -139,29 +126,11 @@ void CarCamera::follow(float dt, bool jump) {
     place_ = want;
     placeVel_ = glm::vec3(0.f);
   } else {
-    place_ = smooth(place_, want, placeVel_, followTime, dt);
+    place_ = smoothDamp(place_, want, placeVel_, followTime, dt);
   }
 
-  // Walls: the sphere swept from the car to the camera stops short of the first static solid;
-  // the camera never stands further out than that.
-  glm::vec3 out = place_ - pivot;
-  const float full = glm::length(out);
-  float allowed = full;
-  if (full > 1e-4f) {
-    out /= full;
-    if (auto* world = PhysicsWorld::of(*this))
-      if (auto hit = world->sphereCast(pivot, place_, radius, QueryScope::staticOnly))
-        allowed = std::max(hit->distance - 0.05f, 0.f);
-  } else {
-    out = -heading;
-  }
-  if (jump || allowed < shown_) {
-    shown_ = allowed;  // pulled in at once
-    shownVel_ = 0.f;
-  } else {
-    shown_ = std::min(smooth(shown_, allowed, shownVel_, followTime, dt), allowed);
-  }
-  const glm::vec3 eye = pivot + out * shown_;
+  // Walls: the camera never stands further out than the sweep from the car allows.
+  const glm::vec3 eye = walls_.place(*this, pivot, place_, radius, followTime, dt, jump, -heading);
 
   const glm::vec3 look = pivot + heading * lookAhead - eye;
   Transform& t = transform();

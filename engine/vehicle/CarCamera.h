@@ -4,9 +4,8 @@
 // fixed steps have moved the car: behind and above the car on a critically damped spring, so it
 // closes the gap quickly without overshooting; it swings its heading ahead into turns (by the
 // front wheels' angle and by where the car is actually going, so it looks into a slide); and it
-// never goes through a wall: a sphere of `radius` is swept from the car to the camera's place
-// against static colliders, and the camera is pulled in to the hit at once, easing back out when
-// the way is clear.
+// never goes through a wall (CameraClearance: a sphere of `radius` swept from the car to the
+// camera's place against static colliders; pulled in at once, easing back out when clear).
 #pragma once
 
 #include <glm/glm.hpp>
@@ -14,6 +13,7 @@
 
 #include "engine/core/Ref.h"
 #include "engine/core/Script.h"
+#include "engine/vehicle/CameraClearance.h"
 
 namespace engine {
 
@@ -52,7 +52,7 @@ class CarCamera : public Script {
 
   glm::vec3 place_{0.f}, placeVel_{0.f};
   float yaw_ = 0.f, yawVel_ = 0.f;
-  float shown_ = 0.f, shownVel_ = 0.f;  // distance from the pivot the camera actually shows
+  CameraClearance walls_;
   glm::vec3 lastTarget_{0.f};
   const SceneObject* followed_ = nullptr;  // compared only, never followed through
   bool placed_ = false;

@@ -7,6 +7,7 @@
 #include "engine/vehicle/CarController.h"
 #include "engine/vehicle/CarRecovery.h"
 #include "engine/vehicle/DrivingControls.h"
+#include "engine/vehicle/ShotClearance.h"
 #include "engine/vehicle/VehicleSettings.h"
 
 namespace engine {

@@ -26,6 +26,9 @@ class PlayerCollision : public engine::Script {
 
   static constexpr int kHitsAllowed = 5;
 
+  // The point last entered, while it still exists (the HUD's guide stops pointing at it).
+  const engine::SceneObject* lastPoint() const { return collided.live(); }
+
  private:
   engine::Ref<engine::SceneObject> collided;  // the point last entered
   void enterPoint(engine::SceneObject& point, void (PlayerCollision::*then)(), double after);

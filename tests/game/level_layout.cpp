@@ -2,7 +2,7 @@
 // desktop sizes the game ships for, with each panel up in turn over what the level shows beneath
 // it and the longest texts the controller writes; and the HUD and the picked-up / dropped-off
 // message keep clear of the on-screen driving controls, which read fingers by their rectangles
-// whatever is drawn over them.
+// whatever is drawn over them, and the HUD's pieces keep clear of each other.
 #include "tests/game/layout_check.h"
 
 namespace {
@@ -23,6 +23,11 @@ class LevelLayout : public ::testing::Test {
     setText("LevelUI/Hud/Time/Value", "100");
     setText("LevelUI/FadePanel/Message", "PASSENEGER DROPPED!!");
     setText("LevelUI/FailPanel/Card/Reason", "YOU HIT A PEDESTRIAN");
+    // The guide to the next point, stored off, as hudGuide shows it while driving to a point:
+    // the fastest car's top speed and the longest distance it writes.
+    w.object("LevelUI/Hud/Guide").setActive(true);
+    setText("LevelUI/Hud/Guide/Speed/Value", "160");
+    setText("LevelUI/Hud/Guide/Distance/Value", "999 m");
   }
   void setText(const std::string& path, const std::string& text) {
     w.object(path).getComponent<engine::TextLabel>()->text = text;
@@ -84,7 +89,7 @@ TEST_F(LevelLayout, TheHudAndTheMessageKeepClearOfTheDrivingControls) {
       "DrivingControls/WheelGroup/Wheel", "DrivingControls/TiltGroup/TiltHint"};
   std::vector<std::string> hud;
   for (auto& ch : w.object("LevelUI/Hud").children()) hud.push_back(ch->path());
-  ASSERT_EQ(hud.size(), 4u) << "time, health, settings and pause";
+  ASSERT_EQ(hud.size(), 5u) << "time, health, settings, pause and the guide";
   const std::string message = "LevelUI/FadePanel";
   for (glm::vec2 screen : kScreens) {
     SCOPED_TRACE(layouttest::show(screen));
@@ -97,6 +102,12 @@ TEST_F(LevelLayout, TheHudAndTheMessageKeepClearOfTheDrivingControls) {
     for (const auto& c : controls)
       EXPECT_FALSE(layouttest::overlap(rect(message, screen), rect(c, screen)))
           << "the message covers " << c;
+    // The HUD's pieces sit side by side: the guide between the stats and the buttons covers
+    // neither.
+    for (std::size_t i = 0; i < hud.size(); ++i)
+      for (std::size_t k = i + 1; k < hud.size(); ++k)
+        EXPECT_FALSE(layouttest::overlap(rect(hud[i], screen), rect(hud[k], screen)))
+            << hud[i] << " on " << hud[k];
   }
 }
 

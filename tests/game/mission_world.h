@@ -11,6 +11,7 @@
 //   Level/Stage3..4  with `finalDrop` off: Stage2 leads on to a pick-up (Stage3, its arrow
 //                    Arrows3) and that to Stage4
 //   Level/Pedestrian ("Civilian", with an animator that falls on "Dead"), Level/Obstacle ("Fail")
+//   Hud              the guide to the next point (hudGuide) and its Guide, stored off
 //
 // Triggers and contacts are handed to the taxi's handler directly (enter, hit): the physics world
 // that would find them is tested on its own.
@@ -21,6 +22,7 @@
 //   m.seconds(2.7);
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/audio/Audio.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/scene/Camera.h"
 #include "engine/ui/Widgets.h"
@@ -66,6 +69,7 @@ struct ChainOptions {
   bool waitingInStage = true;          // the waiting passengers belong to Stage1 (hidden with it)
   bool finalDrop = true;               // the drop-off at Stage2 completes the level
   bool startAtDrop = false;            // the level begins with Stage2 current (Stage1 already done)
+  bool physics = false;                // a physics world, so that the taxi's body moves
 };
 
 inline json chain(const ChainOptions& o) {
@@ -201,18 +205,39 @@ inline json cameras() {
                       node("PickupCam", false, {with("Camera"), animator})});
 }
 
+// The HUD's guide to the next point ("Hud/Guide", stored off), with its speed, arrow and distance.
+inline json hud() {
+  const json fields = {{"guide", "Hud/Guide"},
+                       {"speedTxt", "Hud/Guide/Speed"},
+                       {"compass", "Hud/Guide/Compass"},
+                       {"distanceTxt", "Hud/Guide/Distance"},
+                       {"arrowTurn", -90}};
+  return node(
+      "Hud", true, {with("hudGuide", fields)},
+      {node("Guide", false, json::array(),
+            {node("Speed", true, {with("TextLabel")}), node("Compass", true, {with("Image")}),
+             node("Distance", true, {with("TextLabel")})})});
+}
+
 class MissionWorld {
  public:
   explicit MissionWorld(ChainOptions o = {}) {
     json objects =
         json::array({soundService(), node("AnalyticsManager", true, {with("AnalyticsManager")}),
-                     controller(), node("Timer", true, {with("timer")}), taxi()});
+                     controller(), node("Timer", true, {with("timer")}), taxi(), hud()});
     for (auto& c : cameras()) objects.push_back(c);
     objects.push_back(chain(o));
     w.engine->addModule(&animation);
+    if (o.physics) {
+      physics = std::make_unique<engine::PhysicsWorld>(*w.engine);
+      w.engine->addModule(physics.get());
+    }
     w.load(objects, "GamePlay");
   }
-  ~MissionWorld() { w.engine->removeModule(&animation); }
+  ~MissionWorld() {
+    w.engine->removeModule(&animation);
+    if (physics) w.engine->removeModule(physics.get());
+  }
 
   game::GameManager& gm() const { return *game::GameManager::instance; }
   engine::SceneObject& obj(const std::string& path) const { return w.object(path); }
@@ -289,6 +314,7 @@ class MissionWorld {
 
   gametest::GameWorld w;
   engine::AnimationSystem animation{*w.engine};
+  std::unique_ptr<engine::PhysicsWorld> physics;
 
  private:
   double mark_ = 0;
