@@ -114,8 +114,9 @@ void DrivingControls::turnWheel(float dt) {
     const float back = wheelReturnSpeed * dt;
     wheelAngle_ -= std::clamp(wheelAngle_, -back, back);
   }
-  // The picture turns with it (a positive z turn is anticlockwise on screen).
-  if (w) w->transform().setLocalRotation(Transform::fromEuler({0, 0, -wheelAngle_}));
+  // The picture turns with the finger: the wheel's angle grows clockwise, as a positive z turn
+  // of a widget is drawn (the screen's y runs down).
+  if (w) w->transform().setLocalRotation(Transform::fromEuler({0, 0, wheelAngle_}));
 }
 
 void DrivingControls::showGroups(bool on, int mode) {

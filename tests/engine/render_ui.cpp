@@ -269,6 +269,25 @@ TEST_F(UiDraw, ImagesWithATextureDrawItRightSideUp) {
   }
 }
 
+// The on-screen steering wheel turns its picture about Z: a positive angle must turn it clockwise
+// as the player sees it (y runs down the screen), so the picture's top edge swings to the right.
+TEST_F(UiDraw, APictureTurnedByAPositiveAngleTurnsClockwiseOnScreen) {
+  load({canvas("Canvas",
+               {object("Wheel", {at(100, 100, 100, 100), image({1, 1, 1, 1}, "ui/wheel.png")})})});
+  engine.find("Canvas/Wheel")->transform().setLocalRotation(
+      engine::Transform::fromEuler({0.f, 0.f, 90.f}));
+  const auto vs = paint();
+  ASSERT_FALSE(vs.empty());
+  for (auto& v : vs) {
+    // The picture's top row (v = 1) now stands along its right side, its bottom row on the left.
+    if (v.uv.y == 1.f) {
+      EXPECT_NEAR(v.pos.x, 200.f, 1e-3f);
+    } else if (v.uv.y == 0.f) {
+      EXPECT_NEAR(v.pos.x, 100.f, 1e-3f);
+    }
+  }
+}
+
 TEST_F(UiDraw, AnImageFillsFromItsLeftEdge) {
   const ImU32 red = IM_COL32(255, 0, 0, 255);
   load({canvas("Canvas", {object("Bar", {at(100, 100, 400, 50), image({1, 0, 0, 1})}),

@@ -205,7 +205,8 @@ TEST(CarDriving, TheWheelTurnsWithTheFingerAndSpringsBack) {
   rig.dragWheel(3, 90.f);
   EXPECT_NEAR(rig.controls->wheelAngle(), 90.f, 0.5f);
   EXPECT_NEAR(rig.controls->steer(), 90.f / rig.controls->wheelLock, 0.01f);
-  EXPECT_NEAR(wrap180(rig.controls->wheel->transform().eulerAngles().z), -90.f, 0.5f)
+  // A positive z turn is drawn clockwise (UiDraw.APictureTurnedByAPositiveAngleTurnsClockwise...).
+  EXPECT_NEAR(wrap180(rig.controls->wheel->transform().eulerAngles().z), 90.f, 0.5f)
       << "the picture turns clockwise with it";
 
   // Further than the lock: it stops at full steering.
