@@ -129,10 +129,11 @@ RECOVERY = {"roadTag": "Road", "stuckSeconds": 4, "stuckDistance": 1, "stuckClea
 
 
 # Every car's sounds (CarAudio): its engine note rises from idle to topPitch at its own top speed;
+# the tyres squeal past squealSlip m/s sideways or squealTurn m/s² of cornering;
 # contacts from bumpImpulse N·s make a bump, from crashImpulse a crash. Clips: tools/make_sounds.
 CAR_AUDIO = {"idlePitch": 0.7, "topPitch": 1.9, "throttlePitch": 0.15, "idleVolume": 0.35,
-             "fullVolume": 0.8, "squealSlip": 3.5, "squealSpeed": 25, "bumpImpulse": 150,
-             "crashImpulse": 3000}
+             "fullVolume": 0.8, "squealSlip": 3.5, "squealTurn": 13, "squealSpeed": 25,
+             "bumpImpulse": 150, "crashImpulse": 3000}
 CAR_SOUNDS = [("Engine", "engine.wav", 0.35, True), ("Squeal", "squeal.wav", 0.6, True),
               ("Bump", "bump.wav", 0.8, False), ("Crash", "crash.wav", 1.0, False),
               ("Horn", "horn.wav", 0.9, False)]

@@ -26,6 +26,7 @@ TAXI_DESCRIBE(CarAudio) {
   d.field("fullVolume", &CarAudio::fullVolume);
   d.field("topSpeed", &CarAudio::topSpeed);
   d.field("squealSlip", &CarAudio::squealSlip);
+  d.field("squealTurn", &CarAudio::squealTurn);
   d.field("squealSpeed", &CarAudio::squealSpeed);
   d.field("bumpImpulse", &CarAudio::bumpImpulse);
   d.field("crashImpulse", &CarAudio::crashImpulse);
@@ -97,6 +98,8 @@ void CarAudio::measure() {
   speed_ = glm::length(velocity) * 3.6f;
   const glm::vec3 right = object().transform().rotation() * glm::vec3(1.f, 0.f, 0.f);
   slip_ = std::abs(glm::dot(velocity, right));
+  // Cornering: what the tyres must hold, the speed times how fast the car turns.
+  turn_ = body ? glm::length(velocity) * std::abs(body->angularVelocity().y) : 0.f;
   throttle_ = 0.f;
   braking_ = false;
   if (car) {
@@ -123,12 +126,14 @@ void CarAudio::updateEngine(float gain) {
 }
 
 void CarAudio::updateSqueal(float gain) {
-  const bool sliding = speed_ > kRollingKmh && slip_ > squealSlip;
+  const bool sliding = speed_ > kRollingKmh && (slip_ > squealSlip || turn_ > squealTurn);
   const bool skidding = braking_ && speed_ > squealSpeed;
   const bool now = sliding || skidding;
   AudioSource* s = source(squealSound);
   if (now) {
-    const float hard = std::clamp(slip_ / (2.f * std::max(squealSlip, 1e-3f)), 0.f, 0.5f);
+    const float over =
+        std::max(slip_ / std::max(squealSlip, 1e-3f), turn_ / std::max(squealTurn, 1e-3f));
+    const float hard = std::clamp(over - 0.5f, 0.f, 0.5f);
     if (s) s->setVolume((0.5f + hard) * gain);
     if (s && !squealing_ && s->activeAndEnabled()) s->play();
   } else if (squealing_ && s) {

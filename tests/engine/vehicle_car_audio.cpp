@@ -96,6 +96,24 @@ TEST(CarAudio, TheEngineNoteRisesWithSpeedAndThrottleAndTheTyresSquealUnderAHard
   EXPECT_NEAR(engineSound.pitch, rig.audio->idlePitch, 0.05f) << "idling again";
 }
 
+TEST(CarAudio, TheTyresSquealInASharpTurnAtSpeedAndNotInAGentleOne) {
+  for (const float steer : {0.1f, 1.f}) {
+    SCOPED_TRACE(steer);
+    CarAudioRig rig;
+    rig.play();
+    rig.controller->setDriverInput(1.f, 0.f, 0.f);
+    rig.frames(240);
+    ASSERT_GT(rig.controller->speedKmh(), 50.f);
+    rig.controller->setDriverInput(0.5f, steer, 0.f);
+    int squealing = 0;
+    for (int i = 0; i < 90; ++i) {
+      rig.frames(1);
+      squealing += rig.audio->squealing();
+    }
+    EXPECT_EQ(squealing > 0, steer > 0.5f) << squealing << " frames";
+  }
+}
+
 TEST(CarAudio, AContactIsSilentABumpOrACrashByItsImpulse) {
   const struct {
     float impulse;
