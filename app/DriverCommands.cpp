@@ -235,6 +235,10 @@ void describePlatform(CommandCall& c) {
   c.answer["quitRequested"] = p.quitRequested();
   c.answer["screenNeverSleeps"] = p.screenNeverSleeps();
   c.answer["log"] = p.logLines();
+  json vibrations = json::array();
+  for (const auto& v : p.vibrations())
+    vibrations.push_back({{"ms", v.ms}, {"strength", v.strength}});
+  c.answer["vibrations"] = vibrations;
   const auto& notice = c.driver.app().saveNotice();
   c.answer["notice"] = notice.given();
   c.answer["noticeShowing"] = notice.showing();
@@ -248,7 +252,11 @@ void describeAudio(CommandCall& c) {
   auto& audio = c.driver.app().audio();
   json sources = json::array();
   for (auto* s : audio.sources())
-    sources.push_back({{"path", s->object().path()}, {"plays", s->plays()}, {"volume", s->volume}});
+    sources.push_back({{"path", s->object().path()},
+                       {"plays", s->plays()},
+                       {"playing", s->isPlaying()},
+                       {"volume", s->volume},
+                       {"pitch", s->pitch}});
   c.answer["paused"] = audio.paused();
   c.answer["sources"] = sources;
 }
@@ -348,10 +356,13 @@ std::vector<DriverCommand> driverCommands() {
        "sets the device's offset from UTC: +HH:MM, -HH:MM or Z",
        setUtcOffset},
       {"events", {}, "answers events: the analytics event names of this run, in order", listEvents},
-      {"audio", {}, "answers paused and sources: each source's path, plays, volume", describeAudio},
+      {"audio",
+       {},
+       "answers paused and sources: each source's path, plays, playing, volume, pitch",
+       describeAudio},
       {"platform",
        {},
-       "answers opened, quitRequested, screenNeverSleeps, log, notice, noticeShowing",
+       "answers opened, quitRequested, screenNeverSleeps, log, vibrations, notice, noticeShowing",
        describePlatform},
       {"car", {}, "answers the active car's path, position, yaw, kinematic, speed", describeCar},
       {"teleport", {"X Y Z [YAW]"}, "moves the active car, at rest", teleportCar},

@@ -11,7 +11,8 @@ Layout and look are the menu's (tools/ui_kit.py): reference pixels of a 1280x720
 its height, so a wide phone only adds width. While driving, only the HUD shows: the clock and the
 hits left top left, settings and pause top right, the guide to the next point (speed, an
 arrow and the distance) between them, out of the way of the driving controls at the
-bottom corners and of the road in the middle. Every other panel is stored switched off and
+bottom corners and of the road in the middle, and the horn just above the brake pedal. Every
+other panel is stored switched off and
 covers what is under it with a backdrop that takes the pointer, so a finger on a popup never
 reaches a pedal or a HUD button beneath it.
 
@@ -23,8 +24,8 @@ import sys
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from ui_kit import (B, C, CARD, DIM, GREEN, INK, KEY, L, MUTED, RED, SLATE, T, TL,  # noqa: E402
-                    TOUCH, TR, TRACK, WHITE, YELLOW, Controller, blocker, box, canvas,
+from ui_kit import (B, BR, C, CARD, DIM, GREEN, INK, KEY, L, MUTED, RED, SLATE, T,  # noqa: E402
+                    TL, TOUCH, TR, TRACK, WHITE, YELLOW, Controller, blocker, box, canvas,
                     checker_band, icon, image, label, loading_bar, node, popup_card,
                     settings_fields, settings_panel, stretch, text, tween, write)
 
@@ -172,7 +173,20 @@ def hud():
         GM.button("Pause", box(TR, -112, 16, TOUCH, TOUCH), KEY, "pauseGame",
                   children=pause_bars),
         guide(),
+        horn_button(),
     ])
+
+
+# The on-screen driving controls (tools/make_scenes.py, driving_controls()): their DrivingControls
+# sounds the driven car's horn.
+HORN = Controller("DrivingControls")
+
+
+def horn_button():
+    """Above the brake pedal, under the right thumb, clear of both pedals (the brake's top is
+    190 and the gas pedal's left edge 150 reference pixels from the bottom right corner)."""
+    return HORN.button("Horn", box(BR, -290, -320, 120, TOUCH), HUD_BACK, "horn",
+                       children=[text("Label", stretch(), "HORN", 28)])
 
 
 def fade_panel():

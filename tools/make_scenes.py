@@ -131,8 +131,30 @@ RECOVERY = {"roadTag": "Road", "stuckSeconds": 4, "stuckDistance": 1, "stuckClea
             "stuckBackoff": 6}
 
 
+# Every car's sounds (CarAudio): its engine note rises from idle to topPitch at its own top speed;
+# the tyres squeal past squealSlip m/s sideways or squealTurn m/s² of cornering;
+# contacts from bumpImpulse N·s make a bump, from crashImpulse a crash. Clips: tools/make_sounds.
+CAR_AUDIO = {"idlePitch": 0.7, "topPitch": 1.9, "throttlePitch": 0.15, "idleVolume": 0.35,
+             "fullVolume": 0.8, "squealSlip": 3.5, "squealTurn": 13, "squealSpeed": 25,
+             "bumpImpulse": 150, "crashImpulse": 3000}
+CAR_SOUNDS = [("Engine", "engine.wav", 0.35, True), ("Squeal", "squeal.wav", 0.6, True),
+              ("Bump", "bump.wav", 0.8, False), ("Crash", "crash.wav", 1.0, False),
+              ("Horn", "horn.wav", 0.9, False)]
+
+
+def car_sounds():
+    """The CarAudio component and the Sounds object holding its sources."""
+    fields = {f"{name.lower()}Sound": f"./Sounds/{name}" for name, *_ in CAR_SOUNDS}
+    sounds = {"name": "Sounds", "children": [
+        {"name": name, "components": [{"type": "AudioSource", "fields": {
+            "clip": f"sounds/{clip}", "volume": volume, "loop": loop}}]}
+        for name, clip, volume, loop in CAR_SOUNDS]}
+    return {"type": "CarAudio", "fields": {**fields, **CAR_AUDIO}}, sounds
+
+
 def car(c):
     w, h, l = c["size"]
+    audio, sounds = car_sounds()
     ride = RIDE
     # The solid reaches down to the wheel centres' plane, the body's origin and centre of mass,
     # not just the painted body above the wheels: a post or a wall then meets the car at the
@@ -156,8 +178,9 @@ def car(c):
                                                    "camanim": "./PickupCam",
                                                    "maincamera": "CameraRig"}},
             {"type": "CarRecovery", "fields": dict(RECOVERY)},
+            audio,
         ],
-        "children": car_body(c) + [taxi_point(c), pickup_camera()],
+        "children": car_body(c) + [taxi_point(c), pickup_camera(), sounds],
     }]}
 
 
@@ -267,6 +290,9 @@ def gameplay():
         {"name": "Players", "children": [{"include": f"cars/{c}.json", "active": False}
                                          for c in cars]},
         *world_objects(),
+        # The street's hum under everything, from the level's start (tools/make_sounds).
+        {"name": "CityAmbience", "components": [{"type": "AudioSource", "fields": {
+            "clip": "sounds/city.ogg", "volume": 0.45, "loop": True, "playOnCreate": True}}]},
     ]}
 
 

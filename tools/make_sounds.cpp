@@ -1,14 +1,19 @@
-// Makes the game's sounds from nothing but arithmetic, so every byte under assets/sounds can be
-// made again here: the button click, the two passengers' hail ("Hey, taxi!") and the looping
-// background music. Run tools/make_sounds.sh; the output is the same on every run.
+// Makes the game's synthesised sounds from nothing but arithmetic, so they can be made again
+// here: the button click, the looping background music, the jingles and the cars' and the city's
+// sounds. The passengers' spoken hail is make_sounds.sh's (a speech synthesiser). Run
+// tools/make_sounds.sh; the output is the same on every run.
 //
 //   click.wav        a short soft tick for buttons
-//   male_call.wav    "Hey, taxi!" in a low voice
-//   female_call.wav  the same call in a higher voice
 //   music.ogg        32 bars of light driving music that loop without a seam
 //   level_complete.wav  a bright rising arpeggio for a completed level
 //   level_fail.wav      three falling steps and a drooping low note for a failed one
 //   reward.wav          a short bright chime for a daily reward
+//   engine.wav       a car engine's idle note, a loop without a seam (the car raises its pitch)
+//   squeal.wav       tyres sliding on tarmac, a loop
+//   bump.wav         a dull thud of a light knock
+//   crash.wav        a hard crash: a thump, crumpling metal and a little glass
+//   horn.wav         a two-tone car horn
+//   city.ogg         a street's hum: far traffic, a distant horn, birds; a loop without a seam
 #include <vorbis/vorbisenc.h>
 
 #include <algorithm>
@@ -143,84 +148,6 @@ std::vector<double> click() {
   }
   normalise(s, 0.7);
   return s;
-}
-
-// ---------------------------------------------------------------- the hail
-
-// A two-pole resonator, one formant of the vocal tract.
-struct Resonator {
-  double y1 = 0, y2 = 0;
-  double step(double x, double freq, double bandwidth) {
-    const double r = std::exp(-kPi * bandwidth / kRate);
-    const double c = -r * r, b = 2 * r * std::cos(2 * kPi * freq / kRate), a = 1 - b - c;
-    const double y = a * x + b * y1 + c * y2;
-    y2 = y1;
-    y1 = y;
-    return y;
-  }
-};
-
-struct Vowel {
-  double f1, f2, f3, f4;
-};
-
-// One sound of the call: how long it lasts, what the throat and the breath do, and the vowel
-// shape at its start and end (glides are drawn between them).
-struct Segment {
-  double seconds;
-  double voice, breath, hiss;  // voiced buzz, breathy noise through the formants, "s" noise
-  Vowel from, to;
-  double pitchFrom, pitchTo;  // relative to the speaker's base pitch
-};
-
-std::vector<double> hail(double basePitch, double formantScale) {
-  const Vowel e{530, 1850, 2500, 3500}, i{290, 2250, 2950, 3600}, ae{690, 1660, 2450, 3500},
-      closed{300, 1700, 2500, 3500};
-  const std::vector<Segment> call{
-      {0.07, 0.0, 0.6, 0.0, e, e, 1.0, 1.0},            // h
-      {0.26, 1.0, 0.1, 0.0, e, i, 1.05, 1.25},          // ey
-      {0.13, 0.0, 0.0, 0.0, i, i, 1.2, 1.2},            // pause
-      {0.04, 0.0, 0.0, 0.0, closed, closed, 1.3, 1.3},  // t closure
-      {0.02, 0.0, 0.0, 0.9, closed, ae, 1.3, 1.3},      // t burst
-      {0.15, 1.0, 0.08, 0.0, ae, ae, 1.35, 1.45},       // a
-      {0.05, 0.0, 0.0, 0.0, ae, closed, 1.45, 1.45},    // k closure
-      {0.02, 0.0, 0.4, 0.3, closed, closed, 1.4, 1.4},  // k burst
-      {0.11, 0.0, 0.0, 1.0, i, i, 1.4, 1.4},            // s
-      {0.34, 1.0, 0.06, 0.0, i, i, 1.55, 1.0},          // i, falling as a call does
-      {0.08, 0.0, 0.0, 0.0, i, i, 1.0, 1.0},            // tail
-  };
-  Noise noise;
-  Resonator r1, r2, r3, r4, hissFilter;
-  std::vector<double> out;
-  double phase = 0, voice = 0, breath = 0, hiss = 0;
-  for (const Segment& seg : call) {
-    const int n = int(seg.seconds * kRate);
-    for (int k = 0; k < n; ++k) {
-      const double u = double(k) / n;
-      // Loudness slides towards each segment's value, so sounds join without clicks.
-      const double glide = 1.0 - std::exp(-1.0 / (0.012 * kRate));
-      voice += (seg.voice - voice) * glide;
-      breath += (seg.breath - breath) * glide;
-      hiss += (seg.hiss - hiss) * glide;
-      const double vibrato = 1 + 0.012 * std::sin(2 * kPi * 5.5 * double(out.size()) / kRate);
-      const double f0 = basePitch * (seg.pitchFrom + (seg.pitchTo - seg.pitchFrom) * u) * vibrato;
-      phase += f0 / kRate;
-      phase -= std::floor(phase);
-      // The glottal buzz: a band-limited pulse, bright like a shout.
-      double buzz = 0;
-      for (int h = 1; h * f0 < 5000; ++h) buzz += std::sin(2 * kPi * h * phase) / std::pow(h, 0.9);
-      const double source = buzz * voice * 0.25 + noise.next() * breath;
-      auto mix = [&](double a, double b) { return (a + (b - a) * u) * formantScale; };
-      double y = r1.step(source, mix(seg.from.f1, seg.to.f1), 90) +
-                 0.7 * r2.step(source, mix(seg.from.f2, seg.to.f2), 110) +
-                 0.4 * r3.step(source, mix(seg.from.f3, seg.to.f3), 160) +
-                 0.2 * r4.step(source, mix(seg.from.f4, seg.to.f4), 220);
-      y += hissFilter.step(noise.next(), 6000 * formantScale, 2500) * hiss * 0.6;
-      out.push_back(y);
-    }
-  }
-  normalise(out, 0.8);
-  return out;
 }
 
 // ---------------------------------------------------------------- the music
@@ -395,6 +322,172 @@ std::vector<double> rewardChime() {
   return s;
 }
 
+// ---------------------------------------------------------------- the cars and the city
+
+// Noise that repeats after exactly `n` samples, low-passed (one pole, run round the loop twice so
+// its start already carries the end's state): a loop made of it has no seam.
+std::vector<double> loopNoise(std::size_t n, double cutoffHz, Noise& noise) {
+  std::vector<double> white(n), out(n);
+  for (double& v : white) v = noise.next();
+  const double a = 1 - std::exp(-2 * kPi * cutoffHz / kRate);
+  double y = 0;
+  for (int pass = 0; pass < 2; ++pass)
+    for (std::size_t i = 0; i < n; ++i) out[i] = y += a * (white[i] - y);
+  return out;
+}
+
+// Every partial is a whole number of cycles in the loop, so its end meets its start. The firing
+// note of a four-cylinder at idle (about 27 Hz rotation, 55 Hz firing), its harmonics falling off,
+// a half-order roughness, and a little intake hiss.
+std::vector<double> engineLoop() {
+  constexpr double seconds = 2.0, firing = 55;
+  const std::size_t n = std::size_t(seconds * kRate);
+  Noise noise;
+  const std::vector<double> hiss = loopNoise(n, 900, noise);
+  std::vector<double> s(n, 0.0);
+  const double harmonics[] = {1.0, 0.75, 0.5, 0.42, 0.25, 0.18, 0.12, 0.08};
+  for (std::size_t i = 0; i < n; ++i) {
+    const double t = double(i) / kRate;
+    double x = 0;
+    for (int h = 1; h <= 8; ++h) x += harmonics[h - 1] * std::sin(2 * kPi * firing * h * t + h);
+    // The half order: one cylinder a touch stronger than the others, a throb.
+    x *= 1 + 0.25 * std::sin(2 * kPi * firing / 2 * t);
+    s[i] = std::tanh(1.4 * x) + 0.25 * hiss[i];
+  }
+  normalise(s, 0.7);
+  return s;
+}
+
+// A squeal: a high tone that wavers (whole cycles of its wobble and of its pitch in the loop)
+// over a hiss of rubber.
+std::vector<double> squealLoop() {
+  constexpr double seconds = 1.0, f0 = 1150, wobble = 7, depth = 60;
+  const std::size_t n = std::size_t(seconds * kRate);
+  Noise noise;
+  const std::vector<double> rubber = loopNoise(n, 3000, noise);
+  std::vector<double> s(n, 0.0);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double t = double(i) / kRate;
+    // The phase of f0 + depth * sin(2 pi wobble t), integrated: whole cycles at the loop's end.
+    const double phase = f0 * t + depth / (2 * kPi * wobble) * (1 - std::cos(2 * kPi * wobble * t));
+    const double tone = std::sin(2 * kPi * phase) + 0.35 * std::sin(4 * kPi * phase) +
+                        0.15 * std::sin(6 * kPi * phase);
+    const double swell = 0.8 + 0.2 * std::sin(2 * kPi * 3 * t);
+    s[i] = swell * tone * 0.6 + 0.5 * rubber[i];
+  }
+  normalise(s, 0.6);
+  return s;
+}
+
+// A low thud that dies in a quarter of a second, with a short knock of noise on its front.
+std::vector<double> bump() {
+  std::vector<double> s(std::size_t(0.35 * kRate), 0.0);
+  Noise noise;
+  double y = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const double t = double(i) / kRate;
+    const double f = 70 + 60 * std::exp(-t * 25);
+    y += 0.2 * (noise.next() - y);
+    s[i] = std::sin(2 * kPi * f * t) * std::exp(-t * 14) + y * std::exp(-t * 60) * 1.5;
+    s[i] *= std::min(1.0, t / 0.002);
+  }
+  normalise(s, 0.85);
+  return s;
+}
+
+// A thump, then the crumple: noise through a slow low-pass, a few clanging inharmonic partials of
+// a panel, and bright glass tinkles scattered over the tail.
+std::vector<double> crash() {
+  std::vector<double> s(std::size_t(1.4 * kRate), 0.0);
+  Noise noise;
+  double low = 0, mid = 0;
+  const double panel[] = {187, 311, 463, 701, 953};
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const double t = double(i) / kRate;
+    const double w = noise.next();
+    low += 0.05 * (w - low);
+    mid += 0.3 * (w - mid);
+    double x = std::sin(2 * kPi * (50 + 70 * std::exp(-t * 20)) * t) * std::exp(-t * 8) * 1.2;
+    x += low * 3 * std::exp(-t * 4) +
+         mid * std::exp(-t * 9) * (1 + 0.5 * std::sin(2 * kPi * 13 * t));
+    for (int k = 0; k < 5; ++k)
+      x += 0.18 * std::sin(2 * kPi * panel[k] * t) * std::exp(-t * (5 + 2 * k));
+    s[i] = x * std::min(1.0, t / 0.002);
+  }
+  // The glass: short high pings at fixed moments.
+  const double pings[][2] = {{0.12, 3100}, {0.2, 4200}, {0.27, 3600}, {0.41, 5100}, {0.55, 3900}};
+  for (const auto& p : pings) addVoice(s, p[0], 0.25, p[1], 0.12, 28, {1.0, 0.3});
+  normalise(s, 0.9);
+  return s;
+}
+
+// Two reedy tones a third apart, like a car's pair of horns, with a soft start and end.
+std::vector<double> horn() {
+  constexpr double seconds = 0.7;
+  std::vector<double> s(std::size_t(seconds * kRate), 0.0);
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const double t = double(i) / kRate;
+    double x = 0;
+    for (double f : {415.0, 523.0})
+      for (int h = 1; h <= 7; ++h) x += std::sin(2 * kPi * f * h * t) / std::pow(h, 1.2);
+    const double env = std::min(1.0, t / 0.015) * std::min(1.0, (seconds - t) / 0.04);
+    s[i] = std::tanh(1.8 * x) * env;
+  }
+  normalise(s, 0.75);
+  return s;
+}
+
+// Sixteen seconds of a street: a low hum of far traffic swelling and falling, cars passing now
+// left, now right, a distant horn and a few birds. What runs past the end wraps to the start.
+Track cityLoop() {
+  constexpr double seconds = 16;
+  Track t;
+  const std::size_t n = std::size_t(seconds * kRate);
+  Noise noise;
+  const std::vector<double> humL = loopNoise(n, 180, noise), humR = loopNoise(n, 180, noise);
+  t.left.assign(n, 0.0);
+  t.right.assign(n, 0.0);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double u = double(i) / double(n);
+    t.left[i] = humL[i] * (2.2 + 0.6 * std::sin(2 * kPi * 2 * u));
+    t.right[i] = humR[i] * (2.2 + 0.6 * std::sin(2 * kPi * 3 * u + 1));
+  }
+  // Passing cars: a band of noise that swells and pans across.
+  const double passes[][2] = {{0.5, -0.8}, {4.2, 0.7}, {7.9, -0.5}, {11.3, 0.9}, {14.1, -0.2}};
+  for (const auto& p : passes) {
+    double y = 0;
+    addNote(t, p[0], 3.0, 0, [&, pan = p[1]](double s) {
+      y += 0.08 * (noise.next() - y);
+      const double swell = std::sin(kPi * s / 3.0);
+      return y * swell * swell * 1.6 * (1 + pan * (s / 3.0 - 0.5));
+    });
+  }
+  // A horn far off, soft and dull.
+  addNote(t, 9.4, 0.45, 0.4, [](double s) {
+    const double env = std::min(1.0, s / 0.03) * std::min(1.0, (0.45 - s) / 0.05);
+    return 0.05 * env * (std::sin(2 * kPi * 440 * s) + 0.4 * std::sin(2 * kPi * 880 * s));
+  });
+  // Birds: quick falling chirps.
+  const double chirps[][3] = {{2.1, 3400, -0.6},
+                              {2.25, 3600, -0.6},
+                              {6.7, 4100, 0.5},
+                              {6.82, 3900, 0.5},
+                              {12.5, 3700, -0.2}};
+  for (const auto& c : chirps)
+    addNote(t, c[0], 0.09, c[2], [f = c[1]](double s) {
+      const double env = std::sin(kPi * s / 0.09);
+      return 0.04 * env * std::sin(2 * kPi * (f * s - 4000 * s * s));
+    });
+  double peak = 0;
+  for (std::size_t i = 0; i < n; ++i)
+    peak = std::max({peak, std::abs(t.left[i]), std::abs(t.right[i])});
+  for (std::size_t i = 0; i < n; ++i) {
+    t.left[i] *= 0.6 / peak;
+    t.right[i] *= 0.6 / peak;
+  }
+  return t;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -405,20 +498,25 @@ int main(int argc, char** argv) {
   const std::filesystem::path dir = argv[1];
   std::filesystem::create_directories(dir);
   bool ok = writeWav(dir / "click.wav", click());
-  ok = writeWav(dir / "male_call.wav", hail(118, 1.0)) && ok;
-  ok = writeWav(dir / "female_call.wav", hail(215, 1.17)) && ok;
   const Track m = music();
   ok = writeOgg(dir / "music.ogg", m.left, m.right, 0.25f) && ok;
   ok = writeWav(dir / "level_complete.wav", levelComplete()) && ok;
   ok = writeWav(dir / "level_fail.wav", levelFail()) && ok;
   ok = writeWav(dir / "reward.wav", rewardChime()) && ok;
+  ok = writeWav(dir / "engine.wav", engineLoop()) && ok;
+  ok = writeWav(dir / "squeal.wav", squealLoop()) && ok;
+  ok = writeWav(dir / "bump.wav", bump()) && ok;
+  ok = writeWav(dir / "crash.wav", crash()) && ok;
+  ok = writeWav(dir / "horn.wav", horn()) && ok;
+  const Track city = cityLoop();
+  ok = writeOgg(dir / "city.ogg", city.left, city.right, 0.2f) && ok;
   if (!ok) {
     std::fprintf(stderr, "make_sounds: could not write every file in %s\n", dir.string().c_str());
     return 1;
   }
   std::printf(
-      "wrote click.wav, male_call.wav, female_call.wav, music.ogg, level_complete.wav, "
-      "level_fail.wav, reward.wav in %s\n",
+      "wrote click.wav, music.ogg, level_complete.wav, level_fail.wav, reward.wav, engine.wav, "
+      "squeal.wav, bump.wav, crash.wav, horn.wav, city.ogg in %s\n",
       dir.string().c_str());
   return 0;
 }

@@ -16,6 +16,7 @@ void AudioSystem::setPaused(bool paused) {
 TAXI_DESCRIBE(AudioSource) {
   d.field("clip", &AudioSource::clip);
   d.field("volume", &AudioSource::volume);
+  d.field("pitch", &AudioSource::pitch);
   d.field("loop", &AudioSource::loop);
   d.field("playOnCreate", &AudioSource::playOnCreate);
   d.op("play", &AudioSource::play);
@@ -55,6 +56,7 @@ void AudioSource::play() {
   playing_ = true;
   if (system_) {
     system_->backend().setVolume(*this, volume);
+    system_->backend().setPitch(*this, pitch);
     system_->backend().play(*this);
   }
 }
@@ -69,9 +71,15 @@ void AudioSource::setVolume(float v) {
   if (system_) system_->backend().setVolume(*this, volume);
 }
 
+void AudioSource::setPitch(float p) {
+  pitch = std::clamp(p, kMinPitch, kMaxPitch);
+  if (system_) system_->backend().setPitch(*this, pitch);
+}
+
 void AudioSource::describe(nlohmann::json& out) const {
   out["plays"] = plays_;
   out["volume"] = volume;
+  out["pitch"] = pitch;
 }
 
 }  // namespace engine

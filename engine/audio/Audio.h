@@ -21,6 +21,8 @@ class AudioBackend {
   virtual void play(AudioSource& source) = 0;
   virtual void stop(AudioSource& source) = 0;
   virtual void setVolume(AudioSource& source, float volume) = 0;
+  // Playback rate: 1 as recorded, 2 an octave up and twice as fast.
+  virtual void setPitch(AudioSource& source, float pitch) = 0;
   virtual void setPaused(bool paused) = 0;
   virtual void forget(AudioSource& source) = 0;  // the source is going away
   // Once a frame, before the scene's frame (a backend whose device comes late takes it here).
@@ -33,6 +35,7 @@ class NullAudioBackend : public AudioBackend {
   void play(AudioSource&) override { ++plays_; }
   void stop(AudioSource&) override {}
   void setVolume(AudioSource&, float) override {}
+  void setPitch(AudioSource&, float) override {}
   void setPaused(bool) override {}
   void forget(AudioSource&) override {}
   int plays() const { return plays_; }
@@ -67,12 +70,15 @@ class AudioSource : public Component {
   ~AudioSource() override;
   std::string clip;    // file under assets/
   float volume = 1.f;  // 0 to 1
+  float pitch = 1.f;   // playback rate, kMinPitch to kMaxPitch: 2 plays an octave up
   bool loop = false;
   bool playOnCreate = false;  // starts by itself the first time its object is switched on
 
   void play();
   void stop();
   void setVolume(float v);
+  void setPitch(float p);
+  static constexpr float kMinPitch = 0.25f, kMaxPitch = 4.f;
   bool isPlaying() const { return playing_; }
   int plays() const { return plays_; }
 

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <iostream>
 
+#include "engine/audio/Resample.h"
+
 namespace engine {
 
 namespace {
@@ -21,7 +23,8 @@ constexpr int kFirstChannels = 16;
 #define TAXI_MIXER_FUNCTIONS(X)                                           \
   X(Init) X(Quit) X(OpenAudio) X(CloseAudio) X(AllocateChannels)          \
   X(LoadWAV_RW) X(FreeChunk) X(Volume) X(PlayChannelTimed) X(HaltChannel) \
-  X(Pause) X(Resume) X(PauseMusic) X(ResumeMusic) X(Playing) X(Paused)
+  X(Pause) X(Resume) X(PauseMusic) X(ResumeMusic) X(Playing) X(Paused)    \
+  X(RegisterEffect) X(QuerySpec)
 // clang-format on
 
 class MixerBackend::Library {
@@ -185,6 +188,9 @@ void MixerBackend::adopt() {
   waiting.swap(waiting_);
   if (!opened_) return;
   channels_.assign(std::size_t(mix_->AllocateChannels(kFirstChannels)), nullptr);
+  int rate = 0, channels = 0;
+  Uint16 format = 0;
+  if (mix_->QuerySpec(&rate, &format, &channels) != 0 && channels > 0) deviceChannels_ = channels;
   for (AudioSource* s : waiting) start(*s);
 }
 
@@ -242,6 +248,27 @@ int MixerBackend::channelFor(AudioSource& source) {
   return int(free - channels_.begin());
 }
 
+void MixerBackend::pitchEffect(int, void* stream, int bytes, void* data) {
+  Voice& v = *static_cast<Voice*>(data);
+  if (v.restart.exchange(false)) {
+    v.frame = 0.0;
+    v.ended = false;
+  }
+  const std::size_t frames = std::size_t(bytes) / (sizeof(int16_t) * std::size_t(v.channels));
+  const float pitch = v.pitch.load();
+  if (pitch == 1.f || !v.samples) {
+    // The mixer's own samples are the clip at its rate: keep the place only.
+    v.frame += double(frames);
+    if (v.loop && v.frames) v.frame = std::fmod(v.frame, double(v.frames));
+    return;
+  }
+  ResampleCursor cursor{v.frame, v.ended};
+  resample(v.samples, v.frames, v.channels, v.loop, pitch, cursor, static_cast<int16_t*>(stream),
+           frames);
+  v.frame = cursor.frame;
+  v.ended = cursor.ended;
+}
+
 void MixerBackend::play(AudioSource& source) {
   if (!adopted_) {
     if (!source.loop) {
@@ -265,10 +292,25 @@ void MixerBackend::start(AudioSource& source) {
   auto v = volumes_.find(&source);
   const float volume = v == volumes_.end() ? source.volume : v->second;
   mix_->Volume(ch, int(std::lround(std::clamp(volume, 0.f, 1.f) * MIX_MAX_VOLUME)));
+  if (voices_.size() < channels_.size()) voices_.resize(channels_.size());
+  auto& voice = voices_[std::size_t(ch)];
+  if (!voice) voice = std::make_unique<Voice>();
+  // Halted first, so the mixer's thread is done with the last play's effect before it changes.
+  mix_->HaltChannel(ch);
+  voice->samples = reinterpret_cast<const int16_t*>(chunk->abuf);
+  voice->channels = deviceChannels_;
+  voice->frames = chunk->alen / (sizeof(int16_t) * std::size_t(deviceChannels_));
+  voice->loop = source.loop;
+  auto p = pitches_.find(&source);
+  voice->pitch = p == pitches_.end() ? source.pitch : p->second;
+  voice->restart = true;
   if (mix_->PlayChannelTimed(ch, chunk, source.loop ? -1 : 0, -1) < 0) {
     log("[audio] cannot play '" + source.clip + "': " + SDL_GetError());
     return;
   }
+  // The mixer drops a channel's effects when it stops playing: each play registers it again.
+  if (mix_->RegisterEffect(ch, &MixerBackend::pitchEffect, nullptr, voice.get()) == 0)
+    log("[audio] no pitch for '" + source.clip + "': " + SDL_GetError());
   // Under the global pause a sound that starts waits with the others for the resume.
   if (paused_) mix_->Pause(ch);
 }
@@ -286,6 +328,13 @@ void MixerBackend::setVolume(AudioSource& source, float volume) {
     mix_->Volume(ch, int(std::lround(std::clamp(volume, 0.f, 1.f) * MIX_MAX_VOLUME)));
 }
 
+void MixerBackend::setPitch(AudioSource& source, float pitch) {
+  pitches_[&source] = pitch;
+  if (!opened_) return;
+  if (int ch = channelOf(source); ch >= 0 && std::size_t(ch) < voices_.size() && voices_[ch])
+    voices_[std::size_t(ch)]->pitch = pitch;
+}
+
 void MixerBackend::setPaused(bool paused) {
   paused_ = paused;
   if (!opened_) return;
@@ -300,6 +349,7 @@ void MixerBackend::setPaused(bool paused) {
 
 void MixerBackend::forget(AudioSource& source) {
   volumes_.erase(&source);
+  pitches_.erase(&source);
   waiting_.erase(std::remove(waiting_.begin(), waiting_.end(), &source), waiting_.end());
   const int ch = channelOf(source);
   if (ch < 0) return;
@@ -320,6 +370,12 @@ bool MixerBackend::paused(const AudioSource& source) const {
 int MixerBackend::mixerVolume(const AudioSource& source) const {
   const int ch = channelOf(source);
   return opened_ && ch >= 0 ? mix_->Volume(ch, -1) : 0;
+}
+
+float MixerBackend::channelPitch(const AudioSource& source) const {
+  const int ch = channelOf(source);
+  if (ch < 0 || std::size_t(ch) >= voices_.size() || !voices_[std::size_t(ch)]) return 1.f;
+  return voices_[std::size_t(ch)]->pitch.load();
 }
 
 std::size_t MixerBackend::loadedClips() const {

@@ -20,8 +20,16 @@
 // dropped, as it would now be late (a click or a call heard a moment after its cause is worse
 // than none). Everything but the opener (which loads the library too) and those decodes runs on
 // the main thread.
+//
+// Pitch: the mixer plays every clip at its recorded rate, so each channel carries an effect that
+// writes the channel's output itself from the decoded clip at the source's rate (Resample.h),
+// on the mixer's thread. At pitch 1 it leaves the mixer's own samples as they are and only keeps
+// its place, so a later change of pitch goes on from where the sound is. A one-shot still lasts
+// as long as its clip does at pitch 1 (the mixer ends the channel then): raised, it ends in
+// silence; lowered, its end is cut.
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -95,6 +103,7 @@ class MixerBackend : public AudioBackend {
   void play(AudioSource& source) override;
   void stop(AudioSource& source) override;
   void setVolume(AudioSource& source, float volume) override;
+  void setPitch(AudioSource& source, float pitch) override;
   void setPaused(bool paused) override;
   void forget(AudioSource& source) override;
 
@@ -102,7 +111,8 @@ class MixerBackend : public AudioBackend {
   int channelOf(const AudioSource& source) const;  // -1 before its first play
   bool playing(const AudioSource& source) const;
   bool paused(const AudioSource& source) const;
-  int mixerVolume(const AudioSource& source) const;  // 0..128
+  int mixerVolume(const AudioSource& source) const;     // 0..128
+  float channelPitch(const AudioSource& source) const;  // what the channel's effect plays at
   std::size_t loadedClips() const;
   // Sources whose play waits for the device (loops asked for while opening).
   std::size_t waiting() const { return waiting_.size(); }
@@ -110,6 +120,18 @@ class MixerBackend : public AudioBackend {
   int droppedWhileOpening() const { return dropped_; }
 
  private:
+  // One channel's pitch effect; the mixer's thread reads it while the channel plays.
+  struct Voice {
+    const int16_t* samples = nullptr;  // the playing clip, interleaved frames
+    std::size_t frames = 0;
+    int channels = 2;
+    bool loop = false;
+    std::atomic<float> pitch{1.f};
+    std::atomic<bool> restart{false};  // a new play: start from the clip's first frame
+    double frame = 0.0;                // the mixer's thread's own from here down
+    bool ended = false;
+  };
+  static void pitchEffect(int channel, void* stream, int bytes, void* voice);
   struct Decoded {
     Mix_Chunk* chunk = nullptr;
     std::string error;  // why chunk is null
@@ -134,6 +156,9 @@ class MixerBackend : public AudioBackend {
   std::map<std::string, Mix_Chunk*> clips_;   // null: tried and failed, said once
   std::vector<const AudioSource*> channels_;  // the source holding each channel, null when free
   std::map<const AudioSource*, float> volumes_;
+  std::map<const AudioSource*, float> pitches_;
+  std::vector<std::unique_ptr<Voice>> voices_;  // one a channel, never moved while it plays
+  int deviceChannels_ = 2;
   std::vector<AudioSource*> waiting_;  // loops to start once the device is ours, in asking order
 
   // Shared with the opening thread, under mutex_.

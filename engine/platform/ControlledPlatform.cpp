@@ -65,6 +65,11 @@ void ControlledPlatform::openURL(const std::string& url) {
   if (host_) host_->openURL(url);
 }
 
+void ControlledPlatform::vibrate(int ms, float strength) {
+  vibrations_.push_back({ms, strength});
+  if (host_) host_->vibrate(ms, strength);
+}
+
 // Recorded here rather than forwarded: the app's loop asks this platform, and a host that was
 // told to quit by someone else (a closed window) still counts.
 void ControlledPlatform::quit() { quitRequested_ = true; }

@@ -38,6 +38,12 @@ class ControlledPlatform final : public Platform {
   void setEcho(bool echo);
 
   const std::vector<std::string>& openedURLs() const { return openedURLs_; }
+  struct Vibration {
+    int ms = 0;
+    float strength = 0.f;
+  };
+  // Every vibration asked for so far, in order.
+  const std::vector<Vibration>& vibrations() const { return vibrations_; }
   // Every info and error line so far, in order; error lines start with "error: ".
   std::vector<std::string> logLines() const;
 
@@ -48,6 +54,7 @@ class ControlledPlatform final : public Platform {
   void openURL(const std::string& url) override;
   void quit() override;
   bool quitRequested() override;
+  void vibrate(int ms, float strength) override;
 
   SysTime now() override;
   int utcOffsetMinutes() override;
@@ -67,6 +74,7 @@ class ControlledPlatform final : public Platform {
   SysTime::duration advanced_{0};
   bool quitRequested_ = false;
   std::vector<std::string> openedURLs_;
+  std::vector<Vibration> vibrations_;
 
   mutable std::mutex logMutex_;
   std::vector<std::string> logLines_;

@@ -8,6 +8,8 @@
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
+#include <cmath>
 #include <ctime>
 #include <memory>
 
@@ -59,7 +61,38 @@ HostPlatform::HostPlatform() {
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
 }
 
-HostPlatform::~HostPlatform() = default;
+HostPlatform::~HostPlatform() {
+  if (haptic_) SDL_HapticClose(static_cast<SDL_Haptic*>(haptic_));
+  if (hapticTried_) SDL_QuitSubSystem(SDL_INIT_HAPTIC);
+}
+
+void HostPlatform::vibrate(int ms, float strength) {
+  if (ms <= 0) return;
+  strength = std::clamp(strength, 0.f, 1.f);
+  bool felt = false;
+  // The window opens every game controller as it comes; they are the ones to ask first.
+  if (SDL_WasInit(SDL_INIT_GAMECONTROLLER)) {
+    const auto level = Uint16(std::lround(strength * 0xffff));
+    for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+      SDL_GameController* pad =
+          SDL_GameControllerFromInstanceID(SDL_JoystickGetDeviceInstanceID(i));
+      if (pad && SDL_GameControllerRumble(pad, level, level, Uint32(ms)) == 0) felt = true;
+    }
+  }
+  if (felt) return;
+  if (!hapticTried_) {
+    hapticTried_ = true;
+    if (SDL_InitSubSystem(SDL_INIT_HAPTIC) == 0 && SDL_NumHaptics() > 0) {
+      SDL_Haptic* h = SDL_HapticOpen(0);
+      if (h && SDL_HapticRumbleInit(h) == 0) {
+        haptic_ = h;
+      } else if (h) {
+        SDL_HapticClose(h);
+      }
+    }
+  }
+  if (haptic_) SDL_HapticRumblePlay(static_cast<SDL_Haptic*>(haptic_), strength, Uint32(ms));
+}
 
 Reachability HostPlatform::reachability() {
   ifaddrs* list = nullptr;

@@ -36,6 +36,9 @@ class HostPlatform final : public Platform {
   void openURL(const std::string& url) override;
   void quit() override;  // only raises the flag; the app's loop reads quitRequested()
   bool quitRequested() override;
+  // Every open game controller that can rumble does; without one, the device's own haptic
+  // (a phone's vibrator), opened at the first request.
+  void vibrate(int ms, float strength) override;
 
   SysTime now() override;
   int utcOffsetMinutes() override;
@@ -45,6 +48,8 @@ class HostPlatform final : public Platform {
 
  private:
   bool screenNeverSleeps_ = false;
+  void* haptic_ = nullptr;  // SDL_Haptic, once opened
+  bool hapticTried_ = false;
   bool quitRequested_ = false;
 };
 

@@ -32,6 +32,9 @@ class Platform {
   virtual void openURL(const std::string& url) = 0;
   virtual void quit() = 0;
   virtual bool quitRequested() = 0;
+  // A short rumble of the device or game controller, where there is one to feel: `ms` long at
+  // `strength` 0 to 1. A new request replaces one still running. Nothing happens without one.
+  virtual void vibrate(int ms, float strength) = 0;
 
   // The present moment (UTC) and the device's current time-zone offset, in minutes east of UTC.
   virtual SysTime now() = 0;

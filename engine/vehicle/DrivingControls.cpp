@@ -9,6 +9,7 @@
 #include "engine/input/Input.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/Widgets.h"
+#include "engine/vehicle/CarAudio.h"
 #include "engine/vehicle/CarController.h"
 #include "engine/vehicle/VehicleSettings.h"
 
@@ -29,6 +30,7 @@ TAXI_DESCRIBE(DrivingControls) {
   d.field("tiltRange", &DrivingControls::tiltRange);
   d.field("tiltDeadZone", &DrivingControls::tiltDeadZone);
   d.staticField("mobileControllerMode", &VehicleSettings::mobileControllerMode);
+  d.op("horn", &DrivingControls::horn);
 }
 
 namespace {
@@ -163,6 +165,11 @@ void DrivingControls::onFrame() {
     default:
       break;
   }
+}
+
+void DrivingControls::horn() {
+  if (CarController* car = CarController::active())
+    if (CarAudio* audio = car->object().getComponent<CarAudio>()) audio->horn();
 }
 
 void DrivingControls::onDisable() {

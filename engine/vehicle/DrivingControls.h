@@ -50,6 +50,9 @@ class DrivingControls : public Script {
   bool driven() const;
 
   // A car that starts or stops being driven with these controls.
+  // The HUD's horn button: the horn of the car being driven, when it has a CarAudio.
+  void horn();
+
   void attach(CarController& car);
   void detach(CarController& car);
 

@@ -1,8 +1,9 @@
-// The driving package: cars (CarController), putting a car that left the world back on the road
+// The driving package: cars (CarController) and their sounds (CarAudio), putting a car that left the world back on the road
 // (CarRecovery), their on-screen controls (DrivingControls), the car-following camera rig
 // (CarCamera) and the run-wide mobile controller mode (VehicleSettings).
 #pragma once
 
+#include "engine/vehicle/CarAudio.h"
 #include "engine/vehicle/CarCamera.h"
 #include "engine/vehicle/CarController.h"
 #include "engine/vehicle/CarRecovery.h"
@@ -12,7 +13,7 @@
 
 namespace engine {
 
-// Registers CarController, CarRecovery, DrivingControls and CarCamera with the type registry.
+// Registers CarController, CarAudio, CarRecovery, DrivingControls and CarCamera with the type registry.
 void registerVehicleTypes();
 
 }  // namespace engine

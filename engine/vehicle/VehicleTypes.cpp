@@ -10,6 +10,7 @@ void registerVehicleTypes() {
   t.add<DrivingControls>();
   t.add<CarCamera>();
   t.add<ShotClearance>();
+  t.add<CarAudio>();
 }
 
 }  // namespace engine

@@ -6,8 +6,10 @@
 #include "engine/anim/Animator.h"
 #include "engine/core/Describe.h"
 #include "engine/physics/Collider.h"
+#include "engine/platform/Platform.h"
 #include "engine/scene/Camera.h"
 #include "engine/ui/Widgets.h"
+#include "engine/vehicle/CarAudio.h"
 #include "game/mission/GameManager.h"
 #include "game/mission/PickPoint.h"
 
@@ -48,6 +50,7 @@ void PlayerCollision::enterPoint(engine::SceneObject& point, void (PlayerCollisi
 }
 
 void PlayerCollision::onContact(const engine::Contact& contact) {
+  guard([&] { rumble(contact); });
   // Hits count whatever state the level is in: after a failure or a completion too.
   guard([&] {
     if (contact.otherTag == "Fail") {
@@ -67,6 +70,17 @@ void PlayerCollision::onContact(const engine::Contact& contact) {
       object().require<engine::Collider>().setEnabled(false);
     }
   });
+}
+
+// One pulse a contact: a crash (as hard as the car's sounds call one) shakes long and hard, a hit
+// on an obstacle or a pedestrian briefly; a graze of anything else not at all.
+void PlayerCollision::rumble(const engine::Contact& contact) {
+  const auto* audio = object().getComponent<engine::CarAudio>();
+  engine::Platform& platform = object().engine().platform();
+  if (audio && audio->isCrash(contact.impulse))
+    platform.vibrate(kCrashPulseMs, 1.f);
+  else if (contact.otherTag == "Fail" || contact.otherTag == "Civilian")
+    platform.vibrate(kHitPulseMs, 0.6f);
 }
 
 void PlayerCollision::camAnimPlay() {

@@ -91,6 +91,38 @@ TEST_F(Mixer, TheGlobalPauseHoldsEveryChannelAndSoundsStartedDuringIt) {
   EXPECT_TRUE(mixer->playing(*music)) << "picks up where it was";
 }
 
+// The sound switch is the global pause: the cars' pitched loops and the city's hum hold with the
+// rest, and a horn or a crash sounded meanwhile waits too.
+TEST_F(Mixer, TheCarsAndTheCitysSoundsLoadKeepTheirPitchAndHoldUnderTheGlobalPause) {
+  auto engineNote = source("sounds/engine.wav", true);
+  engineNote->pitch = 1.5f;
+  auto squeal = source("sounds/squeal.wav", true);
+  auto city = source("sounds/city.ogg", true);
+  for (auto* s : {engineNote.get(), squeal.get(), city.get()}) {
+    mixer->setPitch(*s, s->pitch);
+    play(*s);
+  }
+  EXPECT_TRUE(lines.empty()) << lines.front();
+  EXPECT_FLOAT_EQ(mixer->channelPitch(*engineNote), 1.5f);
+  mixer->setPitch(*engineNote, 1.8f);
+  EXPECT_FLOAT_EQ(mixer->channelPitch(*engineNote), 1.8f) << "a playing channel follows";
+  mixer->setPaused(true);
+  auto horn = source("sounds/horn.wav");
+  auto crash = source("sounds/crash.wav");
+  horn->pitch = 0.8f;
+  for (auto* s : {horn.get(), crash.get()}) {
+    mixer->setPitch(*s, s->pitch);
+    play(*s);
+  }
+  EXPECT_TRUE(lines.empty()) << lines.front();
+  for (auto* s : {engineNote.get(), squeal.get(), city.get(), horn.get(), crash.get()})
+    EXPECT_TRUE(mixer->paused(*s)) << s->clip;
+  mixer->setPaused(false);
+  for (auto* s : {engineNote.get(), squeal.get(), city.get()})
+    EXPECT_TRUE(mixer->playing(*s) && !mixer->paused(*s)) << s->clip;
+  EXPECT_FLOAT_EQ(mixer->channelPitch(*engineNote), 1.8f);
+}
+
 TEST_F(Mixer, AMissingClipIsOneTaggedLineAndSilence) {
   auto gone = source("sounds/nothing_here.wav");
   auto unset = source("");

@@ -77,6 +77,7 @@ class CapturePlatform : public engine::Platform {
   void openURL(const std::string&) override {}
   void quit() override {}
   bool quitRequested() override { return false; }
+  void vibrate(int, float) override {}
   SysTime now() override { return SysTime{}; }
   int utcOffsetMinutes() override { return 0; }
   void logInfo(const std::string& line) override { lines.push_back(line); }

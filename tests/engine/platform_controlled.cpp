@@ -28,6 +28,7 @@ class FakeHost final : public Platform {
   void openURL(const std::string& url) override { urls.push_back(url); }
   void quit() override { quitFlag = true; }
   bool quitRequested() override { return quitFlag; }
+  void vibrate(int ms, float) override { vibrations.push_back(ms); }
   SysTime now() override { return clock; }
   int utcOffsetMinutes() override { return -300; }
   void logInfo(const std::string& line) override { logs.push_back(line); }
@@ -38,6 +39,7 @@ class FakeHost final : public Platform {
   SysTime clock = utc(2031, 7, 4, 9, 15);
   std::vector<std::string> urls;
   std::vector<std::string> logs;
+  std::vector<int> vibrations;
 };
 
 TEST(ControlledPlatform, DefaultsWithoutHost) {
@@ -216,6 +218,8 @@ TEST(ControlledPlatformWithHost, ActionsReachTheHostAndAreRecorded) {
   p.setScreenNeverSleeps(false);
   p.quit();
   p.logInfo("hello");
+  p.vibrate(120, 0.5f);
+  p.vibrate(300, 1.f);
 
   EXPECT_EQ(host.urls, std::vector<std::string>{"https://example.com/rate"});
   EXPECT_EQ(p.openedURLs(), std::vector<std::string>{"https://example.com/rate"});
@@ -226,6 +230,11 @@ TEST(ControlledPlatformWithHost, ActionsReachTheHostAndAreRecorded) {
   // that prints would not print them twice.
   EXPECT_FALSE(host.quitFlag);
   EXPECT_TRUE(host.logs.empty());
+  // A rumble is felt on the device and kept for the tests.
+  EXPECT_EQ(host.vibrations, (std::vector<int>{120, 300}));
+  ASSERT_EQ(p.vibrations().size(), 2u);
+  EXPECT_EQ(p.vibrations()[1].ms, 300);
+  EXPECT_FLOAT_EQ(p.vibrations()[1].strength, 1.f);
 }
 
 TEST(Reachability, NamesRoundTripAndBadTextIsRejected) {

@@ -23,6 +23,7 @@ class RecordingBackend : public engine::AudioBackend {
   void play(AudioSource& s) override { calls.push_back("play " + s.clip); }
   void stop(AudioSource& s) override { calls.push_back("stop " + s.clip); }
   void setVolume(AudioSource&, float) override {}
+  void setPitch(AudioSource&, float) override {}
   void setPaused(bool p) override { calls.push_back(p ? "pause" : "resume"); }
   void forget(AudioSource&) override {}
 };

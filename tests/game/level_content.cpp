@@ -8,8 +8,10 @@
 
 #include "engine/anim/AnimationSystem.h"
 #include "engine/anim/Animator.h"
+#include "engine/audio/Audio.h"
 #include "engine/physics/Collider.h"
 #include "engine/scene/Camera.h"
+#include "engine/vehicle/CarAudio.h"
 #include "game/mission/GameManager.h"
 #include "game/mission/Levelloading.h"
 #include "game/mission/PassengerMovement.h"
@@ -218,6 +220,50 @@ TEST_P(ShippedLevel, EveryCarCarriesThePickUpShot) {
     EXPECT_TRUE(plays);
     ASSERT_TRUE(handler->maincamera.alive());
     EXPECT_NE(handler->maincamera->getComponent<engine::Camera>(), nullptr);
+  }
+}
+
+// Every garage car carries its sounds, each with a clip that is shipped; a contact is felt as one
+// pulse by what it was: a short one for a hit, a long one for a crash, none for a light graze.
+TEST_P(ShippedLevel, EveryCarCarriesItsSoundsAndFeelsAHitAndACrash) {
+  for (auto& car : game::Levelloading::instance->Players) {
+    SCOPED_TRACE(car->path());
+    const auto* audio = car->getComponent<engine::CarAudio>();
+    ASSERT_NE(audio, nullptr);
+    for (const auto* ref : {&audio->engineSound, &audio->squealSound, &audio->bumpSound,
+                            &audio->crashSound, &audio->hornSound}) {
+      ASSERT_TRUE(ref->alive());
+      const auto* source = (*ref)->getComponent<engine::AudioSource>();
+      ASSERT_NE(source, nullptr) << (*ref)->path();
+      EXPECT_TRUE(below(**ref, *car));
+      EXPECT_TRUE(std::filesystem::exists(sourceDir() / "assets" / source->clip)) << source->clip;
+    }
+    EXPECT_TRUE(audio->engineSound->getComponent<engine::AudioSource>()->loop);
+  }
+  const auto& taxi = game::Levelloading::instance->Players[1];  // the saved "player"
+  auto* handler = taxi->getComponent<game::PlayerCollision>();
+  const float crash = taxi->getComponent<engine::CarAudio>()->crashImpulse;
+  const struct {
+    const char* tag;
+    float impulse;
+    int ms;  // 0: no pulse
+  } contacts[] = {
+      {"Fail", 200.f, game::PlayerCollision::kHitPulseMs},
+      {"", 200.f, 0},
+      {"", crash, game::PlayerCollision::kCrashPulseMs},
+      {"Fail", crash * 2, game::PlayerCollision::kCrashPulseMs},
+  };
+  for (const auto& c : contacts) {
+    SCOPED_TRACE(std::string(c.tag) + " " + std::to_string(c.impulse));
+    const std::size_t before = w.platform.vibrations().size();
+    engine::Contact contact;
+    contact.otherTag = c.tag;
+    contact.impulse = c.impulse;
+    handler->onContact(contact);
+    ASSERT_EQ(w.platform.vibrations().size(), before + (c.ms ? 1 : 0));
+    if (c.ms) {
+      EXPECT_EQ(w.platform.vibrations().back().ms, c.ms);
+    }
   }
 }
 

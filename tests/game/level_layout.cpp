@@ -89,7 +89,7 @@ TEST_F(LevelLayout, TheHudAndTheMessageKeepClearOfTheDrivingControls) {
       "DrivingControls/WheelGroup/Wheel", "DrivingControls/TiltGroup/TiltHint"};
   std::vector<std::string> hud;
   for (auto& ch : w.object("LevelUI/Hud").children()) hud.push_back(ch->path());
-  ASSERT_EQ(hud.size(), 5u) << "time, health, settings, pause and the guide";
+  ASSERT_EQ(hud.size(), 6u) << "time, health, settings, pause, the guide and the horn";
   const std::string message = "LevelUI/FadePanel";
   for (glm::vec2 screen : kScreens) {
     SCOPED_TRACE(layouttest::show(screen));

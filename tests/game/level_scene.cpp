@@ -148,7 +148,7 @@ TEST_F(LevelScene, OnlyTheHudAndTheDrivingControlsShowAtTheStart) {
 // carry the rewarded videos the controller requests there.
 TEST_F(LevelScene, EachPanelsButtonsCallWhatThatPanelIsFor) {
   const std::map<std::string, std::set<std::string>> offers = {
-      {"Hud", {"GameManager.openSettingPanel", "GameManager.pauseGame"}},
+      {"Hud", {"GameManager.openSettingPanel", "GameManager.pauseGame", "DrivingControls.horn"}},
       {"FadePanel", {}},
       {"CongratsPanel", {}},
       {"FailImg", {}},

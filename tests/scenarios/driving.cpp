@@ -75,6 +75,10 @@ TEST(Driving, CuttingLevelOnesRightTurnScrapesTheLampPostOnce) {
   EXPECT_LT(at(car, 2), 80.0) << "it made the turn " << car;
   EXPECT_EQ(hits, 1) << "the scrape is one hit";
   EXPECT_EQ(mostAtOnce, 1);
+  // Felt once: one short pulse for the one hit.
+  const json pulses = taxi.ok("platform")["vibrations"];
+  ASSERT_EQ(pulses.size(), 1u) << pulses;
+  EXPECT_EQ(pulses[0]["ms"], 90) << pulses;
   EXPECT_EQ(taxi.ok("field GameManager healthTxt")["value"]["text"], "4");
   EXPECT_FALSE(taxi.ok("field GameManager failPanel")["value"]["active"].get<bool>());
   EXPECT_EQ(taxi.finish(), 0);

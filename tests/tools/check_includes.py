@@ -28,7 +28,7 @@ engine/audio      engine/core
 engine/scene      engine/core
 engine/anim       engine/core engine/scene engine/ui engine/input
 engine/physics    engine/core
-engine/vehicle    engine/core engine/physics engine/anim engine/ui engine/input
+engine/vehicle    engine/core engine/physics engine/anim engine/ui engine/input engine/audio
 engine/render     engine/core engine/scene engine/ui engine/input
 sdk/analytics     engine/*
 sdk/ads           engine/*
