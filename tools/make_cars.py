@@ -110,11 +110,6 @@ class Mesh:
             self.tri((x0, y, z), (x0, ya, za), (x0, yb, zb), colour, (-1, 0, 0))
             self.tri((x1, y, z), (x1, ya, za), (x1, yb, zb), colour, (1, 0, 0))
 
-    def mirror_x(self, build):
-        """Builds a part on the car's left (+X) and again on its right."""
-        build(1)
-        build(-1)
-
     def triangles(self):
         return len(self.idx) // 3
 
@@ -164,7 +159,7 @@ def shape_of(c):
     w, h, l = c["size"]
     look = c["look"]
     belt = RIDE + h * 0.62
-    roof = belt + {"van": 1.0, "sport": 0.42, "limo": 0.5}.get(look, 0.56)
+    roof = belt + {"van": 0.95, "sport": 0.42, "limo": 0.5}.get(look, 0.56)
     half = l / 2
     if look == "van":
         foot, top = (-half + 0.05, half - 0.95), (-half + 0.08, half - 1.45)
@@ -214,7 +209,7 @@ def body(c):
     b0, b1, b2, b3, t0, t1, t2, t3 = m.cabin(belt, roof, foot, top, wb, wt, paint)
     m.pane(b2, b3, t3, t2, GLASS, (0, 0.4, 1), inset=0.1)        # windscreen
     m.pane(b0, b1, t1, t0, GLASS, (0, 0.4, -1), inset=0.14)      # rear window
-    for side, (a, b, ta, tb) in ((1, (b3, b0, t3, t0)), (-1, (b1, b2, t1, t2))):
+    for side, (a, b, ta, tb) in ((-1, (b3, b0, t3, t0)), (1, (b1, b2, t1, t2))):
         # Side windows: two (four on the limousine, five along the van) between the pillars.
         panes = {"van": 4, "limo": 3}.get(look, 2)
         for k in range(panes):
