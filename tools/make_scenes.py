@@ -17,20 +17,29 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parent.parent
 SCENES = ROOT / "scenes"
 
-# Garage order: index 0..5. Body colour, size (w, h, l) and the car's driving data.
+# Garage order: index 0..5. Body colour, size (w, h, l) and the car's driving data; its model
+# (tools/make_cars.py builds it from the look, the stripe and the size here) and whether it wears
+# a taxi's roof sign. The garage cards' names are tools/make_menu.py's CAR_NAMES.
 CARS = [
     dict(name="car0", colour="#f5c518ff", size=(1.8, 0.8, 4.2), mass=1200, engineForce=6500,
-         brakeForce=11000, topSpeed=100, maxSteerAngle=36, grip=2.6, drive="rear", taxi=True),
+         brakeForce=11000, topSpeed=100, maxSteerAngle=36, grip=2.6, drive="rear", taxi=True,
+         model="models/car_classic_cab.glb", look="saloon", stripe="checker"),
     dict(name="car1", colour="#f2b705ff", size=(1.85, 0.85, 4.4), mass=1300, engineForce=7500,
-         brakeForce=12000, topSpeed=110, maxSteerAngle=34, grip=2.5, drive="rear", taxi=True),
+         brakeForce=12000, topSpeed=110, maxSteerAngle=34, grip=2.5, drive="rear", taxi=True,
+         model="models/car_city_cab.glb", look="saloon", stripe="#1d1d1fff"),
     dict(name="car2", colour="#2f7de1ff", size=(1.9, 0.8, 4.5), mass=1350, engineForce=9000,
-         brakeForce=13000, topSpeed=125, maxSteerAngle=32, grip=2.7, drive="all", taxi=True),
+         brakeForce=13000, topSpeed=125, maxSteerAngle=32, grip=2.7, drive="all", taxi=True,
+         model="models/car_blue_express.glb", look="saloon", stripe="#f2f2f2ff"),
     dict(name="car3", colour="#d63a3aff", size=(1.8, 0.7, 4.3), mass=1150, engineForce=10000,
-         brakeForce=14000, topSpeed=140, maxSteerAngle=30, grip=2.9, drive="rear", taxi=True),
+         brakeForce=14000, topSpeed=140, maxSteerAngle=30, grip=2.9, drive="rear", taxi=True,
+         model="models/car_red_rocket.glb", look="sport", stripe="#f2f2f2ff"),
     dict(name="car4", colour="#2fa84fff", size=(2.0, 1.0, 4.8), mass=1700, engineForce=11000,
-         brakeForce=15000, topSpeed=120, maxSteerAngle=33, grip=2.4, drive="all", taxi=True),
-    dict(name="car5", colour="#1d1d1fff", size=(1.9, 0.75, 4.6), mass=1400, engineForce=13000,
-         brakeForce=16000, topSpeed=160, maxSteerAngle=29, grip=3.0, drive="rear", taxi=True),
+         brakeForce=15000, topSpeed=120, maxSteerAngle=33, grip=2.4, drive="all", taxi=True,
+         model="models/car_green_van.glb", look="van"),
+    # The limousine is long: 5.6 m where the saloons are 4.2 to 4.5.
+    dict(name="car5", colour="#1d1d1fff", size=(1.9, 0.75, 5.6), mass=1400, engineForce=13000,
+         brakeForce=16000, topSpeed=160, maxSteerAngle=29, grip=3.0, drive="rear", taxi=False,
+         model="models/car_night_limo.glb", look="limo"),
 ]
 
 
@@ -44,30 +53,46 @@ def mesh(name, kind, pos, scale, colour, rot=(0, 0, 0), shadow=False, children=N
     return o
 
 
+def part(name, c, node, colour="#ffffffff", shadow=False, pos=(0, 0, 0), extra=None):
+    fields = {"model": c["model"], "node": node, "color": colour, "castShadow": shadow}
+    fields.update(extra or {})
+    return {"name": name, "transform": {"position": list(pos)},
+            "components": [{"type": "MeshRenderer", "fields": fields}]}
+
+
+# The lamps' colours when off; CarLights (on the driving prefab) changes them as the car brakes
+# and as the scene grows dark. The garage shows them off.
+TAIL_OFF, HEAD_OFF = "#731010ff", "#c7ccc7ff"
+
+
 def car_body(c):
-    """The car's look: body, cabin, bumper, taxi sign and the four wheels, children of the car's
-    root object, whose origin is the plane of the wheel centres. The driving prefab and the
+    """The car's look, from its model (tools/make_cars.py): the body, the head and tail lamps, the
+    pools of light the headlights throw (off until dark) and the four wheels, children of the
+    car's root object, whose origin is the plane of the wheel centres. The driving prefab and the
     garage's display model are both built from it, so what the player picks is what they drive."""
-    w, h, l = c["size"]
-    ride = RIDE
-    wheels = wheel_positions(c)
-    # The controller turns each Wheel object with its wheel; the tyre inside lies on its side so
-    # that its axle runs across the car.
-    wheel_objs = [{"name": f"Wheel{i}", "transform": {"position": list(p)},
-                   "children": [mesh("Tyre", "cylinder", (0, 0, 0), (0.68, 0.13, 0.68),
-                                     "#202020ff", rot=(0, 0, 90)),
-                                mesh("Hub", "cylinder", (0, 0, 0), (0.36, 0.135, 0.36),
-                                     "#b0b0b0ff", rot=(0, 0, 90))]}
-                  for i, p in enumerate(wheels)]
-    body = [
-        mesh("Body", "box", (0, ride + h / 2, 0), (w, h, l), c["colour"], shadow=True),
-        mesh("Cabin", "box", (0, ride + h + 0.3, -0.2), (w * 0.86, 0.6, l * 0.5), "#9fc3d9ff"),
-        mesh("Bumper", "box", (0, ride + 0.15, l / 2), (w * 0.95, 0.3, 0.2), "#303030ff"),
-    ]
-    if c.get("taxi"):
-        body.append(mesh("TaxiSign", "box", (0, ride + h + 0.7, -0.2), (0.8, 0.22, 0.3),
-                         "#fff6c2ff"))
-    return body + [{"name": "Wheels", "children": wheel_objs}]
+    _, _, l = c["size"]
+    # The controller turns each Wheel object with its wheel: the model's wheel has its axle
+    # across the car and its hub on the object's origin.
+    wheel_objs = [part(f"Wheel{i}", c, f"Wheel{i}", pos=p)
+                  for i, p in enumerate(wheel_positions(c))]
+    beams = {"name": "Beams", "active": False,
+             "transform": {"position": [0, round(-WHEEL_RADIUS + 0.03, 3), round(l / 2 + 3.2, 3)],
+                           "scale": [0.36, 1, 0.6]},
+             "components": [{"type": "MeshRenderer", "fields": {
+                 "mesh": "plane", "texture": "textures/headlight_pool.png",
+                 "color": "#fff4d68c", "emission": 1}}]}
+    return [part("Body", c, "Body", shadow=True),
+            part("HeadLights", c, "HeadLights", HEAD_OFF, extra={"emission": 0.2}),
+            part("TailLights", c, "TailLights", TAIL_OFF, extra={"emission": 0.3}),
+            beams, {"name": "Wheels", "children": wheel_objs}]
+
+
+# CarLights: brake lights while braking; headlights below this light level (about 1.4 by day).
+LIGHTS = {"tailLights": "./TailLights", "headLights": "./HeadLights", "beams": "./Beams",
+          "tailColor": TAIL_OFF, "tailEmission": 0.3, "brakeColor": "#ff1f14ff",
+          "brakeEmission": 1, "headOffColor": HEAD_OFF, "headOffEmission": 0.2,
+          "headOnColor": "#fff5d0ff", "headOnEmission": 1, "darkBelow": 0.7,
+          "brakingAbove": 0.05}
 
 
 WHEEL_RADIUS = 0.34
@@ -179,6 +204,7 @@ def car(c):
                                                    "maincamera": "CameraRig"}},
             {"type": "CarRecovery", "fields": dict(RECOVERY)},
             audio,
+            {"type": "CarLights", "fields": dict(LIGHTS)},
         ],
         "children": car_body(c) + [taxi_point(c), pickup_camera(), sounds],
     }]}

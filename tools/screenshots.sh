@@ -55,6 +55,13 @@ for size in 1280x720 2400x1080; do
   shot menu "$size" "set-int coins 1500" "set-int Levels 1" "wait 3.5" "$closed" "wait 1"
   shot garage "$size" "set-int coins 1500" "wait 3.5" "$closed" "press openGaragePanel" \
     "press NextCar" "wait 1"
+  # Every car of the garage, in garage order.
+  for car in 0 1 2 3 4 5; do
+    next=()
+    for ((k = 0; k < car; ++k)); do next+=("press NextCar"); done
+    shot "garage-car$car" "$size" "set-int coins 1500" "wait 3.5" "$closed" \
+      "press openGaragePanel" "${next[@]}" "wait 1"
+  done
   shot levels "$size" "set-int Levels 1" "wait 3.5" "$closed" "press openGaragePanel" \
     "press selectCar" "press openLevelSelectionPanel" "wait 0.5"
   shot store "$size" "wait 3.5" "$closed" "press openStorePanel" "wait 0.5"
@@ -76,6 +83,8 @@ level=("wait 3.2" "press openGaragePanel" "press selectCar" "press openLevelSele
   "press levelOpen 1" "wait 5.6")
 for size in 1280x720 2400x1080; do
   shot level-driving "$size" "${level[@]}" "drive 1 0 0" "wait 2.5"
+  # Braking hard after the run-up: the brake lights lit.
+  shot level-braking "$size" "${level[@]}" "drive 1 0 0" "wait 2.5" "drive 0 0 1" "wait 0.3"
   # Into the first pick-up: the camera shot plays and, 2.7 s later, the passenger walks over.
   shot level-pickup "$size" "${level[@]}" "teleport 3 0.6 72" "wait 3.6"
   shot level-picked "$size" "${level[@]}" "teleport 3 0.6 72" "wait ${PICKED_AT:-7.5}"

@@ -248,6 +248,10 @@ class Describer {
 
   // A field with its own handling, for the rare field no trait covers.
   void custom(FieldInfo f) { info_.fields.push_back(std::move(f)); }
+  // The check of what the fields name outside the scene file (TypeInfo::checkContent).
+  void checkContent(decltype(TypeInfo::checkContent) check) {
+    info_.checkContent = std::move(check);
+  }
 
   // An operation takes no argument or one of the kinds below. One that answers a value (a check
   // such as "is there a network?") binds the same way: a button or the driver runs it and the

@@ -253,8 +253,11 @@ class Reader {
         target->fields[name] = value;
       }
       if (values.contains("call") && type == "Button") checkBinding(target->fields, file, place);
-      // Warnings about what the values refer to name the include that gave them.
+      // Warnings about what the values refer to name the include that gave them, and the paths
+      // they name are found from it.
       target->place = file.string() + ": " + place;
+      target->file = file;
+      checkContent(*target, file, place);
     }
   }
 
@@ -309,7 +312,15 @@ class Reader {
         fault(file, at + "/" + k, "unknown key '" + k + "' (type, enabled, fields)");
       }
     }
+    d.file = file;
+    checkContent(d, file, at + "/fields");
     return d;
+  }
+
+  // What the fields name outside the file (a model, say) must be there and readable.
+  static void checkContent(const ComponentDesc& d, const fs::path& file, const std::string& at) {
+    if (!d.type->checkContent) return;
+    if (auto e = d.type->checkContent(d.fields, file)) fault(file, at + "/" + e->field, e->reason);
   }
 
   static void checkField(const TypeInfo& type, const std::string& name, const json& value,
@@ -387,6 +398,7 @@ class Builder : public FieldContext {
     roots_ = &roots;
     for (auto& [comp, cd] : pending_) {
       place_ = cd->place;
+      file_ = cd->file;
       for (auto& [name, value] : cd->fields.items()) {
         field_ = name;
         const FieldInfo* f = cd->type->field(name);
@@ -427,6 +439,8 @@ class Builder : public FieldContext {
     engine_.logInfo("[scene] " + place_ + ": " + message);
   }
 
+  fs::path file() const override { return file_; }
+
  private:
   std::shared_ptr<SceneObject> make(const ObjectDesc& d, SceneObject* parent) {
     auto o = std::make_shared<SceneObject>(engine_, d.name);
@@ -453,6 +467,7 @@ class Builder : public FieldContext {
   std::map<std::string, SceneObject*> ids_;
   std::vector<std::pair<Component*, const ComponentDesc*>> pending_;
   std::string place_, field_;
+  fs::path file_;
 };
 
 // Callers count on SceneFileError alone: anything else a read runs into (no memory left, a slip

@@ -41,7 +41,8 @@ struct ComponentDesc {
   const TypeInfo* type = nullptr;
   bool enabled = true;
   nlohmann::json fields = nlohmann::json::object();
-  std::string place;  // "file: /objects/0/components/1", for warnings at build time
+  std::string place;           // "file: /objects/0/components/1", for warnings at build time
+  std::filesystem::path file;  // the file the fields came from, for the asset paths they name
 };
 
 struct ObjectDesc {

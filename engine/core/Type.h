@@ -19,6 +19,7 @@
 // the source file holding TAXI_DESCRIBE includes.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -56,6 +57,9 @@ class FieldContext {
   virtual ~FieldContext() = default;
   virtual std::shared_ptr<SceneObject> resolve(const std::string& ref, SceneObject& self) = 0;
   virtual void warn(const std::string& message) = 0;
+  // The scene file the component being loaded was read from (what asset paths in it are found
+  // against); empty for a scene built in code.
+  virtual std::filesystem::path file() const { return {}; }
 };
 
 struct FieldInfo {
@@ -79,6 +83,13 @@ struct TypeInfo {
   std::function<std::shared_ptr<Component>()> create;
   std::vector<FieldInfo> fields;
   std::vector<OpInfo> ops;
+  // A check of the content a component's fields name (a model file, say) as its scene file is
+  // read: the field at fault and the reason, nothing when all is well. Null for most types.
+  struct ContentFault {
+    std::string field, reason;
+  };
+  std::function<std::optional<ContentFault>(const json& fields, const std::filesystem::path& file)>
+      checkContent;
   const FieldInfo* field(const std::string& n) const;
   const OpInfo* op(const std::string& n) const;
 };

@@ -89,7 +89,7 @@ GpuMesh upload(const std::vector<BatchVertex>& vertices, const std::vector<uint3
 GpuMesh uploadMesh(const MeshData& mesh) {
   std::vector<BatchVertex> v;
   v.reserve(mesh.vertices.size());
-  for (auto& x : mesh.vertices) v.push_back({x.position, x.normal, x.uv, 0xFFFFFFFFu});
+  for (auto& x : mesh.vertices) v.push_back({x.position, x.normal, x.uv, x.color});
   return upload(v, mesh.indices);
 }
 
@@ -113,7 +113,7 @@ glm::vec3 rgb(const Color& c) { return {c.r, c.g, c.b}; }
 struct Lit {
   GLuint program = 0;
   GLint model, viewProjection, normalMatrix, uvTransform, tint, texture, lightDirection, lightColor,
-      ambient, cameraPosition, fogColor, fog, twoSided;
+      ambient, cameraPosition, fogColor, fog, twoSided, emission;
 };
 
 struct Shadow {
@@ -167,6 +167,14 @@ struct Renderer::Impl {
     uint64_t seen = 0;
   };
   std::unordered_map<const MeshRenderer*, Custom> customs;
+  // Models' meshes, one upload for every renderer drawing the same part (six taxis share a
+  // wheel), kept while a renderer draws them; the model stays alive with its upload.
+  struct ModelMesh {
+    std::shared_ptr<const Model> keep;
+    GpuMesh gpu;
+    uint64_t seen = 0;
+  };
+  std::unordered_map<const MeshData*, ModelMesh> models;
   struct GpuBatch {
     BatchKey key;
     GpuMesh gpu;
@@ -224,6 +232,7 @@ struct Renderer::Impl {
     lit.fogColor = glGetUniformLocation(p, "uFogColor");
     lit.fog = glGetUniformLocation(p, "uFog");
     lit.twoSided = glGetUniformLocation(p, "uTwoSided");
+    lit.emission = glGetUniformLocation(p, "uEmission");
 
     shadow.program = programs.program(kShadowShader.vertex, kShadowShader.fragment, error);
     if (!shadow.program) throw WindowError("[render] shadow shader: " + error);
@@ -288,7 +297,50 @@ struct Renderer::Impl {
     return slot.gpu.count ? &slot : nullptr;
   }
 
+  const GpuMesh* modelGpu(const MeshRenderer& r, const MeshData& mesh) {
+    auto it = models.find(&mesh);
+    if (it == models.end())
+      it = models.emplace(&mesh, ModelMesh{r.modelData(), uploadMesh(mesh), 0}).first;
+    it->second.seen = frameCount;
+    return it->second.gpu.count ? &it->second.gpu : nullptr;
+  }
+
+  // What a dynamic renderer draws: its GPU mesh, the CPU one (bounds) and its sidedness; false
+  // when it has nothing to draw.
+  bool drawable(const MeshRenderer& r, const GpuMesh*& gpu, const MeshData*& mesh, bool& twoSided) {
+    if (r.modelData()) {
+      mesh = r.modelMesh();
+      if (!mesh) {
+        reportBad(r, "the model has no node '" + r.node + "'");
+        return false;
+      }
+      gpu = modelGpu(r, *mesh);
+      twoSided = r.modelTwoSided();
+      return gpu != nullptr;
+    }
+    if (r.mesh == MeshKind::custom) {
+      const Custom* c = customMesh(r);
+      if (!c) return false;
+      gpu = &c->gpu;
+      mesh = &c->data;
+      twoSided = true;
+      return true;
+    }
+    gpu = &builtins[static_cast<std::size_t>(r.mesh)];
+    mesh = &builtinMesh(r.mesh);
+    twoSided = false;
+    return true;
+  }
+
   void sweepCustoms() {
+    for (auto it = models.begin(); it != models.end();) {
+      if (it->second.seen + 120 < frameCount) {
+        it->second.gpu.release();
+        it = models.erase(it);
+      } else {
+        ++it;
+      }
+    }
     for (auto it = customs.begin(); it != customs.end();) {
       if (it->second.seen + 2 < frameCount) {
         it->second.gpu.release();
@@ -319,6 +371,7 @@ struct Renderer::Impl {
     glUniformMatrix3fv(lit.normalMatrix, 1, GL_FALSE, glm::value_ptr(identity3));
     glUniform4f(lit.uvTransform, 1.f, 1.f, 0.f, 0.f);
     glUniform4f(lit.tint, 1.f, 1.f, 1.f, 1.f);
+    glUniform1f(lit.emission, 0.f);
     for (auto& b : batches) {
       if (b.key.transparent != transparent || !b.gpu.count) continue;
       setSided(b.key.twoSided);
@@ -330,7 +383,7 @@ struct Renderer::Impl {
     }
   }
 
-  void drawDynamic(const MeshRenderer& r, const glm::mat4& world, const GpuMesh& gpu,
+  void drawDynamic(const MeshRenderer& r, const glm::mat4& world, const GpuMesh& gpu, bool twoSided,
                    RenderStats& s) {
     const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(world)));
     glUniformMatrix4fv(lit.model, 1, GL_FALSE, glm::value_ptr(world));
@@ -338,7 +391,8 @@ struct Renderer::Impl {
     glUniform4f(lit.uvTransform, r.textureScale.x, r.textureScale.y, r.textureOffset.x,
                 r.textureOffset.y);
     glUniform4f(lit.tint, r.color.r, r.color.g, r.color.b, r.color.a);
-    setSided(r.mesh == MeshKind::custom);
+    glUniform1f(lit.emission, std::clamp(r.emission, 0.f, 1.f));
+    setSided(twoSided);
     bindTexture(r.texture);
     glBindVertexArray(gpu.vao);
     glDrawElements(GL_TRIANGLES, gpu.count, GL_UNSIGNED_INT, nullptr);
@@ -352,12 +406,10 @@ struct Renderer::Impl {
     std::vector<ShadowCaster> casters;
     casters.reserve(g.casters.size());
     for (const MeshRenderer* r : g.casters) {
-      const MeshData* mesh = &builtinMesh(r->mesh);
-      if (r->mesh == MeshKind::custom) {
-        const Custom* c = customMesh(*r);
-        if (!c) continue;
-        mesh = &c->data;
-      }
+      const GpuMesh* gpu = nullptr;
+      const MeshData* mesh = nullptr;
+      bool twoSided = false;
+      if (!drawable(*r, gpu, mesh, twoSided)) continue;
       casters.push_back({r->transform().worldMatrix(), mesh->boundsMin, mesh->boundsMax});
     }
     const auto blobs = placeBlobShadows(casters, staticBounds, strength);
@@ -440,21 +492,15 @@ struct Renderer::Impl {
       const MeshRenderer* r;
       glm::mat4 world;
       const GpuMesh* gpu;
+      bool twoSided;
       float distance;
     };
     std::vector<Pending> blended;
     for (const MeshRenderer* r : g.dynamics) {
       const GpuMesh* gpu = nullptr;
       const MeshData* mesh = nullptr;
-      if (r->mesh == MeshKind::custom) {
-        const Custom* c = customMesh(*r);
-        if (!c) continue;
-        gpu = &c->gpu;
-        mesh = &c->data;
-      } else {
-        gpu = &builtins[static_cast<std::size_t>(r->mesh)];
-        mesh = &builtinMesh(r->mesh);
-      }
+      bool twoSided = false;
+      if (!drawable(*r, gpu, mesh, twoSided)) continue;
       const glm::mat4 world = r->transform().worldMatrix();
       const glm::vec3 centre(world * glm::vec4((mesh->boundsMin + mesh->boundsMax) * 0.5f, 1.f));
       const float scale =
@@ -467,9 +513,9 @@ struct Renderer::Impl {
         continue;
       }
       if (r->color.a < 0.999f)
-        blended.push_back({r, world, gpu, glm::length(centre - eye)});
+        blended.push_back({r, world, gpu, twoSided, glm::length(centre - eye)});
       else
-        drawDynamic(*r, world, *gpu, s);
+        drawDynamic(*r, world, *gpu, twoSided, s);
     }
 
     drawShadows(g, env.shadowStrength, vp, eye, fog, s);
@@ -482,7 +528,7 @@ struct Renderer::Impl {
     drawBatches(true, s);
     std::sort(blended.begin(), blended.end(),
               [](auto& a, auto& b) { return a.distance > b.distance; });
-    for (auto& p : blended) drawDynamic(*p.r, p.world, *p.gpu, s);
+    for (auto& p : blended) drawDynamic(*p.r, p.world, *p.gpu, p.twoSided, s);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glBindVertexArray(0);
@@ -565,6 +611,7 @@ struct Renderer::Impl {
     glUniformMatrix3fv(lit.normalMatrix, 1, GL_FALSE, glm::value_ptr(glm::mat3(1.f)));
     glUniform4f(lit.uvTransform, 1.f, 1.f, 0.f, 0.f);
     glUniform4f(lit.tint, 1.f, 1.f, 1.f, blended ? 0.5f : 1.f);
+    glUniform1f(lit.emission, 0.f);
     glUniform1i(lit.texture, 0);
     setSided(twoSided);
     glActiveTexture(GL_TEXTURE0);
@@ -684,6 +731,7 @@ Renderer::~Renderer() {
   Impl& m = *impl_;
   m.releaseStatics();
   for (auto& [r, c] : m.customs) c.gpu.release();
+  for (auto& [mesh, mm] : m.models) mm.gpu.release();
   for (auto& b : m.builtins) b.release();
   glDeleteBuffers(1, &m.shadow.ebo);
   glDeleteBuffers(1, &m.shadow.vbo);
@@ -751,6 +799,7 @@ RenderMemory Renderer::memory() const {
     out.cpuMeshes += static_cast<long long>(c.data.vertices.capacity() * sizeof(MeshVertex) +
                                             c.data.indices.capacity() * sizeof(uint32_t));
   }
+  for (auto& [mesh, mm] : m.models) out.meshBuffers += mm.gpu.bytes;
   out.customMeshes = static_cast<int>(m.customs.size());
   out.streamBuffers = m.shadowStreamBytes + m.uiGl->streamBytes();
   out.textures = m.textures->bytes();

@@ -29,7 +29,8 @@ void main() {
 }
 )";
 
-// One directional light plus ambient, then linear fog by distance from the camera. Meshes given as
+// One directional light plus ambient (a lamp's own glow, its emission, shows whatever the light),
+// then linear fog by distance from the camera. Meshes given as
 // data are drawn from both sides, so their back faces turn their normals round.
 const char* const kLitFragment = R"(
 in vec3 vWorld;
@@ -45,13 +46,14 @@ uniform vec3 uCameraPosition;
 uniform vec3 uFogColor;
 uniform vec3 uFog;
 uniform float uTwoSided;
+uniform float uEmission;
 out vec4 fragColor;
 void main() {
   vec3 n = normalize(vNormal);
   if (uTwoSided > 0.5 && !gl_FrontFacing) n = -n;
   vec4 albedo = texture(uTexture, vUv) * vColor * uTint;
   float diffuse = max(dot(n, -uLightDirection), 0.0);
-  vec3 lit = albedo.rgb * (uAmbient + uLightColor * diffuse);
+  vec3 lit = mix(albedo.rgb * (uAmbient + uLightColor * diffuse), albedo.rgb, uEmission);
   float dist = length(vWorld - uCameraPosition);
   float fog = uFog.z * clamp((dist - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
   fragColor = vec4(mix(lit, uFogColor, fog), albedo.a);

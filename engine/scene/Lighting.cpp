@@ -1,5 +1,7 @@
 #include "engine/scene/Lighting.h"
 
+#include <algorithm>
+
 #include "engine/core/Describe.h"
 
 namespace engine {
@@ -24,6 +26,18 @@ TAXI_DESCRIBE(SceneLighting) {
   d.field("fogStart", &SceneLighting::fogStart);
   d.field("fogEnd", &SceneLighting::fogEnd);
   d.field("shadowStrength", &SceneLighting::shadowStrength);
+}
+
+namespace {
+
+float luminance(const Color& c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; }
+
+}  // namespace
+
+float sceneLightLevel(const DirectionalLight* sun, const SceneLighting* lighting) {
+  static const SceneLighting defaults;
+  const float ambient = luminance((lighting ? *lighting : defaults).ambientColor);
+  return ambient + (sun ? std::max(sun->intensity, 0.f) * luminance(sun->color) : 0.f);
 }
 
 }  // namespace engine

@@ -36,4 +36,10 @@ class SceneLighting : public Component {
   float shadowStrength = 0.55f;  // how dark a blob shadow is right under its caster, 0..1
 };
 
+// How much light the scene has, as one number: the sun's brightness (its intensity times its
+// colour's luminance) plus the ambient light's luminance; about 1.4 with the defaults at noon.
+// Either may be null: no sun gives none, no SceneLighting the default ambient. Lamps that come
+// on at night (headlights) compare it with a threshold of their own.
+float sceneLightLevel(const DirectionalLight* sun, const SceneLighting* lighting);
+
 }  // namespace engine

@@ -25,6 +25,7 @@ struct MeshVertex {
   glm::vec3 position{0.f};
   glm::vec3 normal{0.f, 1.f, 0.f};
   glm::vec2 uv{0.f};
+  uint32_t color = 0xFFFFFFFFu;  // RGBA, 8 bits each, red lowest: a model's paint; white otherwise
 };
 
 struct MeshData {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <glm/glm.hpp>
+#include <memory>
 #include <string>
 
 #include "engine/core/Array.h"
@@ -14,6 +15,7 @@
 #include "engine/core/Object.h"
 #include "engine/core/Type.h"
 #include "engine/scene/Mesh.h"
+#include "engine/scene/Model.h"
 
 namespace engine {
 
@@ -28,10 +30,20 @@ class MeshRenderer : public Component {
   Array<int> indices;
   Array<glm::vec3> normals;
 
+  // A model file instead of the shape (Model.h): its path under assets/, and the name of the
+  // one part to draw (empty: the whole model). A file that is missing or broken, or a part it
+  // does not have, refuses the scene file.
+  std::string model;
+  std::string node;
+
   Color color{1.f, 1.f, 1.f, 1.f};  // multiplies the texture; alpha below 1 blends
   std::string texture;              // PNG under assets/, empty for plain colour
   glm::vec2 textureOffset{0.f};     // the main texture's offset, in texture repeats
   glm::vec2 textureScale{1.f};      // the main texture's tiling
+
+  // How much of its colour it gives off itself, 0..1, whatever the light: a lamp, a lit sign.
+  // Renderers drawn on their own only; the merged static ones are lit as they are.
+  float emission = 0.f;
 
   bool castShadow = false;  // a soft blob on the ground below (cars, people)
   bool isStatic = false;    // "static" in scene files: never moves, merged with its kind
@@ -41,7 +53,20 @@ class MeshRenderer : public Component {
   void setTextureOffset(const std::string& property, glm::vec2 offset);
   glm::vec2 getTextureOffset(const std::string& property) const;
 
+  // The model's mesh this renderer draws (its part, or the whole), in the object's frame; null
+  // when it names no model. Built from the scene file, or given by setModel().
+  const MeshData* modelMesh() const;
+  bool modelTwoSided() const;
+  const std::shared_ptr<const Model>& modelData() const { return modelData_; }
+  void setModel(std::shared_ptr<const Model> data, const std::string& part = "");
+
   void describe(nlohmann::json& out) const override;
+
+ private:
+  friend struct MeshRendererFields;
+  std::shared_ptr<const Model> modelData_;
+  mutable const ModelPart* part_ = nullptr;
+  mutable bool partFound_ = false;
 };
 
 }  // namespace engine

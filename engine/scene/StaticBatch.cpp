@@ -30,10 +30,27 @@ Aabb worldBounds(const MeshData& mesh, const glm::mat4& world) {
 }
 
 BatchKey batchKeyOf(const MeshRenderer& r) {
-  return {r.texture, r.mesh == MeshKind::custom, r.color.a < 0.999f};
+  const bool twoSided = r.modelData() ? r.modelTwoSided() : r.mesh == MeshKind::custom;
+  return {r.texture, twoSided, r.color.a < 0.999f};
+}
+
+uint32_t multiplyColors(uint32_t a, uint32_t b) {
+  if (a == 0xFFFFFFFFu) return b;
+  if (b == 0xFFFFFFFFu) return a;
+  uint32_t out = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    const uint32_t x = (a >> shift) & 0xFFu, y = (b >> shift) & 0xFFu;
+    out |= ((x * y + 127u) / 255u) << shift;
+  }
+  return out;
 }
 
 const MeshData* meshOf(const MeshRenderer& r, MeshData& scratch, std::string* error) {
+  if (r.modelData()) {
+    const MeshData* m = r.modelMesh();
+    if (!m && error) *error = "the model has no node '" + r.node + "'";
+    return m;
+  }
   if (r.mesh != MeshKind::custom) return &builtinMesh(r.mesh);
   if (auto e = buildCustomMesh(r.vertices.items(), r.indices.items(), r.normals.items(), scratch)) {
     if (error) *error = *e;
@@ -82,6 +99,7 @@ uint64_t staticSignature(const std::vector<const MeshRenderer*>& renderers) {
     f.value(std::hash<std::string>{}(r->texture));
     const glm::mat4 m = r->transform().worldMatrix();
     f.value(m);
+    f.value(r->modelData().get());
     if (r->mesh == MeshKind::custom) {
       f.value(r->vertices.size());
       f.bytes(r->vertices.items().data(), r->vertices.items().size() * sizeof(glm::vec3));
@@ -103,7 +121,7 @@ std::vector<Batch> buildStaticBatches(
   {
     std::map<BatchKey, std::pair<std::size_t, std::size_t>> sizes;
     for (const MeshRenderer* r : renderers) {
-      if (r->mesh == MeshKind::custom) continue;
+      if (r->mesh == MeshKind::custom || r->modelData()) continue;
       const MeshData& mesh = builtinMesh(r->mesh);
       auto& [vertices, indices] = sizes[batchKeyOf(*r)];
       vertices += mesh.vertices.size();
@@ -139,7 +157,8 @@ std::vector<Batch> buildStaticBatches(
       const float len = glm::length(n);
       n = len > 0.f ? n / len : glm::vec3(0, 1, 0);
       b.vertices.push_back({glm::vec3(world * glm::vec4(v.position, 1.f)), n,
-                            v.uv * r->textureScale + r->textureOffset, color});
+                            v.uv * r->textureScale + r->textureOffset,
+                            multiplyColors(v.color, color)});
     }
     for (uint32_t i : mesh->indices) b.indices.push_back(base + i);
     if (bounds) bounds->push_back(worldBounds(*mesh, world));

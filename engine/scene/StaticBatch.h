@@ -46,6 +46,8 @@ struct Aabb {
 };
 
 uint32_t packColor(glm::vec4 c);
+// Two packed colours multiplied channel by channel (a model's vertex paint by its tint).
+uint32_t multiplyColors(uint32_t a, uint32_t b);
 Aabb worldBounds(const MeshData& mesh, const glm::mat4& world);
 BatchKey batchKeyOf(const MeshRenderer& r);
 

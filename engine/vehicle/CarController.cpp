@@ -292,6 +292,7 @@ void CarController::beforeStep(double dtSeconds) {
     else
       force = in.throttle * engineForce * 0.6f * falloff(-speed, reverseSpeed);
   }
+  braking_ = kinematic() ? 0.f : std::clamp(braking, 0.f, 1.f);
   float brakeTotal = braking * brakeForce;
   if (in.throttle == 0.f && braking == 0.f) brakeTotal = brakeForce * 0.02f;  // rolling resistance
   if (kinematic()) force = brakeTotal = 0.f;

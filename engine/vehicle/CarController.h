@@ -83,6 +83,9 @@ class CarController : public Script, public StepListener {
   float throttleInput() const { return throttle_; }
   float steerInput() const { return steerIn_; }
   float brakeInput() const { return brake_; }
+  // How hard the car braked in the last step, 0..1: the brake, or the pedal held against the
+  // way it rolls (throttle while rolling back, reverse while rolling forwards). The brake lights.
+  float braking() const { return braking_; }
   // The front wheels' current angle as a share of full lock, -1..1 (the camera leads with it).
   float steering() const;
 
@@ -129,7 +132,7 @@ class CarController : public Script, public StepListener {
   std::optional<Inputs> override_;
   bool autopilot_ = false;
   std::optional<glm::vec3> autopilotTarget_;
-  float throttle_ = 0.f, steerIn_ = 0.f, brake_ = 0.f;
+  float throttle_ = 0.f, steerIn_ = 0.f, brake_ = 0.f, braking_ = 0.f;
   float steerAngle_ = 0.f;  // degrees, the front wheels now
   // The wheel models' parent as the car sees it, kept while the tree and the transforms between
   // the two stand still: how far under the car it is (-1: not within kLinks of it) and its pose

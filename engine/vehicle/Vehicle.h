@@ -1,11 +1,13 @@
-// The driving package: cars (CarController) and their sounds (CarAudio), putting a car that left the world back on the road
-// (CarRecovery), their on-screen controls (DrivingControls), the car-following camera rig
-// (CarCamera) and the run-wide mobile controller mode (VehicleSettings).
+// The driving package: cars (CarController), their sounds (CarAudio) and lamps (CarLights),
+// putting a car that left the world back on the road (CarRecovery), their on-screen controls
+// (DrivingControls), the car-following camera rig (CarCamera) and the run-wide mobile controller
+// mode (VehicleSettings).
 #pragma once
 
 #include "engine/vehicle/CarAudio.h"
 #include "engine/vehicle/CarCamera.h"
 #include "engine/vehicle/CarController.h"
+#include "engine/vehicle/CarLights.h"
 #include "engine/vehicle/CarRecovery.h"
 #include "engine/vehicle/DrivingControls.h"
 #include "engine/vehicle/ShotClearance.h"
@@ -13,7 +15,8 @@
 
 namespace engine {
 
-// Registers CarController, CarAudio, CarRecovery, DrivingControls and CarCamera with the type registry.
+// Registers CarController, CarAudio, CarLights, CarRecovery, DrivingControls and CarCamera with
+// the type registry.
 void registerVehicleTypes();
 
 }  // namespace engine

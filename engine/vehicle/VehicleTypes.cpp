@@ -6,6 +6,7 @@ namespace engine {
 void registerVehicleTypes() {
   auto& t = types();
   t.add<CarController>();
+  t.add<CarLights>();
   t.add<CarRecovery>();
   t.add<DrivingControls>();
   t.add<CarCamera>();

@@ -28,7 +28,7 @@ engine/audio      engine/core
 engine/scene      engine/core
 engine/anim       engine/core engine/scene engine/ui engine/input
 engine/physics    engine/core
-engine/vehicle    engine/core engine/physics engine/anim engine/ui engine/input engine/audio
+engine/vehicle    engine/core engine/physics engine/anim engine/scene engine/ui engine/input engine/audio
 engine/render     engine/core engine/scene engine/ui engine/input
 sdk/analytics     engine/*
 sdk/ads           engine/*
@@ -52,6 +52,7 @@ sqlite3\\.h                                   engine/store
 (bt[A-Za-z]*|BulletCollision/.*|BulletDynamics/.*|LinearMath/.*)\\.h   engine/physics
 epoxy/.*|GL/.*|imgui.*                        engine/render
 SDL.*                                         engine/platform engine/render engine/audio
+tiny_gltf\\.h                                 engine/scene
 """
 
 # Headers too heavy for a header: the whole JSON library and the describer that needs it. Source
