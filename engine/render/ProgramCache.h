@@ -32,7 +32,8 @@ class ProgramCache {
  public:
   using Log = std::function<void(const std::string&)>;
   // Files go to `folder`, which the caller makes (the app: a private one in the data folder);
-  // empty: nothing is kept. `log` hears of a folder that cannot be written to, once.
+  // empty: nothing is kept. `log` hears of a folder that cannot be used or written to, once,
+  // and of each file in it that cannot be used, a line each.
   explicit ProgramCache(std::filesystem::path folder = {}, Log log = {});
   ~ProgramCache();
   ProgramCache(const ProgramCache&) = delete;
