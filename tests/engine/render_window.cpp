@@ -560,11 +560,22 @@ TEST_F(WindowTest, AnyFaultInTheProgramFolderEndsInCompilingAndGoingOn) {
     const unsigned p = cache.program(s.vertex, s.fragment, error);
     EXPECT_NE(p, 0u) << s.name << ": " << error;
     if (p) {
-      EXPECT_EQ(engine::activeInterface(p), engine::declaredInterface(s.vertex, s.fragment))
+      EXPECT_EQ(engine::activeInterface(p).describe(),
+                engine::declaredInterface(s.vertex, s.fragment).describe())
           << s.name << ": the program is that of its sources";
     }
     glDeleteProgram(p);
   };
+  // What the check holds a loaded binary against: every shader's compiled program has just the
+  // inputs and uniforms its sources declare.
+  for (const engine::ShaderSource& s : engine::allShaders()) {
+    const unsigned p = engine::compileProgram(s.vertex, s.fragment, error);
+    ASSERT_NE(p, 0u) << s.name << ": " << error;
+    EXPECT_EQ(engine::activeInterface(p).describe(),
+              engine::declaredInterface(s.vertex, s.fragment).describe())
+        << s.name;
+    glDeleteProgram(p);
+  }
   // The folder holding the UI's and the shadow's files, as a first run leaves it.
   auto fill = [&]() -> std::pair<fs::path, fs::path> {
     fs::remove_all(folder);
