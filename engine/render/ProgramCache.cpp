@@ -1,16 +1,21 @@
 #include "engine/render/ProgramCache.h"
 
 #include <epoxy/gl.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <system_error>
+#include <string_view>
 #include <vector>
+
+#include "engine/core/PlainFile.h"
+#include "engine/render/ProgramInterface.h"
 
 namespace engine {
 
@@ -18,7 +23,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A file: the tag, then the key, then the driver's binary format and the binary, each with its
+// A file: the tag, then the key (what the binary was built from: the driver's vendor, renderer,
+// version and GLSL version strings, then the GLSL header and both sources in full, so that nothing
+// but an equal key ever matches), then the driver's binary format and the binary, each with its
 // size in front (native byte order: a file never leaves the machine that wrote it).
 constexpr std::string_view kTag = "taxi GL program 1\n";
 constexpr std::uint32_t kLargest = 64u << 20;  // no program comes near this: a broken file
@@ -63,13 +70,41 @@ std::vector<GLint> binaryFormats() {
 ProgramCache::ProgramCache(fs::path folder, Log log)
     : folder_(std::move(folder)), log_(std::move(log)) {}
 
+ProgramCache::~ProgramCache() {
+  if (folderFd_ >= 0) ::close(folderFd_);
+}
+
+void ProgramCache::say(const std::string& line) const {
+  if (log_) log_(line);
+}
+
+bool ProgramCache::openFolder() {
+  // Every file is then named relative to this descriptor: the folder cannot be swapped for a link
+  // after it was looked at.
+  folderFd_ = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (folderFd_ >= 0) return true;
+  const int error = errno;
+  // With O_DIRECTORY a link says ENOTDIR, as a file does: lstat tells them apart.
+  struct stat st {};
+  const bool link = ::lstat(folder_.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  const std::string why = link               ? "it is a symbolic link"
+                          : error == ENOTDIR ? "it is not a folder"
+                                             : std::strerror(error);
+  say("[render] cannot keep compiled programs in '" + folder_.string() + "' (" + why +
+      "): every start compiles them");
+  warned_ = true;
+  return false;
+}
+
 unsigned ProgramCache::program(const char* vertexSource, const char* fragmentSource,
                                std::string& error, const char* header) {
   if (!asked_ && !folder_.empty()) {
     asked_ = true;
-    formats_ = binaryFormats();
-    driver_ = glString(GL_VENDOR) + '\n' + glString(GL_RENDERER) + '\n' + glString(GL_VERSION) +
-              '\n' + glString(GL_SHADING_LANGUAGE_VERSION);
+    if (openFolder()) {
+      formats_ = binaryFormats();
+      driver_ = glString(GL_VENDOR) + '\n' + glString(GL_RENDERER) + '\n' + glString(GL_VERSION) +
+                '\n' + glString(GL_SHADING_LANGUAGE_VERSION);
+    }
   }
   if (formats_.empty()) {
     const unsigned p = compileProgram(vertexSource, fragmentSource, error, header);
@@ -81,49 +116,89 @@ unsigned ProgramCache::program(const char* vertexSource, const char* fragmentSou
     key += '\0';
     key += part;
   }
-  const fs::path file = fileFor(key);
-  if (const unsigned p = load(file, key)) {
+  const std::string name = fileFor(key);
+  std::string fault;
+  if (const unsigned p = load(name, key, vertexSource, fragmentSource, fault)) {
     ++counts_.loaded;
     return p;
+  }
+  if (!fault.empty()) {
+    say("[render] " + (folder_ / name).string() + ": " + fault + "; compiled from the sources");
   }
   const unsigned p = compileProgram(vertexSource, fragmentSource, error, header, true);
   if (!p) return 0;
   ++counts_.compiled;
-  keep(p, file, key);
+  keep(p, name, key, !fault.empty());
   return p;
 }
 
-fs::path ProgramCache::fileFor(const std::string& key) const {
+std::string ProgramCache::fileFor(const std::string& key) const {
   std::uint64_t h = 14695981039346656037ull;  // FNV-1a
   for (unsigned char c : key) h = (h ^ c) * 1099511628211ull;
   char name[24];
   std::snprintf(name, sizeof name, "%016llx.bin", static_cast<unsigned long long>(h));
-  return folder_ / name;
+  return name;
 }
 
-unsigned ProgramCache::load(const fs::path& file, const std::string& key) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return 0;
-  const std::string data{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  std::string_view rest = data, storedKey, binary;
-  std::uint32_t format = 0;
-  if (rest.substr(0, kTag.size()) != kTag) return 0;
-  rest.remove_prefix(kTag.size());
-  if (!take(rest, storedKey) || storedKey != key || !take(rest, format) || !take(rest, binary) ||
-      !rest.empty())
+unsigned ProgramCache::load(const std::string& name, const std::string& key,
+                            const char* vertexSource, const char* fragmentSource,
+                            std::string& fault) {
+  // Kind and size are known from the opened descriptor before a byte is read.
+  PlainFile file(name, folderFd_);
+  if (!file) {
+    if (!file.missing()) fault = file.problem();
     return 0;
+  }
+  if (file.size() > kLargestFile) {
+    fault = "it is " + std::to_string(file.size()) + " bytes, more than any program";
+    return 0;
+  }
+  const auto data = file.readAll(kLargestFile);
+  if (!data) {
+    fault = "it could not be read whole";
+    return 0;
+  }
+  std::string_view rest = *data, storedKey, binary;
+  std::uint32_t format = 0;
+  if (rest.substr(0, kTag.size()) != kTag) {
+    fault = "it is not a program file";
+    return 0;
+  }
+  rest.remove_prefix(kTag.size());
+  if (!take(rest, storedKey) || !take(rest, format) || !take(rest, binary) || !rest.empty()) {
+    fault = "it is broken";
+    return 0;
+  }
+  if (storedKey != key) {
+    fault = "it was built from other sources or by another driver";
+    return 0;
+  }
   // A format the driver does not take would raise a GL error; it is just a file to replace.
-  if (std::find(formats_.begin(), formats_.end(), GLint(format)) == formats_.end()) return 0;
+  if (std::find(formats_.begin(), formats_.end(), GLint(format)) == formats_.end()) {
+    fault = "the driver does not take its binary format";
+    return 0;
+  }
   const GLuint p = glCreateProgram();
   glProgramBinary(p, format, binary.data(), GLsizei(binary.size()));
   GLint ok = 0;
   glGetProgramiv(p, GL_LINK_STATUS, &ok);
-  if (ok) return p;
-  glDeleteProgram(p);
-  return 0;
+  if (!ok) {
+    fault = "the driver refused its binary";
+    glDeleteProgram(p);
+    return 0;
+  }
+  // Linked, but a binary of another program links as well as this one's.
+  const ProgramInterface active = activeInterface(p);
+  if (active != declaredInterface(vertexSource, fragmentSource)) {
+    fault = "its binary is another program's (" + active.describe() + ")";
+    glDeleteProgram(p);
+    return 0;
+  }
+  return p;
 }
 
-void ProgramCache::keep(unsigned program, const fs::path& file, const std::string& key) {
+void ProgramCache::keep(unsigned program, const std::string& name, const std::string& key,
+                        bool quiet) {
   GLint length = 0;
   glGetProgramiv(program, GL_PROGRAM_BINARY_LENGTH, &length);
   if (length <= 0 || std::uint32_t(length) > kLargest) return;
@@ -139,28 +214,34 @@ void ProgramCache::keep(unsigned program, const fs::path& file, const std::strin
   put(out, format);
   put(out, std::uint32_t(binary.size()));
   out += binary;
+  if (out.size() > kLargestFile) return;  // would never be read back
 
-  // Written aside and renamed into place, so that a game starting meanwhile reads the whole file
-  // or none; the player's alone (0600), like everything in the data folder.
-  std::error_code ec;
-  const fs::path part = fs::path(file).concat(
-      ".part" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-  bool wrote = false;
-  {
-    std::ofstream f(part, std::ios::binary | std::ios::trunc);
-    fs::permissions(part, fs::perms::owner_read | fs::perms::owner_write, ec);
-    wrote = f && !ec && f.write(out.data(), std::streamsize(out.size()));
+  // Written aside in the folder itself and renamed into place, so that a game starting meanwhile
+  // reads the whole file or none, and whatever had the name (a link, a FIFO, a broken file) is
+  // replaced, never written through. The player's alone (0600), like everything in the data folder.
+  const std::string part =
+      name + ".part" + std::to_string(::getpid()) + "-" +
+      std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+  const int fd =
+      ::openat(folderFd_, part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  bool wrote = fd >= 0 && ::fchmod(fd, 0600) == 0;
+  for (std::size_t at = 0; wrote && at < out.size();) {
+    const ssize_t n = ::write(fd, out.data() + at, out.size() - at);
+    if (n < 0 && errno == EINTR) continue;
+    wrote = n > 0;
+    if (wrote) at += std::size_t(n);
   }
-  if (wrote) fs::rename(part, file, ec);
-  if (!wrote || ec) {
-    fs::remove(part, ec);
-    if (!warned_ && log_)
-      log_("[render] cannot keep compiled programs in '" + folder_.string() +
-           "': every start compiles them");
-    warned_ = true;
+  if (fd >= 0 && ::close(fd) != 0) wrote = false;
+  if (wrote && ::renameat(folderFd_, part.c_str(), folderFd_, name.c_str()) == 0) {
+    ++counts_.written;
     return;
   }
-  ++counts_.written;
+  if (fd >= 0) ::unlinkat(folderFd_, part.c_str(), 0);
+  // A folder in the file's place cannot be replaced; its line was said when it was found.
+  if (quiet || warned_) return;
+  say("[render] cannot keep compiled programs in '" + folder_.string() +
+      "': every start compiles them");
+  warned_ = true;
 }
 
 }  // namespace engine

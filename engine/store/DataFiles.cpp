@@ -10,6 +10,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "engine/core/PlainFile.h"
+
 namespace engine {
 
 namespace fs = std::filesystem;
@@ -71,16 +73,25 @@ std::error_code createPrivateFile(const fs::path& file) {
 }
 
 bool notADatabaseFile(const fs::path& p) {
-  std::error_code ec;
-  if (!fs::is_regular_file(p, ec) || fs::file_size(p, ec) == 0 || ec) return false;
-  std::FILE* f = std::fopen(p.string().c_str(), "rb");
-  if (!f) return false;
+  PlainFile f(p);
+  if (!f || f.size() == 0) return false;
   char head[16] = {};
-  const std::size_t got = std::fread(head, 1, sizeof head, f);
-  std::fclose(f);
+  const bool whole = f.read(head, sizeof head);
   static constexpr char kMagic[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f',
                                       'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
-  return got < sizeof head || std::memcmp(head, kMagic, sizeof head) != 0;
+  return !whole || std::memcmp(head, kMagic, sizeof head) != 0;
+}
+
+std::optional<std::string> notAPlainDatabase(const fs::path& file) {
+  auto look = [](const fs::path& p) -> std::optional<std::string> {
+    if (const auto what = notARegularFile(p)) return p.string() + " is " + *what + ", not a file";
+    return std::nullopt;
+  };
+  if (auto why = look(file)) return why;
+  for (const char* suffix : kDatabaseCompanions) {
+    if (auto why = look(withSuffix(file, suffix))) return why;
+  }
+  return std::nullopt;
 }
 
 std::string MovedAside::companionList() const {

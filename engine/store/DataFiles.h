@@ -6,6 +6,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -39,6 +40,12 @@ std::error_code createPrivateFile(const std::filesystem::path& file);
 // SQLite opens the file: SQLite would otherwise "recover" (truncate) a -wal/-shm next to it, and
 // the copy kept aside would no longer be what was there.
 bool notADatabaseFile(const std::filesystem::path& p);
+
+// Says which of the database's names (the file, its -wal, -shm or -journal) holds something that is
+// not a regular file (a FIFO, a folder, a device, a link), and what; nullopt when each is a regular
+// file or absent. Asked before SQLite opens anything: SQLite would follow the link or wait on the
+// FIFO for ever. Such a database cannot be opened, and what is there is left exactly as it is.
+std::optional<std::string> notAPlainDatabase(const std::filesystem::path& file);
 
 struct MovedAside {
   std::filesystem::path target;                   // where the file went; empty when it stayed

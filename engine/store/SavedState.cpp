@@ -69,7 +69,8 @@ Access probeAccess(const fs::path& file) {
     folderError = errno;
   }
   if (!pathTaken(file)) return access;
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  // Never waits or follows a link, even if the file changed since it was looked at.
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0 && (errno == EACCES || errno == EPERM)) {
     access.unreadable = std::strerror(errno);
     return access;
@@ -120,6 +121,11 @@ bool nonEmptyFile(const fs::path& p) {
 
 SavedState::SavedState(fs::path file, Log errorLog)
     : file_(std::move(file)), errorLog_(std::move(errorLog)) {
+  openOrStart();
+  if (!db_) unsavedReason_ = readOnly_ ? "the save is read-only" : "the save cannot be opened";
+}
+
+void SavedState::openOrStart() {
   const fs::path folder = file_.parent_path();
   if (!folder.empty()) {
     const std::error_code ec = createPrivateFolders(folder);
@@ -128,6 +134,12 @@ SavedState::SavedState(fs::path file, Log errorLog)
           kNotSaving);
       return;
     }
+  }
+
+  // Before anything is opened: SQLite would wait for ever on a FIFO and follow a link.
+  if (const auto what = notAPlainDatabase(file_)) {
+    log("[save] " + *what + ": the save cannot be opened and is left as it is" + kNotSaving);
+    return;
   }
 
   const Access access = probeAccess(file_);
@@ -493,8 +505,8 @@ bool SavedState::finishBatch() {
 
 std::string SavedState::unsavedReason() const {
   if (!writeFailure_.empty()) return writeFailure_;
+  if (!unsavedReason_.empty()) return unsavedReason_;  // why the open failed
   if (readOnly_) return "the save cannot be written";
-  if (!db_) return "the save cannot be opened";
   return {};
 }
 

@@ -15,7 +15,11 @@
 //    logged and a fresh file is started;
 //  - a file that is intact but cannot be written (read-only file or folder) is read and kept as it
 //    is; one error line says progress will not be saved, and writes return false. A file that
-//    cannot even be read is left alone too: the run starts empty and is not saved.
+//    cannot even be read is left alone too: the run starts empty and is not saved;
+//  - anything but a regular file under the save's name or one of its companions' (a FIFO, a
+//    folder, a device, a symbolic link) is a save that cannot be opened: it is left where and as
+//    it is, one error line says so, and the run starts empty and is not saved. Nothing is opened
+//    before that is known, so nothing waits on a FIFO and no link is followed.
 #pragma once
 
 #include <cstdint>
@@ -74,14 +78,18 @@ class SavedState {
   bool transaction(const std::function<void()>& changes);
 
   // Why this run's progress is not being saved, in a few words for the player ("storage full",
-  // "the save cannot be opened"); empty while every write so far has been committed. A write
-  // that failed keeps its reason for the rest of the run.
+  // "the save cannot be opened", "the save is read-only"); empty while the save is open and every
+  // write so far has been committed. A write that failed keeps its reason for the rest of the
+  // run; the details went to the error log.
   std::string unsavedReason() const;
 
   // "car" + 2 -> "car2": prefix followed by the index in decimal, no sign padding or separator.
   static std::string indexed(const std::string& prefix, int index);
 
   const std::filesystem::path& file() const { return file_; }
+  // Whether this run's progress is kept: false when the save could not be opened for writing, so
+  // that every write returns false.
+  bool persistent() const { return db_ != nullptr; }
   // Where a bad file was moved to at open, if that happened.
   const std::optional<std::filesystem::path>& movedAside() const { return movedAside_; }
 
@@ -95,6 +103,7 @@ class SavedState {
   void rollBack() noexcept;
   bool finishBatch();  // commits the transaction's writes, or rolls the file and cache back
   void writeFailed(const std::string& what, int code, const std::string& error);
+  void openOrStart();
   OpenOutcome open(std::string& reason, const std::string& readOnlyWhy, bool ignoreLog);
   // Moves a -wal that is not the file's own aside (one line); false when it had to stay.
   bool keepForeignLogAside();
@@ -107,6 +116,7 @@ class SavedState {
   bool readOnly_ = false;  // the file was only read: db_ stays empty
   std::map<std::string, Value> cache_;
   std::optional<std::filesystem::path> movedAside_;
+  std::string unsavedReason_;
   // Prepared once and kept: one upsert per value type. Declared after db_ so they go first.
   std::unique_ptr<SqlStatement> putInt_;
   std::unique_ptr<SqlStatement> putText_;

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <vector>
 
+#include "engine/core/PlainFile.h"
 #include "engine/store/DataFiles.h"
 
 namespace engine {
@@ -41,20 +41,8 @@ void checksum(bool bigEndian, const unsigned char* data, std::size_t size,
   }
 }
 
-class File {
- public:
-  explicit File(const fs::path& p) : f_(std::fopen(p.c_str(), "rb")) {}
-  ~File() {
-    if (f_) std::fclose(f_);
-  }
-  File(const File&) = delete;
-  File& operator=(const File&) = delete;
-  explicit operator bool() const { return f_ != nullptr; }
-  bool read(unsigned char* into, std::size_t size) { return std::fread(into, 1, size, f_) == size; }
-
- private:
-  std::FILE* f_;
-};
+// Opened as a plain file only: a FIFO or a device in place of either file would block or never end.
+using File = PlainFile;
 
 struct DbHeader {
   uint32_t pageSize = 0;

@@ -103,6 +103,11 @@ void Analytics::initialize(const std::filesystem::path& dataDir, Clock clock, Lo
     throw std::runtime_error("analytics: cannot create " + dataDir.string() + ": " + ec.message());
   }
   const std::filesystem::path file = dataDir / "analytics.db";
+  // A FIFO, a folder or a link under its name or a companion's is left as it is: SQLite would
+  // wait on the FIFO for ever or write through the link.
+  if (const auto what = engine::notAPlainDatabase(file)) {
+    throw std::runtime_error("analytics: " + *what + "; it is left as it is");
+  }
   try {
     // A file SQLite cannot read is handled as the saved state handles its own: kept aside, never
     // deleted, and a fresh one takes this run's events instead of every later run losing them.

@@ -7,9 +7,13 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string_view>
 
@@ -23,6 +27,7 @@
 #include "engine/render/GlProgram.h"
 #include "engine/render/Png.h"
 #include "engine/render/ProgramCache.h"
+#include "engine/render/ProgramInterface.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Shaders.h"
 #include "engine/render/Window.h"
@@ -538,6 +543,144 @@ TEST_F(WindowTest, ProgramsComeBackFromTheirFilesAndABadFileIsCompiledAgain) {
   EXPECT_EQ(blocked.counts().written, 0);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].rfind("[render]", 0), 0u) << lines[0];
+}
+
+// Whatever is found in the program folder ends in compiling from the sources and going on, with
+// one line: something that is not a file (a folder, a FIFO, a link to a device), a file too large
+// to be a program, a binary of another program under the program's own key. What can be replaced
+// is rewritten in place; nothing is ever written through a link.
+TEST_F(WindowTest, AnyFaultInTheProgramFolderEndsInCompilingAndGoingOn) {
+  // A FIFO would hold the read for ever: a hang ends the test run instead of blocking it.
+  alarm(300);
+  const fs::path folder = kShots / (wantEs() ? "programs_faults_es" : "programs_faults");
+  std::string error;
+  std::vector<std::string> lines;
+  auto say = [&](const std::string& l) { lines.push_back(l); };
+  auto build = [&](engine::ProgramCache& cache, const engine::ShaderSource& s) {
+    const unsigned p = cache.program(s.vertex, s.fragment, error);
+    EXPECT_NE(p, 0u) << s.name << ": " << error;
+    if (p) {
+      EXPECT_EQ(engine::activeInterface(p).describe(),
+                engine::declaredInterface(s.vertex, s.fragment).describe())
+          << s.name << ": the program is that of its sources";
+    }
+    glDeleteProgram(p);
+  };
+  // What the check holds a loaded binary against: every shader's compiled program has just the
+  // inputs and uniforms its sources declare.
+  for (const engine::ShaderSource& s : engine::allShaders()) {
+    const unsigned p = engine::compileProgram(s.vertex, s.fragment, error);
+    ASSERT_NE(p, 0u) << s.name << ": " << error;
+    EXPECT_EQ(engine::activeInterface(p).describe(),
+              engine::declaredInterface(s.vertex, s.fragment).describe())
+        << s.name;
+    glDeleteProgram(p);
+  }
+  // The folder holding the UI's and the shadow's files, as a first run leaves it.
+  auto fill = [&]() -> std::pair<fs::path, fs::path> {
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    engine::ProgramCache first(folder);
+    build(first, engine::kUiShader);
+    const fs::path ui = fs::directory_iterator(folder)->path();
+    build(first, engine::kShadowShader);
+    fs::path shadow;
+    for (const auto& e : fs::directory_iterator(folder))
+      if (e.path() != ui) shadow = e.path();
+    return {ui, shadow};
+  };
+  const auto [firstUi, firstShadow] = fill();
+  if (firstShadow.empty()) GTEST_SKIP() << "this driver hands out no program binaries";
+
+  // "tag, key, format, binary" (ProgramCache.cpp): the UI's key with the shadow's binary.
+  auto anotherProgramsBinary = [](const fs::path& own, const fs::path& other) {
+    const std::string tag = "taxi GL program 1\n";
+    auto keyLength = [&](const std::string& file) {
+      std::uint32_t n = 0;
+      std::memcpy(&n, file.data() + tag.size(), 4);
+      return tag.size() + 4 + n;
+    };
+    std::string mine, theirs;
+    {
+      std::ifstream a(own, std::ios::binary), b(other, std::ios::binary);
+      mine.assign(std::istreambuf_iterator<char>(a), {});
+      theirs.assign(std::istreambuf_iterator<char>(b), {});
+    }
+    const std::string forged = mine.substr(0, keyLength(mine)) + theirs.substr(keyLength(theirs));
+    std::ofstream(own, std::ios::binary | std::ios::trunc) << forged;
+  };
+  const struct {
+    const char* what;
+    const char* said;  // in the one line
+    bool replaced;     // rewritten with the program compiled afresh
+    std::function<void(const fs::path& ui, const fs::path& shadow)> spoil;
+  } faults[] = {
+      {"a folder", "it is a folder", false,
+       [](const fs::path& ui, const fs::path&) {
+         fs::remove(ui);
+         fs::create_directories(ui / "inside");
+       }},
+      {"a link to /dev/zero", "symbolic link", true,
+       [](const fs::path& ui, const fs::path&) {
+         fs::remove(ui);
+         fs::create_symlink("/dev/zero", ui);
+       }},
+      {"a FIFO", "it is a FIFO", true,
+       [](const fs::path& ui, const fs::path&) {
+         fs::remove(ui);
+         ASSERT_EQ(mkfifo(ui.c_str(), 0600), 0);
+       }},
+      {"too large", "bytes, more than any program", true,
+       [](const fs::path& ui, const fs::path&) {
+         fs::resize_file(ui, engine::ProgramCache::kLargestFile + 1);
+       }},
+      {"another program's binary under its key", "another program's", true, anotherProgramsBinary},
+  };
+  for (const auto& f : faults) {
+    SCOPED_TRACE(f.what);
+    const auto [ui, shadow] = fill();
+    f.spoil(ui, shadow);
+    lines.clear();
+    {
+      engine::ProgramCache again(folder, say);
+      build(again, engine::kUiShader);
+      build(again, engine::kShadowShader);
+      EXPECT_EQ(again.counts().loaded, 1) << "the shadow's file serves on";
+      EXPECT_EQ(again.counts().compiled, 1);
+      EXPECT_EQ(again.counts().written, f.replaced ? 1 : 0);
+    }
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("[render] " + ui.string() + ": ", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find(f.said), std::string::npos) << lines[0];
+    if (f.replaced) {
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(ui)));
+      lines.clear();
+      engine::ProgramCache after(folder, say);
+      build(after, engine::kUiShader);
+      EXPECT_EQ(after.counts().loaded, 1) << "the file was written anew";
+      EXPECT_TRUE(lines.empty()) << lines[0];
+    }
+  }
+
+  // The folder itself a link to another one: nothing is read or written there, one line.
+  const fs::path other = folder.string() + "-elsewhere", link = folder.string() + "-link";
+  fs::remove_all(other);
+  fs::remove(link);
+  fs::create_directories(other);
+  fs::create_symlink(other, link);
+  lines.clear();
+  {
+    engine::ProgramCache through(link, say);
+    build(through, engine::kUiShader);
+    build(through, engine::kShadowShader);
+    EXPECT_EQ(through.counts().compiled, 2);
+    EXPECT_EQ(through.counts().written, 0);
+  }
+  EXPECT_TRUE(fs::is_empty(other)) << "written through the link";
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("symbolic link"), std::string::npos) << lines[0];
+  EXPECT_TRUE(glErrors().empty());
+  alarm(0);
 }
 
 // The renderer's programs, compiled or from their files, draw the very same frame.

@@ -84,6 +84,8 @@ TEST_P(SavedStateReadOnly, PlaysOnWithTheProgressAndSaysOnceThatItIsNotSaved) {
       EXPECT_EQ(save.getInt("level"), 5) << "the running game keeps what the player did";
       EXPECT_EQ(save.getText("plate"), "TX-1");
       EXPECT_EQ(log.size(), 1u) << "said once, not at every write";
+      EXPECT_FALSE(save.persistent());
+      EXPECT_EQ(save.unsavedReason(), "the save is read-only");
     }
     EXPECT_EQ(namesIn(folder), names) << "nothing moved aside or added";
     EXPECT_EQ(readBytes(file), bytes);
@@ -153,6 +155,62 @@ TEST(SavedStateFiles, AreForTheUserOnlyWhateverTheUmask) {
       EXPECT_EQ(modeOf(companion(file, suffix)), "0600") << suffix;
     }
   }
+}
+
+// Anything but a regular file under the save's name or a companion's is a save that cannot be
+// opened: nothing is read or written through it, nothing waits on it, it stays as it is, one line
+// names it, and the run plays on unsaved, which the save tells whoever shows the player.
+TEST(SavedStateNotAFile, IsLeftAsItIsAndTheRunPlaysOnUnsaved) {
+  // A FIFO would hold the open for ever: a hang ends the test run instead of blocking it.
+  alarm(120);
+  const struct {
+    const char* name;  // what is put in the folder
+    const char* what;  // as the log line says it
+    std::function<void(const fs::path& at, const fs::path& elsewhere)> make;
+  } cases[] = {
+      {"save.db", "a symbolic link",
+       [](const fs::path& at, const fs::path& elsewhere) { fs::create_symlink(elsewhere, at); }},
+      {"save.db", "a folder",
+       [](const fs::path& at, const fs::path&) { fs::create_directory(at); }},
+      {"save.db", "a FIFO", [](const fs::path& at, const fs::path&) { mkfifo(at.c_str(), 0600); }},
+      {"save.db-wal", "a FIFO",
+       [](const fs::path& at, const fs::path&) { mkfifo(at.c_str(), 0600); }},
+      {"save.db-journal", "a FIFO",
+       [](const fs::path& at, const fs::path&) { mkfifo(at.c_str(), 0600); }},
+      {"save.db-shm", "a symbolic link",
+       [](const fs::path& at, const fs::path& elsewhere) { fs::create_symlink(elsewhere, at); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " as " + c.what);
+    TempFolder dir;
+    const fs::path file = dir.path() / "save.db", elsewhere = dir.path() / "elsewhere.db";
+    makeSave(elsewhere, false);
+    if (std::string_view(c.name) != "save.db") makeSave(file, false);
+    c.make(dir.path() / c.name, elsewhere);
+    const std::vector<std::string> names = namesIn(dir.path());
+    const std::string elsewhereBytes = readBytes(elsewhere);
+
+    std::vector<std::string> log;
+    {
+      SavedState save(file, [&](const std::string& line) { log.push_back(line); });
+      EXPECT_EQ(save.getInt("level"), 0) << "nothing is read from it";
+      EXPECT_FALSE(save.setInt("level", 9));
+      EXPECT_FALSE(save.persistent());
+      EXPECT_EQ(save.unsavedReason(), "the save cannot be opened");
+      EXPECT_FALSE(save.movedAside().has_value());
+      ASSERT_EQ(log.size(), 1u);
+      EXPECT_EQ(log[0].rfind("[save] " + (dir.path() / c.name).string() + " is " + c.what, 0), 0u)
+          << log[0];
+    }
+    EXPECT_EQ(namesIn(dir.path()), names) << "nothing moved aside or added";
+    EXPECT_EQ(readBytes(elsewhere), elsewhereBytes) << "written through the link";
+  }
+  alarm(0);
+
+  TempFolder dir;
+  SavedState save(dir.path() / "save.db");
+  EXPECT_TRUE(save.persistent());
+  EXPECT_EQ(save.unsavedReason(), "");
 }
 
 }  // namespace

@@ -23,13 +23,17 @@ namespace fs = std::filesystem;
 using json = nlohmann::json;
 
 struct Finished {
-  int status = -1;
+  int status = -1;    // the exit status; -1 for a signal, or a run the guard below had to stop
+  bool hung = false;  // still running at the guard's limit, and killed
   std::string stdoutText;
   std::string stderrText;
 };
 
-// Runs taxi with the arguments to its end, with nothing on standard input.
-inline Finished runTaxi(const std::vector<std::string>& args, const std::string& input = "") {
+// Runs taxi with the arguments to its end, with `input` on standard input. A run still going after
+// `guardSeconds` is a hang: it is killed and reported as `hung`, so a test fails rather than
+// waits for ever. The limit is far beyond any run's time and no test measures time by it.
+inline Finished runTaxi(const std::vector<std::string>& args, const std::string& input = "",
+                        int guardSeconds = 120) {
   const testsupport::TempFolder dir;
   const fs::path in = dir / "in", out = dir / "out", err = dir / "err";
   std::FILE* f = std::fopen(in.c_str(), "w");
@@ -49,7 +53,16 @@ inline Finished runTaxi(const std::vector<std::string>& args, const std::string&
     _exit(127);
   }
   int status = 0;
-  waitpid(pid, &status, 0);
+  bool hung = false;
+  for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; ++waited) {
+    if (waited >= guardSeconds * 50) {
+      hung = true;
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      break;
+    }
+    usleep(20000);
+  }
   auto slurp = [](const fs::path& p) {
     std::string s;
     if (std::FILE* f = std::fopen(p.c_str(), "r")) {
@@ -60,7 +73,7 @@ inline Finished runTaxi(const std::vector<std::string>& args, const std::string&
     }
     return s;
   };
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, hung, slurp(out), slurp(err)};
 }
 
 class DriverProcess {

@@ -1,6 +1,10 @@
 // The saved state through the real executable: the driver's reads leave the game's log alone, so
 // checks of the exact lines other parts of the game write there stay exact.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
 
 #include <cstdio>
 
@@ -10,6 +14,21 @@ namespace {
 
 using scenario::DriverProcess;
 using scenario::json;
+namespace fs = scenario::fs;
+
+std::string contentOf(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+int linesNaming(const std::string& log, const std::string& what) {
+  int lines = 0;
+  std::istringstream in(log);
+  for (std::string line; std::getline(in, line);) lines += line.find(what) != std::string::npos;
+  return lines;
+}
 
 TEST(DriverSavedState, GetReportsTheEntryAsStoredAndAddsNothingToTheGamesLog) {
   DriverProcess taxi;
@@ -85,6 +104,59 @@ TEST(DriverSavedState, ASaveThatCannotBeOpenedGivesOneNoticeAndTheRunPlaysOn) {
   EXPECT_EQ(platform["noticeShowing"], false);
   EXPECT_EQ(platform["notice"], "Progress cannot be saved: the save cannot be opened");
   EXPECT_EQ(taxi.ok("scene")["scene"], "MainMenu") << "the run goes on";
+}
+
+// A FIFO under the save's name or a companion's, or the analytics', is a file that cannot be
+// opened: the start neither waits on it nor stops; it stays where it is, one line names it, and
+// the run plays on unsaved.
+TEST(DriverSavedState, AFifoUnderADatabaseNameNeitherHangsNorStopsTheStart) {
+  for (const char* name : {"save.db", "save.db-wal", "save.db-journal", "analytics.db",
+                           "analytics.db-wal", "analytics.db-journal"}) {
+    SCOPED_TRACE(name);
+    const testsupport::TempFolder dir;
+    const std::vector<std::string> args{"--headless", "--frames", "10", "--data-dir",
+                                        dir.path().string()};
+    // The save and the analytics exist, so that a companion sits beside a real database.
+    ASSERT_EQ(scenario::runTaxi(args).status, 0);
+    std::error_code ec;
+    fs::remove(dir / name, ec);
+    ASSERT_EQ(mkfifo((dir / name).c_str(), 0600), 0);
+
+    const auto r = scenario::runTaxi(args, "", 30);
+    EXPECT_FALSE(r.hung) << "the start waited on the FIFO";
+    EXPECT_EQ(r.status, 0) << r.stderrText;
+    EXPECT_EQ(linesNaming(r.stderrText, (dir / name).string() + " is a FIFO"), 1) << r.stderrText;
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(dir / name))) << "the FIFO was not left alone";
+  }
+}
+
+// A link in place of the save (or the analytics) is not the save: nothing is read or written
+// through it, and the run plays unsaved.
+TEST(DriverSavedState, ALinkInPlaceOfADatabaseIsNotFollowed) {
+  const testsupport::TempFolder dir, elsewhere;
+  {
+    DriverProcess taxi({"--data-dir", elsewhere.path().string()});
+    taxi.ok("set-int coins 250");
+  }
+  const std::string before = contentOf(elsewhere / "save.db");
+  ASSERT_FALSE(before.empty());
+  fs::create_symlink(elsewhere / "save.db", dir / "save.db");
+  fs::create_symlink(elsewhere / "nothing.db", dir / "analytics.db");
+  {
+    DriverProcess taxi({"--data-dir", dir.path().string()});
+    EXPECT_EQ(taxi.ok("get coins")["int"], 0) << "the save was read through the link";
+    EXPECT_FALSE(taxi.send("set-int coins 7").value("ok", true));
+    const json log = taxi.ok("platform")["log"];
+    int lines = 0;
+    for (const auto& line : log)
+      lines += line.get<std::string>().find("save.db is a symbolic link") != std::string::npos;
+    EXPECT_EQ(lines, 1) << log.dump();
+  }
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir / "save.db")));
+  EXPECT_EQ(contentOf(elsewhere / "save.db"), before);
+  EXPECT_FALSE(fs::exists(elsewhere / "save.db-wal"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(elsewhere / "nothing.db")))
+      << "the analytics were written through the link";
 }
 
 }  // namespace
