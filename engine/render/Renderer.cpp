@@ -113,7 +113,13 @@ glm::vec3 rgb(const Color& c) { return {c.r, c.g, c.b}; }
 struct Lit {
   GLuint program = 0;
   GLint model, viewProjection, normalMatrix, uvTransform, tint, texture, lightDirection, lightColor,
-      ambient, cameraPosition, fogColor, fog, twoSided;
+      ambient, cameraPosition, fogColor, fog, twoSided, emission;
+};
+
+struct Sky {
+  GLuint program = 0;
+  GLint inverseViewProjection, cameraPosition, horizon, zenith;
+  GLuint vao = 0, vbo = 0;
 };
 
 struct Shadow {
@@ -159,6 +165,7 @@ struct Renderer::Impl {
   ProgramCache programs;
   Lit lit;
   Shadow shadow;
+  Sky sky;
   std::array<GpuMesh, 5> builtins;  // box, cylinder, plane, sphere, capsule
   struct Custom {
     uint64_t hash = 0;
@@ -224,6 +231,22 @@ struct Renderer::Impl {
     lit.fogColor = glGetUniformLocation(p, "uFogColor");
     lit.fog = glGetUniformLocation(p, "uFog");
     lit.twoSided = glGetUniformLocation(p, "uTwoSided");
+    lit.emission = glGetUniformLocation(p, "uEmission");
+
+    sky.program = programs.program(kSkyShader.vertex, kSkyShader.fragment, error);
+    if (!sky.program) throw WindowError("[render] sky shader: " + error);
+    sky.inverseViewProjection = glGetUniformLocation(sky.program, "uInverseViewProjection");
+    sky.cameraPosition = glGetUniformLocation(sky.program, "uCameraPosition");
+    sky.horizon = glGetUniformLocation(sky.program, "uHorizon");
+    sky.zenith = glGetUniformLocation(sky.program, "uZenith");
+    const float screen[6] = {-1.f, -1.f, 3.f, -1.f, -1.f, 3.f};
+    glGenVertexArrays(1, &sky.vao);
+    glGenBuffers(1, &sky.vbo);
+    glBindVertexArray(sky.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, sky.vbo);
+    glBufferData(GL_ARRAY_BUFFER, sizeof screen, screen, GL_STATIC_DRAW);
+    vertexAttribute(0, 2, GL_FLOAT, false, 2 * sizeof(float), 0);
+    glBindVertexArray(0);
 
     shadow.program = programs.program(kShadowShader.vertex, kShadowShader.fragment, error);
     if (!shadow.program) throw WindowError("[render] shadow shader: " + error);
@@ -322,6 +345,7 @@ struct Renderer::Impl {
     for (auto& b : batches) {
       if (b.key.transparent != transparent || !b.gpu.count) continue;
       setSided(b.key.twoSided);
+      glUniform1f(lit.emission, b.key.emission);
       bindTexture(b.key.texture);
       glBindVertexArray(b.gpu.vao);
       glDrawElements(GL_TRIANGLES, b.gpu.count, GL_UNSIGNED_INT, nullptr);
@@ -339,6 +363,7 @@ struct Renderer::Impl {
                 r.textureOffset.y);
     glUniform4f(lit.tint, r.color.r, r.color.g, r.color.b, r.color.a);
     setSided(r.mesh == MeshKind::custom);
+    glUniform1f(lit.emission, r.emission);
     bindTexture(r.texture);
     glBindVertexArray(gpu.vao);
     glDrawElements(GL_TRIANGLES, gpu.count, GL_UNSIGNED_INT, nullptr);
@@ -393,6 +418,24 @@ struct Renderer::Impl {
     s.shadows = static_cast<int>(blobs.size());
   }
 
+  // The sky over the cleared screen, before anything else and behind it (no depth written).
+  void drawSky(const glm::mat4& vp, glm::vec3 eye, const SceneLighting& env, RenderStats& s) {
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(sky.program);
+    const glm::mat4 inverse = glm::inverse(vp);
+    glUniformMatrix4fv(sky.inverseViewProjection, 1, GL_FALSE, glm::value_ptr(inverse));
+    glUniform3fv(sky.cameraPosition, 1, glm::value_ptr(eye));
+    glUniform3fv(sky.horizon, 1, glm::value_ptr(rgb(env.fogColor)));
+    glUniform3fv(sky.zenith, 1, glm::value_ptr(rgb(env.skyColor)));
+    glBindVertexArray(sky.vao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDepthMask(GL_TRUE);
+    ++s.sceneDrawCalls;
+    s.triangles += 1;
+  }
+
   void drawScene(const Gathered& g, glm::ivec2 fb, RenderStats& s) {
     prepareScene();
     const Camera& cam = *g.camera;
@@ -408,12 +451,14 @@ struct Renderer::Impl {
         g.light ? rgb(g.light->color) * g.light->intensity : glm::vec3(0.f);
     const glm::vec3 fog(env.fogStart, env.fogEnd, env.fog ? 1.f : 0.f);
 
+    glDisable(GL_BLEND);
+    if (env.sky) drawSky(vp, eye, env, s);
+
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_TRUE);
     glCullFace(GL_BACK);
     glFrontFace(GL_CCW);
-    glDisable(GL_BLEND);
 
     glUseProgram(lit.program);
     glUniformMatrix4fv(lit.viewProjection, 1, GL_FALSE, glm::value_ptr(vp));
@@ -566,6 +611,7 @@ struct Renderer::Impl {
     glUniform4f(lit.uvTransform, 1.f, 1.f, 0.f, 0.f);
     glUniform4f(lit.tint, 1.f, 1.f, 1.f, blended ? 0.5f : 1.f);
     glUniform1i(lit.texture, 0);
+    glUniform1f(lit.emission, 0.f);
     setSided(twoSided);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture);
@@ -689,6 +735,9 @@ Renderer::~Renderer() {
   glDeleteBuffers(1, &m.shadow.vbo);
   glDeleteVertexArrays(1, &m.shadow.vao);
   glDeleteProgram(m.shadow.program);
+  glDeleteBuffers(1, &m.sky.vbo);
+  glDeleteVertexArrays(1, &m.sky.vao);
+  glDeleteProgram(m.sky.program);
   glDeleteProgram(m.lit.program);
   m.uiGl.reset();
   m.textures.reset();

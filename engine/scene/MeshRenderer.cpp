@@ -26,6 +26,7 @@ TAXI_DESCRIBE(MeshRenderer) {
   d.field("texture", &MeshRenderer::texture);
   d.field("textureOffset", &MeshRenderer::textureOffset);
   d.field("textureScale", &MeshRenderer::textureScale);
+  d.field("emission", &MeshRenderer::emission);
   d.field("castShadow", &MeshRenderer::castShadow);
   d.field("static", &MeshRenderer::isStatic);
 }

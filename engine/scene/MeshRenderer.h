@@ -33,6 +33,10 @@ class MeshRenderer : public Component {
   glm::vec2 textureOffset{0.f};     // the main texture's offset, in texture repeats
   glm::vec2 textureScale{1.f};      // the main texture's tiling
 
+  // How much of it glows, whatever the light: 1 for a lamp. The texture's alpha says which of its
+  // texels glow (a night facade's lit windows), so a glowing renderer is never blended by it.
+  float emission = 0.f;
+
   bool castShadow = false;  // a soft blob on the ground below (cars, people)
   bool isStatic = false;    // "static" in scene files: never moves, merged with its kind
 

@@ -30,7 +30,7 @@ Aabb worldBounds(const MeshData& mesh, const glm::mat4& world) {
 }
 
 BatchKey batchKeyOf(const MeshRenderer& r) {
-  return {r.texture, r.mesh == MeshKind::custom, r.color.a < 0.999f};
+  return {r.texture, r.mesh == MeshKind::custom, r.color.a < 0.999f, r.emission};
 }
 
 const MeshData* meshOf(const MeshRenderer& r, MeshData& scratch, std::string* error) {
@@ -79,6 +79,7 @@ uint64_t staticSignature(const std::vector<const MeshRenderer*>& renderers) {
     f.value(r->color);
     f.value(r->textureOffset);
     f.value(r->textureScale);
+    f.value(r->emission);
     f.value(std::hash<std::string>{}(r->texture));
     const glm::mat4 m = r->transform().worldMatrix();
     f.value(m);
