@@ -383,13 +383,14 @@ def street_props(rnd):
     sides = [((1, 0), 90), ((0, 1), 0), ((-1, 0), 270), ((0, -1), 180)]
     stop_side = rnd.randrange(4)
     for n, ((ax, az), yaw) in enumerate(sides):
+        if n % 2 != stop_side % 2:
+            continue  # benches on two opposite sides, one of them the bus stop's
         along = rnd.uniform(CLEAR + 1.5, CLEAR + 4) * rnd.choice([-1, 1])
         x = ax * edge + (0 if ax else along)
         z = az * edge + (0 if az else along)
         # Facing the road: a bench's back is to the walking strip.
-        seat = [box("Seat", (0, 0.45, 0), (1.8, 0.08, 0.45), "#8a5a32ff", tag="Fail"),
-                box("Back", (0, 0.75, -0.2), (1.8, 0.5, 0.06), "#8a5a32ff", solid=False),
-                box("Legs", (0, 0.22, 0), (1.6, 0.44, 0.3), "#3d4247ff", solid=False)]
+        seat = [box("Seat", (0, 0.24, 0), (1.8, 0.48, 0.45), "#8a5a32ff", tag="Fail"),
+                box("Back", (0, 0.75, -0.2), (1.8, 0.5, 0.06), "#8a5a32ff", solid=False)]
         if n == stop_side:
             seat += [cylinder("Sign", (0.8 + 0.4, 1.3, 0.1), (0.08, 1.3, 0.08), "#3d4247ff",
                               tag="Fail"),
@@ -415,10 +416,11 @@ def night_lights(grid):
                 x, z = cx + sx * edge, cz + sz * edge
                 lamp = box("Glow", (x, 5.2, z), (0.6, 0.25, 0.6), "#ffe9a8ff", solid=False)
                 lamp["components"][0]["fields"]["emission"] = 1
-                pool = cylinder("Pool", (x + sx * 2.2, 0.045, z + sz * 2.2), (7, 0.005, 7),
-                                "#ffd27a40", solid=False)
+                pool = cylinder("Pool", (x + sx * 2.2, 0.045, z + sz * 2.2), (6, 0.005, 6),
+                                "#ffd27a38", solid=False)
                 pool["components"][0]["fields"]["emission"] = 1
-                out.append(group(f"Lamp{bx}_{bz}_{k}", [lamp, pool]))
+                lamp["name"], pool["name"] = f"Glow{bx}_{bz}_{k}", f"Pool{bx}_{bz}_{k}"
+                out += [lamp, pool]
     o = group("NightLights", out)
     o["active"] = False
     return o
@@ -480,7 +482,7 @@ def roads(grid):
 ARMS = [("North", (0, 1), 180), ("South", (0, -1), 0), ("East", (1, 0), 270),
         ("West", (-1, 0), 90)]
 ZEBRA_NEAR, ZEBRA_FAR = 6.6, 8.8   # the zebra band, from the crossing's middle along the arm
-ZEBRA_STRIPES = 6                  # across the road's 12 m
+ZEBRA_STRIPES = 6                  # across the road's 12 m (textures/zebra.png)
 SIGNAL_POST = ROAD / 2 + 0.6       # the posts stand in the kerbside strip, like the lamps
 SIGNAL_BACK = ROAD / 2 + 2.4       # and this far back along the arm, clear of the lamp post
 LAMP_OFF = {"Red": "#3a1512ff", "Amber": "#3a2c0fff", "Green": "#0f2a17ff"}
@@ -525,13 +527,16 @@ def crossings(grid):
             for arm, (ax, az), yaw in arms_of(grid, i, j):
                 mid = (ZEBRA_NEAR + ZEBRA_FAR) / 2
                 band = ZEBRA_FAR - ZEBRA_NEAR
-                stripes = []
-                for k in range(ZEBRA_STRIPES):
-                    across = (k - (ZEBRA_STRIPES - 1) / 2) * (ROAD / ZEBRA_STRIPES)
-                    px, pz = ax * mid + (0 if ax else across), az * mid + (0 if az else across)
-                    size = (band, 0.01, 0.9) if ax else (0.9, 0.01, band)
-                    stripes.append(box(f"Stripe{k}", (px, 0.03, pz), size, MARKING, solid=False))
-                kids.append(group(f"Zebra{arm}", stripes))
+                # One flat box across the road, its texture a stripe and a gap repeated
+                # ZEBRA_STRIPES times across it: the stripes run along the arm.
+                x, z = ax * mid, az * mid
+                size = (band, 0.01, ROAD) if ax else (ROAD, 0.01, band)
+                zebra = box(f"Zebra{arm}", (x, 0.03, z), size, "#ffffffff", solid=False,
+                            texture=("textures/zebra.png", (ZEBRA_STRIPES, 1), (0.725, 0)))
+                if ax:  # the box's u runs along z on its top face: turn it to run across
+                    zebra["transform"]["rotation"] = [0, 90, 0]
+                    zebra["transform"]["scale"] = [ROAD, 0.01, band]
+                kids.append(zebra)
                 # Traffic comes in along the arm keeping right: its right-hand kerb is to the
                 # left of the arm's direction seen from the crossing.
                 rx, rz = -az, ax

@@ -357,6 +357,13 @@ def facade(night):
     return pixel
 
 
+def zebra(x, y, w=64):
+    """One stripe of a zebra crossing and the road's gap beside it, side by side across u: the
+    crossing repeats it across the road. The gap has the road's own colour (make_levels.ASPHALT),
+    so the crossing is drawn opaque, in one piece."""
+    return (233, 228, 208, 255) if x < w * 0.45 else (59, 61, 64, 255)
+
+
 ICONS = {
     "lock": lock, "star": star, "video": video, "gear": gear, "back": chevron(-1),
     "next": chevron(1), "power": power, "games": games, "shield": shield,
@@ -377,6 +384,7 @@ def main():
         png(OUT / f"{name}.png", 160, 160, white(shape))
     png(OUT / "checker.png", 512, 64, checker)
     png(OUT / "arrow.png", 128, 128, road_arrow)
+    png(OUT / "zebra.png", 64, 8, zebra)
     png(OUT / "facades.png", FACADE_W, FACADE_H, facade(night=False))
     png(OUT / "facades_night.png", FACADE_W, FACADE_H, facade(night=True))
 

@@ -96,17 +96,20 @@ class CityLook(unittest.TestCase):
                             self.assertIsNone(zebra, where)
                             self.assertIsNone(light, where)
                             continue
-                        stripes = zebra["children"]
-                        self.assertEqual(len(stripes), make_levels.ZEBRA_STRIPES, where)
-                        for s in stripes:
-                            x, y, z = s["transform"]["position"]
-                            along, across = (x, z) if ax else (z, x)
-                            self.assertGreater(along * (ax or az), 6, where)  # off the box
-                            self.assertLess(abs(along), 9, where)    # short of the dashes
-                            self.assertLess(abs(across), 6, where)   # on the road
-                            self.assertLess(s["transform"]["scale"][1], 0.05, where)  # flat
-                            self.assertFalse(any(k["type"] == "Collider"
-                                                 for k in s["components"]), where)
+                        # Flat across the whole road, between the crossing's box and the dashes.
+                        x, y, z = zebra["transform"]["position"]
+                        along = x * ax + z * az
+                        sx, sy, sz = zebra["transform"]["scale"]
+                        self.assertLess(sy, 0.05, where)
+                        band = sz  # the east and west arms' are turned to run across
+                        self.assertLessEqual(along - band / 2, 9, where)
+                        self.assertGreaterEqual(along - band / 2, 6, where)
+                        self.assertEqual(sx, make_levels.ROAD, where)
+                        f = renderer(zebra)
+                        self.assertEqual(f["texture"], "textures/zebra.png", where)
+                        self.assertEqual(f["textureScale"][0], make_levels.ZEBRA_STRIPES, where)
+                        self.assertFalse(any(k["type"] == "Collider"
+                                             for k in zebra["components"]), where)
                         for lamp in ("Red", "Amber", "Green"):
                             self.assertIsNotNone(child(light, lamp), f"{where} {lamp}")
                         # On the right-hand kerb of the traffic coming in along the arm, facing it.
@@ -137,7 +140,8 @@ class CityLook(unittest.TestCase):
             lights = child(scenery, night["lights"].split("/")[-1])
             self.assertIsNotNone(lights)
             self.assertFalse(lights["active"])
-            self.assertEqual(len(lights["children"]), 4 * grid.nx * grid.nz)
+            glows = [o for o in lights["children"] if o["name"].startswith("Glow")]
+            self.assertEqual(len(glows), 4 * grid.nx * grid.nz)
 
 
 if __name__ == "__main__":
