@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Generates the level content that is not written by hand: each level's scenery (the city:
-ground, roads, blocks, buildings, parks, car parks, the kerbside obstacles tagged "Fail" and the
-wall round the city) into
+ground, roads, crossings with their zebras and traffic lights, blocks, buildings, parks, car
+parks, the kerbside obstacles and street furniture tagged "Fail", the wall round the city and the
+night lights) into
 scenes/scenery/levelN.json, and the prefabs the level files place (people, points, arrows, hail
 volumes) into scenes/prefabs/. The level files themselves, scenes/levels/levelN.json, are written
 by hand on the grid this tool owns; scenes/README.md explains both.

@@ -576,6 +576,7 @@ struct Renderer::Impl {
             warmUpDraws.push_back(
                 [this, blended, twoSided, t] { warmUpLit(blended, twoSided, t); });
       warmUpDraws.push_back([this] { warmUpShadow(); });
+      warmUpDraws.push_back([this] { warmUpSky(); });
       warmUpDraws.push_back([this, kinds] { uiGl->warmUp(kinds, window.drawableSize()); });
     }
     while (warmUpNext < warmUpDraws.size() && millisSince(start) < budgetMs)
@@ -618,6 +619,13 @@ struct Renderer::Impl {
     const GpuMesh& box = builtins[static_cast<std::size_t>(MeshKind::box)];
     glBindVertexArray(box.vao);
     glDrawElements(GL_TRIANGLES, box.count, GL_UNSIGNED_INT, nullptr);
+  }
+
+  // The sky in the state drawSky() leaves behind it.
+  void warmUpSky() {
+    glViewport(0, 0, 8, 8);
+    RenderStats unused;
+    drawSky(glm::mat4(1.f), glm::vec3(0.f), SceneLighting{}, unused);
   }
 
   // One patch in the state drawShadows() uses.
