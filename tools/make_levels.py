@@ -485,7 +485,7 @@ ARMS = [("North", (0, 1), 180), ("South", (0, -1), 0), ("East", (1, 0), 270),
 ZEBRA_NEAR, ZEBRA_FAR = 6.6, 8.8   # the zebra band, from the crossing's middle along the arm
 ZEBRA_STRIPES = 6                  # across the road's 12 m (textures/zebra.png)
 SIGNAL_POST = ROAD / 2 + 0.6       # the posts stand in the kerbside strip, like the lamps
-SIGNAL_BACK = ROAD / 2 + 2.4       # and this far back along the arm, clear of the lamp post
+SIGNAL_BACK = ROAD / 2 + 5.0       # and this far along the kerb from the crossing's middle
 LAMP_OFF = {"Red": "#3a1512ff", "Amber": "#3a2c0fff", "Green": "#0f2a17ff"}
 
 
@@ -519,7 +519,8 @@ def traffic_light(name, pos, yaw):
 
 def crossings(grid):
     """At every crossing, on every arm: a zebra crossing of white stripes flat on the road, and a
-    traffic light on the kerb to the right of the traffic coming in along that arm, facing it."""
+    traffic light for the traffic coming in along that arm, across the crossing on its right,
+    facing it."""
     out = []
     for j in range(grid.nz + 1):
         for i in range(grid.nx + 1):
@@ -538,10 +539,13 @@ def crossings(grid):
                     zebra["transform"]["rotation"] = [0, 90, 0]
                     zebra["transform"]["scale"] = [ROAD, 0.01, band]
                 kids.append(zebra)
-                # Traffic comes in along the arm keeping right: its right-hand kerb is to the
-                # left of the arm's direction seen from the crossing.
+                # Traffic comes in along the arm keeping right; its light stands on the far side
+                # of the crossing, on that traffic's right-hand kerb, where the driver sees it
+                # over the crossing and where a car turning right off the arm does not cut the
+                # corner (the near corner is the one a hasty right turn crosses).
                 rx, rz = -az, ax
-                post = (ax * SIGNAL_BACK + rx * SIGNAL_POST, 0.2, az * SIGNAL_BACK + rz * SIGNAL_POST)
+                post = (-ax * SIGNAL_BACK + rx * SIGNAL_POST, 0.2,
+                        -az * SIGNAL_BACK + rz * SIGNAL_POST)
                 kids.append(traffic_light(f"TrafficLight{arm}", post, (yaw + 180) % 360))
             out.append(group(f"Crossing{i}_{j}", kids, pos=(cx, 0, cz)))
     return group("Crossings", out)

@@ -112,9 +112,10 @@ class CityLook(unittest.TestCase):
                                              for k in zebra["components"]), where)
                         for lamp in ("Red", "Amber", "Green"):
                             self.assertIsNotNone(child(light, lamp), f"{where} {lamp}")
-                        # On the right-hand kerb of the traffic coming in along the arm, facing it.
+                        # Across the crossing from the traffic coming in along the arm, on its
+                        # right-hand kerb, facing it.
                         x, _, z = light["transform"]["position"]
-                        self.assertGreater(x * ax + z * az, 6, where)
+                        self.assertLess(x * ax + z * az, -6, where)
                         self.assertGreater(x * -az + z * ax, 6, where)
                         self.assertEqual(light["transform"]["rotation"][1],
                                          (heading + 180) % 360, where)
