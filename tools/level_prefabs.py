@@ -237,9 +237,18 @@ def hail_volume():
                 {"type": "taxicalling", "fields": {"isFemale": False}}]}
 
 
+def night():
+    """The night look: a level that includes this prefab is played at night (engine/scene/
+    NightLook.h): the sun and ambient light turned down, the lamps and lit windows on. Include it
+    directly in the level, beside the scenery, which it finds as ../Scenery."""
+    return {"name": "Night", "components": [{"type": "NightLook", "fields": {
+        "city": "../Scenery", "lights": "../Scenery/NightLights",
+        "dayTexture": "textures/facades.png", "nightTexture": "textures/facades_night.png"}}]}
+
+
 def prefabs():
     """Every prefab file by name (without .json)."""
-    out = {}
+    out = {"night": night()}
     for look in PASSENGER_LOOKS:
         out[f"figure_{look}"] = figure(look)
         out[f"passenger_{look}"] = passenger(look)

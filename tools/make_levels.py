@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Generates the level content that is not written by hand: each level's scenery (the city:
-ground, roads, blocks, buildings, parks, car parks, the kerbside obstacles tagged "Fail" and the
-wall round the city) into
+ground, roads, crossings with their zebras and traffic lights, blocks, buildings, parks, car
+parks, the kerbside obstacles and street furniture tagged "Fail", the wall round the city and the
+night lights) into
 scenes/scenery/levelN.json, and the prefabs the level files place (people, points, arrows, hail
 volumes) into scenes/prefabs/. The level files themselves, scenes/levels/levelN.json, are written
 by hand on the grid this tool owns; scenes/README.md explains both.
@@ -94,15 +95,21 @@ def r2(v):
     return round(v, 2)
 
 
-def box(name, pos, size, colour, tag="", solid=True, rot=(0, 0, 0), shadow=False):
-    """A static box: drawn, batched and, when solid, a collider of its own size."""
+def box(name, pos, size, colour, tag="", solid=True, rot=(0, 0, 0), shadow=False, texture=None,
+        digits=2):
+    """A static box: drawn, batched and, when solid, a collider of its own size. `texture` is
+    (picture, scale, offset), as a facade() gives."""
     o = {"name": name}
     if tag:
         o["tag"] = tag
-    o["transform"] = {"position": [r2(v) for v in pos], "rotation": list(rot),
-                      "scale": [r2(v) for v in size]}
+    o["transform"] = {"position": [round(v, digits) for v in pos], "rotation": list(rot),
+                      "scale": [round(v, digits) for v in size]}
     comps = [{"type": "MeshRenderer", "fields": {"mesh": "box", "color": colour, "static": True,
                                                   "castShadow": shadow}}]
+    if texture:
+        picture, scale, offset = texture
+        comps[0]["fields"].update(texture=picture, textureScale=[round(v, 4) for v in scale],
+                                  textureOffset=[round(v, 4) for v in offset])
     if solid:
         comps.append({"type": "Collider", "fields": {"shape": "box"}})
     o["components"] = comps
@@ -173,6 +180,27 @@ INNER = BLOCK - ROAD          # a block's side, kerb to kerb
 LOT = INNER - 2 * PAVEMENT    # the part inside the building line
 
 
+# The facade atlas that tools/make_textures.py draws: rows of its picture (from the bottom, of
+# FACADE_H), and 8 m of facade (two bays) across its width.
+FACADE = "textures/facades.png"
+FACADE_NIGHT = "textures/facades_night.png"
+FACADE_H = 1024
+FACADE_ROWS = {"shops": (0, 64), "house": (64, 192), "windows": (192, 1024)}
+STOREY = {"shops": 4.0, "house": None, "windows": 3.2}  # metres a storey of the strip stands for
+SHOP_FLOOR = 4.0
+
+
+def facade(strip, width, height):
+    """A box's texture for `strip`: the strip repeated across the face in whole bays and up it
+    by storeys (a house takes its strip once)."""
+    first, last = FACADE_ROWS[strip]
+    across = max(1, round(width / 8.0))
+    rows = (last - first) if STOREY[strip] is None else 32 * height / STOREY[strip]
+    if strip == "shops":
+        rows = 64
+    return FACADE, (across, rows / FACADE_H), (0, first / FACADE_H)
+
+
 def buildings(rnd, floors, count_choices):
     """Boxes inside the building line, none overlapping, heights from `floors`."""
     count = rnd.choice(count_choices)
@@ -188,8 +216,17 @@ def buildings(rnd, floors, count_choices):
         x = cx * LOT + rnd.uniform(-slack_x, slack_x)
         z = cz * LOT + rnd.uniform(-slack_z, slack_z)
         colour = rnd.choice(BUILDING_COLOURS)
-        out.append(box(f"Building{k}", (x, h / 2, z), (w, h, d), colour))
-        out.append(box(f"Roof{k}", (x, h + 0.15, z), (w * 0.9, 0.3, d * 0.9), "#5e6166ff",
+        # Shops on the ground floor, windows above; one collider for the whole building.
+        side = (w + d) / 2
+        b = box(f"Building{k}", (x, h / 2, z), (w, h, d), colour)
+        del b["components"][0]  # drawn by its two parts
+        b["children"] = [
+            box("Shops", (0, (SHOP_FLOOR / h - 1) / 2, 0), (1, SHOP_FLOOR / h, 1), colour,
+                solid=False, texture=facade("shops", side, SHOP_FLOOR), digits=4),
+            box("Storeys", (0, SHOP_FLOOR / h / 2, 0), (1, 1 - SHOP_FLOOR / h, 1), colour,
+                solid=False, texture=facade("windows", side, h - SHOP_FLOOR), digits=4)]
+        out.append(b)
+        out.append(box(f"Roof{k}", (x, h + 0.15, z), (w + 0.3, 0.3, d + 0.3), "#5e6166ff",
                        solid=False))
     return out
 
@@ -202,20 +239,68 @@ def towers(rnd):
     return buildings(rnd, (32, 60), [1, 2])
 
 
+def prism(name, pos, faces, colour, centre):
+    """A static mesh given as data: `faces` are flat polygons (lists of corners, in the object's
+    own metres) of a convex shape round `centre`. Every corner gets its face's outward normal, so
+    each face is lit as the flat side it is, and each face is wound as a front face seen from
+    outside (engine/scene/Mesh.h: the right-handed cross product of a front face points in)."""
+    verts, normals, indices = [], [], []
+    for face in faces:
+        a, b, c = face[0], face[1], face[2]
+        ab = [b[i] - a[i] for i in range(3)]
+        ac = [c[i] - a[i] for i in range(3)]
+        n = [ab[1] * ac[2] - ab[2] * ac[1], ab[2] * ac[0] - ab[0] * ac[2],
+             ab[0] * ac[1] - ab[1] * ac[0]]
+        mid = [sum(corner[i] for corner in face) / len(face) - centre[i] for i in range(3)]
+        if sum(n[i] * mid[i] for i in range(3)) > 0:
+            face = face[::-1]  # its cross product pointed out: wound as a back face
+        else:
+            n = [-v for v in n]
+        length = math.sqrt(sum(v * v for v in n))
+        base = len(verts)
+        verts += [[r2(v) for v in corner] for corner in face]
+        normals += [[round(v / length, 4) for v in n]] * len(face)
+        for k in range(1, len(face) - 1):
+            indices += [base, base + k, base + k + 1]
+    return {"name": name, "transform": {"position": [r2(v) for v in pos]},
+            "components": [{"type": "MeshRenderer", "fields": {
+                "mesh": "custom", "vertices": verts, "indices": indices, "normals": normals,
+                "color": colour, "static": True}}]}
+
+
+def gable_roof(w, d, rise, along_x):
+    """A pitched roof over a w x d house, its ridge `rise` above the eaves along the longer side,
+    as (slopes, gable ends): two sloping rectangles and two upright triangles, the ends part of
+    the walls."""
+    hx, hz = w / 2 * 1.02, d / 2 * 1.02
+    if along_x:
+        ridge = [(-hx, rise, 0), (hx, rise, 0)]
+        slopes = [[(-hx, 0, -hz), (-hx, rise, 0), (hx, rise, 0), (hx, 0, -hz)],
+                  [(hx, 0, hz), (hx, rise, 0), (-hx, rise, 0), (-hx, 0, hz)]]
+        ends = [[(hx, 0, -hz), ridge[1], (hx, 0, hz)], [(-hx, 0, hz), ridge[0], (-hx, 0, -hz)]]
+    else:
+        slopes = [[(-hx, 0, hz), (0, rise, hz), (0, rise, -hz), (-hx, 0, -hz)],
+                  [(hx, 0, -hz), (0, rise, -hz), (0, rise, hz), (hx, 0, hz)]]
+        ends = [[(hx, 0, hz), (0, rise, hz), (-hx, 0, hz)],
+                [(-hx, 0, -hz), (0, rise, -hz), (hx, 0, -hz)]]
+    return slopes, ends
+
+
 def houses(rnd):
     out = []
     spots = [(sx * LOT / 4, sz * LOT / 4) for sx in (-1, 1) for sz in (-1, 1)]
     for k, (x, z) in enumerate(spots):
         w, d, h = rnd.uniform(7, 10), rnd.uniform(7, 10), rnd.uniform(4, 6.5)
-        out.append(box(f"House{k}", (x, h / 2, z), (w, h, d), rnd.choice(BUILDING_COLOURS)))
-        # A pitched roof: a box turned 45 degrees along the house's length.
-        side = min(w, d) / math.sqrt(2)
-        if w < d:
-            size, rot = (side, side, d * 1.02), (0, 0, 45)
-        else:
-            size, rot = (w * 1.02, side, side), (45, 0, 0)
-        out.append(box(f"HouseRoof{k}", (x, h, z), size, rnd.choice(ROOF_COLOURS), solid=False,
-                       rot=rot))
+        wall = rnd.choice(BUILDING_COLOURS)
+        out.append(box(f"House{k}", (x, h / 2, z), (w, h, d), wall,
+                       texture=facade("house", (w + d) / 2, h)))
+        # A pitched roof, its ridge along the house's length: the slopes in the roof's colour,
+        # the gable ends in the walls' (they are wall, not roof).
+        rise = min(w, d) / 2
+        slopes, ends = gable_roof(w, d, rise, along_x=w >= d)
+        inside = (0, rise / 3, 0)
+        out.append(prism(f"HouseRoof{k}", (x, h, z), slopes, rnd.choice(ROOF_COLOURS), inside))
+        out.append(prism(f"HouseGables{k}", (x, h, z), ends, wall, inside))
     return out
 
 
@@ -290,12 +375,65 @@ def kerb_furniture(rnd):
     return out
 
 
+def street_props(rnd):
+    """Benches and a bus stop in the kerbside strip (the first metre of pavement, where the lamps
+    and bins stand), never within CLEAR of a side's middle: the walking strip behind them, 1 to
+    3 m from the kerb, stays clear for the crowds. Solid ones are tagged "Fail" like the bins."""
+    out = []
+    edge = INNER / 2 - 0.55
+    sides = [((1, 0), 90), ((0, 1), 0), ((-1, 0), 270), ((0, -1), 180)]
+    stop_side = rnd.randrange(4)
+    for n, ((ax, az), yaw) in enumerate(sides):
+        if n % 2 != stop_side % 2:
+            continue  # benches on two opposite sides, one of them the bus stop's
+        along = rnd.uniform(CLEAR + 1.5, CLEAR + 4) * rnd.choice([-1, 1])
+        x = ax * edge + (0 if ax else along)
+        z = az * edge + (0 if az else along)
+        # Facing the road: a bench's back is to the walking strip.
+        seat = [box("Seat", (0, 0.24, 0), (1.8, 0.48, 0.45), "#8a5a32ff", tag="Fail"),
+                box("Back", (0, 0.75, -0.2), (1.8, 0.5, 0.06), "#8a5a32ff", solid=False)]
+        if n == stop_side:
+            seat += [cylinder("Sign", (0.8 + 0.4, 1.3, 0.1), (0.08, 1.3, 0.08), "#3d4247ff",
+                              tag="Fail"),
+                     box("Plate", (0.8 + 0.4, 2.45, 0.1), (0.5, 0.5, 0.05), "#2e86c1ff",
+                         solid=False),
+                     box("Shelter", (0, 2.4, -0.05), (2.4, 0.08, 0.9), "#9fc3d9b0",
+                         solid=False)]
+        o = group("BusStop" if n == stop_side else f"Bench{n}", seat, pos=(x, 0.2, z))
+        o["transform"]["rotation"] = [0, yaw, 0]
+        out.append(o)
+    return out
+
+
+def night_lights(grid):
+    """What the night look switches on (tools/level_prefabs.py's night prefab): a glowing head
+    on every street lamp and a soft pool of its light on the road beside it. Stored off."""
+    out = []
+    edge = INNER / 2 - 0.6
+    for bz in range(grid.nz):
+        for bx in range(grid.nx):
+            cx, cz = BLOCK * bx + BLOCK / 2, BLOCK * bz + BLOCK / 2
+            for k, (sx, sz) in enumerate(((-1, -1), (1, -1), (1, 1), (-1, 1))):
+                x, z = cx + sx * edge, cz + sz * edge
+                lamp = box("Glow", (x, 5.2, z), (0.6, 0.25, 0.6), "#ffe9a8ff", solid=False)
+                lamp["components"][0]["fields"]["emission"] = 1
+                pool = cylinder("Pool", (x + sx * 2.2, 0.045, z + sz * 2.2), (6, 0.005, 6),
+                                "#ffd27a38", solid=False)
+                pool["components"][0]["fields"]["emission"] = 1
+                lamp["name"], pool["name"] = f"Glow{bx}_{bz}_{k}", f"Pool{bx}_{bz}_{k}"
+                out += [lamp, pool]
+    o = group("NightLights", out)
+    o["active"] = False
+    return o
+
+
 def block(rnd, grid, bx, bz):
     kind = grid.kind[(bx, bz)]
     cx, cz = BLOCK * bx + BLOCK / 2, BLOCK * bz + BLOCK / 2
     kids = [box("Pavement", (0, 0.1, 0), (INNER, 0.2, INNER), KERB, solid=False)]
     kids += BLOCK_KINDS[kind](rnd)
     kids += kerb_furniture(rnd)
+    kids += street_props(rnd)
     return group(f"Block{bx}_{bz}", kids, pos=(cx, 0, cz))
 
 
@@ -340,6 +478,79 @@ def roads(grid):
     return [group("Roads", strips), group("Markings", marks)]
 
 
+# A crossing's arms, named by the way they leave it: (name, unit vector along the arm, yaw a
+# driver coming in along that arm heads at).
+ARMS = [("North", (0, 1), 180), ("South", (0, -1), 0), ("East", (1, 0), 270),
+        ("West", (-1, 0), 90)]
+ZEBRA_NEAR, ZEBRA_FAR = 6.6, 8.8   # the zebra band, from the crossing's middle along the arm
+ZEBRA_STRIPES = 6                  # across the road's 12 m (textures/zebra.png)
+SIGNAL_POST = ROAD / 2 + 0.6       # the posts stand in the kerbside strip, like the lamps
+SIGNAL_BACK = ROAD / 2 + 5.0       # and this far along the kerb from the crossing's middle
+LAMP_OFF = {"Red": "#3a1512ff", "Amber": "#3a2c0fff", "Green": "#0f2a17ff"}
+
+
+def arms_of(grid, i, j):
+    """The arms a crossing has: the outer crossings have no road leading out of the city."""
+    have = {"North": j < grid.nz, "South": j > 0, "East": i < grid.nx, "West": i > 0}
+    return [arm for arm in ARMS if have[arm[0]]]
+
+
+def traffic_light(name, pos, yaw):
+    """A post with a head of three lamps facing the traffic that comes in along an arm. Red, Amber
+    and Green are the lamps a script switches by their colour (LAMP_OFF is a lamp that is off);
+    they glow at night."""
+    head_y = 3.4
+    lamps = []
+    for k, lamp in enumerate(("Red", "Amber", "Green")):
+        lamps.append({"name": lamp, "transform": {"position": [0, r2(head_y + 0.32 - 0.32 * k),
+                                                                0.19],
+                                                   "scale": [0.22, 0.22, 0.04]},
+                      "components": [{"type": "MeshRenderer", "fields": {
+                          "mesh": "box", "color": LAMP_OFF[lamp], "static": True,
+                          "emission": 1}}]})
+    o = group(name, [
+        cylinder("Post", (0, 1.8, 0), (0.16, 1.8, 0.16), "#2f3338ff", tag="Fail"),
+        box("Head", (0, head_y, 0), (0.36, 1.0, 0.3), "#1e2124ff", solid=False),
+        *lamps,
+    ], pos=pos)
+    o["transform"]["rotation"] = [0, yaw, 0]
+    return o
+
+
+def crossings(grid):
+    """At every crossing, on every arm: a zebra crossing of white stripes flat on the road, and a
+    traffic light for the traffic coming in along that arm, across the crossing on its right,
+    facing it."""
+    out = []
+    for j in range(grid.nz + 1):
+        for i in range(grid.nx + 1):
+            cx, cz = grid.crossing(i, j)
+            kids = []
+            for arm, (ax, az), yaw in arms_of(grid, i, j):
+                mid = (ZEBRA_NEAR + ZEBRA_FAR) / 2
+                band = ZEBRA_FAR - ZEBRA_NEAR
+                # One flat box across the road, its texture a stripe and a gap repeated
+                # ZEBRA_STRIPES times across it: the stripes run along the arm.
+                x, z = ax * mid, az * mid
+                size = (band, 0.01, ROAD) if ax else (ROAD, 0.01, band)
+                zebra = box(f"Zebra{arm}", (x, 0.03, z), size, "#ffffffff", solid=False,
+                            texture=("textures/zebra.png", (ZEBRA_STRIPES, 1), (0.725, 0)))
+                if ax:  # the box's u runs along z on its top face: turn it to run across
+                    zebra["transform"]["rotation"] = [0, 90, 0]
+                    zebra["transform"]["scale"] = [ROAD, 0.01, band]
+                kids.append(zebra)
+                # Traffic comes in along the arm keeping right; its light stands on the far side
+                # of the crossing, on that traffic's right-hand kerb, where the driver sees it
+                # over the crossing and where a car turning right off the arm does not cut the
+                # corner (the near corner is the one a hasty right turn crosses).
+                rx, rz = -az, ax
+                post = (-ax * SIGNAL_BACK + rx * SIGNAL_POST, 0.2,
+                        -az * SIGNAL_BACK + rz * SIGNAL_POST)
+                kids.append(traffic_light(f"TrafficLight{arm}", post, (yaw + 180) % 360))
+            out.append(group(f"Crossing{i}_{j}", kids, pos=(cx, 0, cz)))
+    return group("Crossings", out)
+
+
 def city_wall(grid):
     """Four walls round the city, VERGE beyond the outer roads' edges, their corners overlapping:
     solid and untagged like the buildings, with a darker coping along the top."""
@@ -367,15 +578,16 @@ def scenery(number):
     width, depth = grid.extent()
     ground = {"name": "Ground",
               "transform": {"position": [width / 2, -0.5, depth / 2],
-                            "scale": [width + 240, 1, depth + 240]},
+                            "scale": [width + 1200, 1, depth + 1200]},
               "components": [
                   {"type": "MeshRenderer", "fields": {"mesh": "box", "color": GRASS,
                                                       "static": True}},
                   {"type": "Collider", "fields": {"shape": "box", "size": [1, 1, 1]}}]}
     blocks = [block(rnd, grid, bx, bz) for bz in range(grid.nz) for bx in range(grid.nx)]
     return {"generated": GENERATED,
-            "objects": [group("Scenery", [ground, *roads(grid), group("Blocks", blocks),
-                                          city_wall(grid)])]}
+            "objects": [group("Scenery", [ground, *roads(grid), crossings(grid),
+                                          group("Blocks", blocks), city_wall(grid),
+                                          night_lights(grid)])]}
 
 
 # ---------------------------------------------------------------- output

@@ -282,9 +282,12 @@ def world_objects():
         {"name": "Sun", "components": [
             {"type": "DirectionalLight", "fields": {"direction": [-0.4, -1.0, 0.3],
                                                     "color": "#fff4e0ff", "intensity": 1.0}},
+            # The fog closes in before the city's wall, so the edge fades into the horizon of the
+            # sky, which has the fog's colour.
             {"type": "SceneLighting", "fields": {"ambientColor": "#7a8aa0ff", "fog": True,
-                                                 "fogColor": "#9fd3f0ff", "fogStart": 120,
-                                                 "fogEnd": 420, "shadowStrength": 0.55}}]},
+                                                 "fogColor": "#c9dde8ff", "fogStart": 60,
+                                                 "fogEnd": 260, "shadowStrength": 0.55,
+                                                 "sky": True, "skyColor": "#4f8fd6ff"}}]},
     ]
 
 

@@ -2,9 +2,10 @@
 """Draws the UI textures the scenes name into assets/textures/ (PNG, straight from zlib):
 the on-screen steering wheel and the two pedals, the menu's icons (coin, lock, star, video,
 gear, arrows, power, games, shield, speaker, check, car), the pictures of the three steering
-choices, the taxi checker band and the tile of the guidance arrows laid on the road. Icons are
-white on transparent, so an Image's colour tints them; the coin, the checker band and the road
-arrow carry their own colours.
+choices, the taxi checker band, the tile of the guidance arrows laid on the road, and the city's
+facade atlas by day and by night (facades.png, facades_night.png). Icons are white on
+transparent, so an Image's colour tints them; the coin, the checker band and the road arrow carry
+their own colours, and the facades are light walls that a building's colour tints.
 
     python3 tools/make_textures.py
 """
@@ -294,6 +295,75 @@ def checker(x, y, square=32):
     return (30, 30, 32, 255) if dark else (245, 197, 24, 255)
 
 
+# The facade atlas: strips one above the other, each seamless left to right, so a building's face
+# repeats a strip across its width (two 4 m bays to the atlas's width) and takes as many of its
+# storeys as it is tall. tools/make_levels.py maps its boxes onto these rows (FACADE_ROWS there);
+# rows count from the bottom of the picture, where the texture's v is 0.
+FACADE_W, FACADE_H = 256, 1024
+SHOP_ROWS = (0, 64)        # one ground-floor storey of shop fronts: a door and a shop window
+HOUSE_ROWS = (64, 192)     # a house's two storeys: a door and a window below, two windows above
+WINDOW_ROWS = (192, 1024)  # 26 storeys of windows, 32 rows each
+WALL = (236, 232, 224)
+
+
+def facade_lit(bay, storey):
+    """Whether a window is lit at night: a fixed scatter, about half of them."""
+    return (bay * 7 + storey * 13 + (bay * storey) % 5) % 9 < 4
+
+
+def facade(night):
+    glass, lit_glass, frame = (70, 92, 118), (255, 214, 128), (150, 146, 140)
+
+    def window(u, v, lit, x0, x1, y0, y1):
+        if not (x0 <= u < x1 and y0 <= v < y1):
+            return None
+        if u < x0 + 2 or u >= x1 - 2 or v < y0 + 2 or v >= y1 - 2:
+            return frame + (0,) if night else frame + (255,)
+        if night and lit:
+            return lit_glass + (255,)
+        # The sky's reflection: lighter towards the top of each pane.
+        k = (v - y0) / (y1 - y0)
+        c = tuple(int(g + 40 * k) for g in glass)
+        return c + ((0,) if night else (255,))
+
+    def pixel(x, y):
+        v = FACADE_H - 1 - y  # rows from the bottom
+        u = x % 128           # within a 4 m bay
+        bay = x // 128
+        wall = WALL + ((0,) if night else (255,))
+        if v < SHOP_ROWS[1]:
+            if v >= 50:  # the sign band over the shops
+                return (180, 70, 50, 0 if night else 255)
+            door = window(u, v, True, 12, 40, 0, 46)
+            shop = window(u, v, True, 50, 120, 8, 46)
+            return door or shop or wall
+        if v < HOUSE_ROWS[1]:
+            r = v - HOUSE_ROWS[0]
+            if r < 64:
+                if 14 <= u < 40 and r < 50:
+                    return (120, 72, 44, 0 if night else 255)  # the front door
+                lower = HOUSE_ROWS[0] + 18, HOUSE_ROWS[0] + 50
+                return window(u, v, facade_lit(bay, 0), 64, 112, *lower) or wall
+            upper = HOUSE_ROWS[0] + 82, HOUSE_ROWS[0] + 114
+            return (window(u, v, facade_lit(bay, 1), 20, 56, *upper) or
+                    window(u, v, facade_lit(bay + 1, 1), 72, 108, *upper) or wall)
+        storey = (v - WINDOW_ROWS[0]) // 32
+        y0 = WINDOW_ROWS[0] + storey * 32
+        for k, (x0, x1) in enumerate(((10, 54), (74, 118))):
+            w = window(u, v, facade_lit(2 * bay + k, storey), x0, x1, y0 + 8, y0 + 28)
+            if w:
+                return w
+        return wall
+    return pixel
+
+
+def zebra(x, y, w=64):
+    """One stripe of a zebra crossing and the road's gap beside it, side by side across u: the
+    crossing repeats it across the road. The gap has the road's own colour (make_levels.ASPHALT),
+    so the crossing is drawn opaque, in one piece."""
+    return (233, 228, 208, 255) if x < w * 0.45 else (59, 61, 64, 255)
+
+
 ICONS = {
     "lock": lock, "star": star, "video": video, "gear": gear, "back": chevron(-1),
     "next": chevron(1), "power": power, "games": games, "shield": shield,
@@ -314,6 +384,9 @@ def main():
         png(OUT / f"{name}.png", 160, 160, white(shape))
     png(OUT / "checker.png", 512, 64, checker)
     png(OUT / "arrow.png", 128, 128, road_arrow)
+    png(OUT / "zebra.png", 64, 8, zebra)
+    png(OUT / "facades.png", FACADE_W, FACADE_H, facade(night=False))
+    png(OUT / "facades_night.png", FACADE_W, FACADE_H, facade(night=True))
 
 
 if __name__ == "__main__":

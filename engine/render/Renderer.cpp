@@ -116,6 +116,12 @@ struct Lit {
       ambient, cameraPosition, fogColor, fog, twoSided, emission;
 };
 
+struct Sky {
+  GLuint program = 0;
+  GLint inverseViewProjection, cameraPosition, horizon, zenith;
+  GLuint vao = 0, vbo = 0;
+};
+
 struct Shadow {
   GLuint program = 0;
   GLint viewProjection, cameraPosition, fog;
@@ -159,6 +165,7 @@ struct Renderer::Impl {
   ProgramCache programs;
   Lit lit;
   Shadow shadow;
+  Sky sky;
   std::array<GpuMesh, 5> builtins;  // box, cylinder, plane, sphere, capsule
   struct Custom {
     uint64_t hash = 0;
@@ -233,6 +240,21 @@ struct Renderer::Impl {
     lit.fog = glGetUniformLocation(p, "uFog");
     lit.twoSided = glGetUniformLocation(p, "uTwoSided");
     lit.emission = glGetUniformLocation(p, "uEmission");
+
+    sky.program = programs.program(kSkyShader.vertex, kSkyShader.fragment, error);
+    if (!sky.program) throw WindowError("[render] sky shader: " + error);
+    sky.inverseViewProjection = glGetUniformLocation(sky.program, "uInverseViewProjection");
+    sky.cameraPosition = glGetUniformLocation(sky.program, "uCameraPosition");
+    sky.horizon = glGetUniformLocation(sky.program, "uHorizon");
+    sky.zenith = glGetUniformLocation(sky.program, "uZenith");
+    const float screen[6] = {-1.f, -1.f, 3.f, -1.f, -1.f, 3.f};
+    glGenVertexArrays(1, &sky.vao);
+    glGenBuffers(1, &sky.vbo);
+    glBindVertexArray(sky.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, sky.vbo);
+    glBufferData(GL_ARRAY_BUFFER, sizeof screen, screen, GL_STATIC_DRAW);
+    vertexAttribute(0, 2, GL_FLOAT, false, 2 * sizeof(float), 0);
+    glBindVertexArray(0);
 
     shadow.program = programs.program(kShadowShader.vertex, kShadowShader.fragment, error);
     if (!shadow.program) throw WindowError("[render] shadow shader: " + error);
@@ -375,6 +397,7 @@ struct Renderer::Impl {
     for (auto& b : batches) {
       if (b.key.transparent != transparent || !b.gpu.count) continue;
       setSided(b.key.twoSided);
+      glUniform1f(lit.emission, b.key.emission);
       bindTexture(b.key.texture);
       glBindVertexArray(b.gpu.vao);
       glDrawElements(GL_TRIANGLES, b.gpu.count, GL_UNSIGNED_INT, nullptr);
@@ -391,8 +414,8 @@ struct Renderer::Impl {
     glUniform4f(lit.uvTransform, r.textureScale.x, r.textureScale.y, r.textureOffset.x,
                 r.textureOffset.y);
     glUniform4f(lit.tint, r.color.r, r.color.g, r.color.b, r.color.a);
-    glUniform1f(lit.emission, std::clamp(r.emission, 0.f, 1.f));
     setSided(twoSided);
+    glUniform1f(lit.emission, std::clamp(r.emission, 0.f, 1.f));
     bindTexture(r.texture);
     glBindVertexArray(gpu.vao);
     glDrawElements(GL_TRIANGLES, gpu.count, GL_UNSIGNED_INT, nullptr);
@@ -445,6 +468,24 @@ struct Renderer::Impl {
     s.shadows = static_cast<int>(blobs.size());
   }
 
+  // The sky over the cleared screen, before anything else and behind it (no depth written).
+  void drawSky(const glm::mat4& vp, glm::vec3 eye, const SceneLighting& env, RenderStats& s) {
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(sky.program);
+    const glm::mat4 inverse = glm::inverse(vp);
+    glUniformMatrix4fv(sky.inverseViewProjection, 1, GL_FALSE, glm::value_ptr(inverse));
+    glUniform3fv(sky.cameraPosition, 1, glm::value_ptr(eye));
+    glUniform3fv(sky.horizon, 1, glm::value_ptr(rgb(env.fogColor)));
+    glUniform3fv(sky.zenith, 1, glm::value_ptr(rgb(env.skyColor)));
+    glBindVertexArray(sky.vao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDepthMask(GL_TRUE);
+    ++s.sceneDrawCalls;
+    s.triangles += 1;
+  }
+
   void drawScene(const Gathered& g, glm::ivec2 fb, RenderStats& s) {
     prepareScene();
     const Camera& cam = *g.camera;
@@ -460,12 +501,14 @@ struct Renderer::Impl {
         g.light ? rgb(g.light->color) * g.light->intensity : glm::vec3(0.f);
     const glm::vec3 fog(env.fogStart, env.fogEnd, env.fog ? 1.f : 0.f);
 
+    glDisable(GL_BLEND);
+    if (env.sky) drawSky(vp, eye, env, s);
+
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_TRUE);
     glCullFace(GL_BACK);
     glFrontFace(GL_CCW);
-    glDisable(GL_BLEND);
 
     glUseProgram(lit.program);
     glUniformMatrix4fv(lit.viewProjection, 1, GL_FALSE, glm::value_ptr(vp));
@@ -577,6 +620,7 @@ struct Renderer::Impl {
             warmUpDraws.push_back(
                 [this, blended, twoSided, t] { warmUpLit(blended, twoSided, t); });
       warmUpDraws.push_back([this] { warmUpShadow(); });
+      warmUpDraws.push_back([this] { warmUpSky(); });
       warmUpDraws.push_back([this, kinds] { uiGl->warmUp(kinds, window.drawableSize()); });
     }
     while (warmUpNext < warmUpDraws.size() && millisSince(start) < budgetMs)
@@ -613,12 +657,20 @@ struct Renderer::Impl {
     glUniform4f(lit.tint, 1.f, 1.f, 1.f, blended ? 0.5f : 1.f);
     glUniform1f(lit.emission, 0.f);
     glUniform1i(lit.texture, 0);
+    glUniform1f(lit.emission, 0.f);
     setSided(twoSided);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture);
     const GpuMesh& box = builtins[static_cast<std::size_t>(MeshKind::box)];
     glBindVertexArray(box.vao);
     glDrawElements(GL_TRIANGLES, box.count, GL_UNSIGNED_INT, nullptr);
+  }
+
+  // The sky in the state drawSky() leaves behind it.
+  void warmUpSky() {
+    glViewport(0, 0, 8, 8);
+    RenderStats unused;
+    drawSky(glm::mat4(1.f), glm::vec3(0.f), SceneLighting{}, unused);
   }
 
   // One patch in the state drawShadows() uses.
@@ -737,6 +789,9 @@ Renderer::~Renderer() {
   glDeleteBuffers(1, &m.shadow.vbo);
   glDeleteVertexArrays(1, &m.shadow.vao);
   glDeleteProgram(m.shadow.program);
+  glDeleteBuffers(1, &m.sky.vbo);
+  glDeleteVertexArrays(1, &m.sky.vao);
+  glDeleteProgram(m.sky.program);
   glDeleteProgram(m.lit.program);
   m.uiGl.reset();
   m.textures.reset();

@@ -51,12 +51,17 @@ out vec4 fragColor;
 void main() {
   vec3 n = normalize(vNormal);
   if (uTwoSided > 0.5 && !gl_FrontFacing) n = -n;
-  vec4 albedo = texture(uTexture, vUv) * vColor * uTint;
+  vec4 texel = texture(uTexture, vUv);
+  vec4 albedo = texel * vColor * uTint;
   float diffuse = max(dot(n, -uLightDirection), 0.0);
-  vec3 lit = mix(albedo.rgb * (uAmbient + uLightColor * diffuse), albedo.rgb, uEmission);
+  vec3 lit = albedo.rgb * (uAmbient + uLightColor * diffuse);
+  // A glowing texel shows its own colour; in a glowing renderer the texture's alpha marks them.
+  float glow = uEmission * texel.a;
+  lit = mix(lit, texel.rgb * vColor.rgb * uTint.rgb, glow);
+  float alpha = mix(albedo.a, vColor.a * uTint.a, uEmission);
   float dist = length(vWorld - uCameraPosition);
   float fog = uFog.z * clamp((dist - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
-  fragColor = vec4(mix(lit, uFogColor, fog), albedo.a);
+  fragColor = vec4(mix(lit, uFogColor, fog), alpha);
 }
 )";
 
@@ -85,6 +90,33 @@ void main() {
   float fog = uFog.z * clamp((length(vWorld - uCameraPosition) - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
   float a = vPatch.z * (1.0 - smoothstep(0.3, 1.0, d)) * (1.0 - fog);
   fragColor = vec4(0.0, 0.0, 0.0, a);
+}
+)";
+
+// The sky behind everything: one triangle over the whole screen, each pixel's colour by how far
+// above the horizon its view ray points (the horizon in the fog's colour, so that the fogged
+// city's edge meets it).
+const char* const kSkyVertex = R"(
+layout(location = 0) in vec2 aPosition;
+out vec2 vNdc;
+void main() {
+  vNdc = aPosition;
+  gl_Position = vec4(aPosition, 1.0, 1.0);
+}
+)";
+
+const char* const kSkyFragment = R"(
+in vec2 vNdc;
+uniform mat4 uInverseViewProjection;
+uniform vec3 uCameraPosition;
+uniform vec3 uHorizon;
+uniform vec3 uZenith;
+out vec4 fragColor;
+void main() {
+  vec4 far = uInverseViewProjection * vec4(vNdc, 1.0, 1.0);
+  vec3 ray = normalize(far.xyz / far.w - uCameraPosition);
+  float up = clamp(ray.y / 0.45, 0.0, 1.0);
+  fragColor = vec4(mix(uHorizon, uZenith, sqrt(up)), 1.0);
 }
 )";
 
@@ -117,9 +149,10 @@ void main() {
 const ShaderSource kLitShader = {"lit", kLitVertex, kLitFragment};
 const ShaderSource kShadowShader = {"shadow", kShadowVertex, kShadowFragment};
 const ShaderSource kUiShader = {"ui", kUiVertex, kUiFragment};
+const ShaderSource kSkyShader = {"sky", kSkyVertex, kSkyFragment};
 
 const std::vector<ShaderSource>& allShaders() {
-  static const std::vector<ShaderSource> all = {kLitShader, kShadowShader, kUiShader};
+  static const std::vector<ShaderSource> all = {kLitShader, kShadowShader, kUiShader, kSkyShader};
   return all;
 }
 

@@ -20,6 +20,7 @@ extern const ShaderSource kLitShader;
 extern const ShaderSource kShadowShader;
 // The UI's draw lists.
 extern const ShaderSource kUiShader;
+extern const ShaderSource kSkyShader;
 
 const std::vector<ShaderSource>& allShaders();
 

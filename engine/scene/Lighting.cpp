@@ -26,6 +26,8 @@ TAXI_DESCRIBE(SceneLighting) {
   d.field("fogStart", &SceneLighting::fogStart);
   d.field("fogEnd", &SceneLighting::fogEnd);
   d.field("shadowStrength", &SceneLighting::shadowStrength);
+  d.field("sky", &SceneLighting::sky);
+  d.field("skyColor", &SceneLighting::skyColor);
 }
 
 namespace {

@@ -34,6 +34,10 @@ class SceneLighting : public Component {
   float fogStart = 60.f;  // distances from the camera, linear in between
   float fogEnd = 300.f;
   float shadowStrength = 0.55f;  // how dark a blob shadow is right under its caster, 0..1
+  // A sky drawn behind everything: fogColor at the horizon, skyColor overhead. Off, the camera's
+  // background colour fills the screen.
+  bool sky = false;
+  Color skyColor{0.36f, 0.6f, 0.88f, 1.f};
 };
 
 // How much light the scene has, as one number: the sun's brightness (its intensity times its

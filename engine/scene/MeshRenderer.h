@@ -41,8 +41,9 @@ class MeshRenderer : public Component {
   glm::vec2 textureOffset{0.f};     // the main texture's offset, in texture repeats
   glm::vec2 textureScale{1.f};      // the main texture's tiling
 
-  // How much of its colour it gives off itself, 0..1, whatever the light: a lamp, a lit sign.
-  // Renderers drawn on their own only; the merged static ones are lit as they are.
+  // How much of its colour it gives off itself, 0..1, whatever the light: 1 for a lamp. With a
+  // texture, the texture's alpha says which of its texels glow (a night facade's lit windows), so
+  // a glowing renderer is never blended by it.
   float emission = 0.f;
 
   bool castShadow = false;  // a soft blob on the ground below (cars, people)

@@ -4,6 +4,7 @@
 #include "engine/scene/Camera.h"
 #include "engine/scene/Lighting.h"
 #include "engine/scene/MeshRenderer.h"
+#include "engine/scene/NightLook.h"
 
 namespace engine {
 
@@ -13,6 +14,7 @@ void registerSceneTypes() {
   t.add<MeshRenderer>();
   t.add<DirectionalLight>();
   t.add<SceneLighting>();
+  t.add<NightLook>();
 }
 
 }  // namespace engine

@@ -31,7 +31,7 @@ Aabb worldBounds(const MeshData& mesh, const glm::mat4& world) {
 
 BatchKey batchKeyOf(const MeshRenderer& r) {
   const bool twoSided = r.modelData() ? r.modelTwoSided() : r.mesh == MeshKind::custom;
-  return {r.texture, twoSided, r.color.a < 0.999f};
+  return {r.texture, twoSided, r.color.a < 0.999f, r.emission};
 }
 
 uint32_t multiplyColors(uint32_t a, uint32_t b) {
@@ -96,6 +96,7 @@ uint64_t staticSignature(const std::vector<const MeshRenderer*>& renderers) {
     f.value(r->color);
     f.value(r->textureOffset);
     f.value(r->textureScale);
+    f.value(r->emission);
     f.value(std::hash<std::string>{}(r->texture));
     const glm::mat4 m = r->transform().worldMatrix();
     f.value(m);

@@ -31,6 +31,7 @@ struct BatchKey {
   std::string texture;
   bool twoSided = false;     // meshes given as data
   bool transparent = false;  // colour alpha below 1: drawn after the opaque ones, blended
+  float emission = 0.f;      // the renderers' own (MeshRenderer::emission)
   auto operator<=>(const BatchKey&) const = default;
 };
 

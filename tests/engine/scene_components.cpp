@@ -12,6 +12,7 @@
 #include "engine/scene/Camera.h"
 #include "engine/scene/Lighting.h"
 #include "engine/scene/MeshRenderer.h"
+#include "engine/scene/NightLook.h"
 #include "engine/scene/SceneTypes.h"
 #include "engine/ui/UiTypes.h"
 
@@ -125,6 +126,53 @@ TEST_F(RenderSceneFile, AWrongValueIsRefusedWithItsPlace) {
       EXPECT_NE(what.find(c.reason), std::string::npos) << what;
     }
   }
+}
+
+// A level at night: switching it on dims the scene's own light (what the cars' headlights read),
+// turns the city's night lights on and gives its facades the night texture, glowing; leaving it
+// puts the day back.
+TEST_F(RenderSceneFile, ALevelAtNightDimsTheLightAndSwitchesTheCityToNight) {
+  const char* scene = R"({ "scene": "Night", "objects": [
+    { "name": "Sun", "components": [
+        { "type": "DirectionalLight", "fields": { "intensity": 1.0 } },
+        { "type": "SceneLighting", "fields": { "ambientColor": [0.5, 0.5, 0.6, 1], "sky": true,
+            "fogColor": [0.8, 0.85, 0.9, 1] } } ] },
+    { "name": "Level", "active": false, "children": [
+      { "name": "Scenery", "children": [
+        { "name": "Office", "components": [ { "type": "MeshRenderer", "fields": {
+            "texture": "textures/facades.png", "static": true } } ] },
+        { "name": "Kerb", "components": [ { "type": "MeshRenderer", "fields": { "static": true } } ] },
+        { "name": "NightLights", "active": false } ] },
+      { "name": "Night", "components": [ { "type": "NightLook", "fields": {
+          "city": "../Scenery", "lights": "../Scenery/NightLights", "sunIntensity": 0.1,
+          "ambientColor": [0.1, 0.1, 0.2, 1], "fogColor": [0.05, 0.05, 0.1, 1],
+          "dayTexture": "textures/facades.png",
+          "nightTexture": "textures/facades_night.png" } } ] } ] } ] })";
+  engine.replaceScene(engine::parseScene(json::parse(scene), "mem/night.json"));
+  auto& sun = on<engine::DirectionalLight>("Sun");
+  auto& env = on<engine::SceneLighting>("Sun");
+  auto& office = on<engine::MeshRenderer>("Level/Scenery/Office");
+  auto& kerb = on<engine::MeshRenderer>("Level/Scenery/Kerb");
+  engine::SceneObject& lights = *engine.find("Level/Scenery/NightLights");
+  EXPECT_EQ(sun.intensity, 1.f);
+
+  engine.find("Level")->setActive(true);
+  EXPECT_EQ(sun.intensity, 0.1f);
+  EXPECT_EQ(env.ambientColor, (engine::Color{0.1f, 0.1f, 0.2f, 1.f}));
+  EXPECT_EQ(env.fogColor, (engine::Color{0.05f, 0.05f, 0.1f, 1.f}));
+  EXPECT_EQ(office.texture, "textures/facades_night.png");
+  EXPECT_EQ(office.emission, 1.f);
+  EXPECT_EQ(kerb.texture, "");
+  EXPECT_EQ(kerb.emission, 0.f);
+  EXPECT_TRUE(lights.activeSelf());
+
+  engine.find("Level")->setActive(false);
+  EXPECT_EQ(sun.intensity, 1.f);
+  EXPECT_EQ(env.ambientColor, (engine::Color{0.5f, 0.5f, 0.6f, 1.f}));
+  EXPECT_EQ(env.fogColor, (engine::Color{0.8f, 0.85f, 0.9f, 1.f}));
+  EXPECT_EQ(office.texture, "textures/facades.png");
+  EXPECT_EQ(office.emission, 0.f);
+  EXPECT_FALSE(lights.activeSelf());
 }
 
 }  // namespace
