@@ -16,6 +16,8 @@
 #include "game/core/splashLoading.h"
 #include "game/menu/MainMenu.h"
 #include "game/mission/CameraRotate.h"
+#include "game/mission/Crowd.h"
+#include "game/mission/CrowdWalker.h"
 #include "game/mission/DirectionArrowAnim.h"
 #include "game/mission/GameManager.h"
 #include "game/mission/Levelloading.h"
@@ -51,6 +53,8 @@ void registerTypes() {
   t.add<PassengerMovement>();
   t.add<DirectionArrowAnim>();
   t.add<CameraRotate>();
+  t.add<CrowdWalker>();
+  t.add<Crowd>();
   t.add<playgroundPanel>();
   t.add<Ads_Manager>();
   t.add<inHouseAds>();

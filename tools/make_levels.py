@@ -37,6 +37,7 @@ import sys
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
+import crowds  # noqa: E402
 import level_prefabs  # noqa: E402
 
 ROOT = Path(__file__).resolve().parent.parent
@@ -375,7 +376,8 @@ def scenery(number):
     blocks = [block(rnd, grid, bx, bz) for bz in range(grid.nz) for bx in range(grid.nx)]
     return {"generated": GENERATED,
             "objects": [group("Scenery", [ground, *roads(grid), group("Blocks", blocks),
-                                          city_wall(grid)])]}
+                                          city_wall(grid),
+                                          crowds.pool(grid.nx, grid.nz, city["seed"])])]}
 
 
 # ---------------------------------------------------------------- output
@@ -414,7 +416,7 @@ def main():
         return
     for n in CITIES:
         write(args.out / "scenery" / f"level{n}.json", scenery(n))
-    for name, obj in level_prefabs.prefabs().items():
+    for name, obj in {**level_prefabs.prefabs(), **crowds.prefabs()}.items():
         write(args.out / "prefabs" / f"{name}.json", {"generated": GENERATED, "objects": [obj]})
 
 
