@@ -40,6 +40,7 @@ struct Car {
 struct Cars {
   const engine::Engine* engine = nullptr;
   uint64_t tree = 0, frame = 0;
+  double time = 0;
   bool fresh = false;
   std::vector<engine::Ref<engine::RigidBody>> bodies;
   std::vector<glm::vec2> last;
@@ -53,7 +54,8 @@ Cars& carsFor(const engine::Engine& e) {
   if (cars.fresh && cars.engine == &e && cars.frame == frame && cars.tree == e.treeVersion())
     return cars;
   const bool sameList = cars.engine == &e && cars.tree == e.treeVersion() && frame >= cars.frame;
-  const bool nextFrame = sameList && frame == cars.frame + 1;
+  // Speeds come from the places at the last look, a few frames back at most.
+  const bool nextFrame = sameList && frame > cars.frame && frame <= cars.frame + 8;
   if (!sameList) {
     cars.bodies.clear();
     for (engine::Component* c : e.findComponents(engine::RigidBody::staticTypeName, false))
@@ -61,7 +63,7 @@ Cars& carsFor(const engine::Engine& e) {
     cars.last.assign(cars.bodies.size(), glm::vec2(0.f));
     cars.seenLast.assign(cars.bodies.size(), 0);
   }
-  const float dt = static_cast<float>(e.time().deltaTime);
+  const float dt = static_cast<float>(e.time().time - cars.time);
   cars.now.clear();
   for (std::size_t i = 0; i < cars.bodies.size(); ++i) {
     engine::RigidBody* b = cars.bodies[i].raw();
@@ -91,6 +93,7 @@ Cars& carsFor(const engine::Engine& e) {
   cars.engine = &e;
   cars.tree = e.treeVersion();
   cars.frame = frame;
+  cars.time = e.time().time;
   cars.fresh = true;
   return cars;
 }
@@ -167,6 +170,9 @@ void CrowdWalker::face() {
 
 void CrowdWalker::onSceneStart() {
   guard([&] {
+    // Which of the step frames is this walker's: spread by where it starts, the same every run.
+    const glm::vec3 at0 = object().transform().position();
+    turn_ = static_cast<uint64_t>(std::abs(at0.x * 7.f + at0.z * 13.f)) % kStepFrames;
     if (path.size() < 2) return;
     const glm::vec3 p = object().transform().position();
     // Where the scene put it, to the nearest place on the loop.
@@ -239,12 +245,20 @@ void CrowdWalker::show(bool walkingNow) {
 void CrowdWalker::onFrame() {
   guard([&] {
     if (path.size() < 2) return;
+    const float frameDt = static_cast<float>(object().engine().time().deltaTime);
+    if (frameDt <= 0.f) return;
+    // A walker looks and steps every kStepFrames frames, the walkers of a crowd in turn: at a
+    // walking pace that is a few centimetres a step, and it spreads the crowd's cost of moving
+    // its bodies (their transforms and static colliders) over the frames.
+    pending_ += frameDt;
+    const uint64_t frame = object().engine().time().frame;
+    if ((frame + turn_) % kStepFrames != 0) return;
+    const float dt = pending_;
+    pending_ = 0.f;
     if (auto* a = animator(); a && a->stateName() == "Dead") {
       walking_ = false;
       return;
     }
-    const float dt = static_cast<float>(object().engine().time().deltaTime);
-    if (dt <= 0.f) return;
     if (isZebra(stretch_) && !crossing_) {
       atKerb_ += dt;
       if (atKerb_ < kerbWait || carNearCrossing()) return show(false);

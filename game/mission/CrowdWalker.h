@@ -51,6 +51,7 @@ class CrowdWalker : public engine::Script {
 
   // m/s: a car slower than this stands (a stuck car rocking on its springs too)
   static constexpr float kStanding = 2.f;
+  static constexpr int kStepFrames = 2;
 
  private:
   bool isZebra(int stretch) const;
@@ -67,7 +68,9 @@ class CrowdWalker : public engine::Script {
   float atKerb_ = 0.f;  // s waited at the kerb of the zebra ahead
   bool crossing_ = false;
   bool walking_ = false;
-  bool shown_ = false;  // the animator has been told walking_ at least once
+  bool shown_ = false;
+  float pending_ = 0.f;  // game time not yet walked
+  uint64_t turn_ = 0;    // the animator has been told walking_ at least once
   engine::Ref<engine::Animator> animator_;
 };
 
