@@ -38,6 +38,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import level_prefabs  # noqa: E402
+import road_network  # noqa: E402
 
 ROOT = Path(__file__).resolve().parent.parent
 SCENES = ROOT / "scenes"
@@ -375,7 +376,8 @@ def scenery(number):
     blocks = [block(rnd, grid, bx, bz) for bz in range(grid.nz) for bx in range(grid.nx)]
     return {"generated": GENERATED,
             "objects": [group("Scenery", [ground, *roads(grid), group("Blocks", blocks),
-                                          city_wall(grid)])]}
+                                          city_wall(grid),
+                                          {"include": f"../roads/level{number}.json"}])]}
 
 
 # ---------------------------------------------------------------- output
@@ -414,6 +416,8 @@ def main():
         return
     for n in CITIES:
         write(args.out / "scenery" / f"level{n}.json", scenery(n))
+        write(args.out / "roads" / f"level{n}.json", {"generated": GENERATED, "objects":
+              road_network.network(Grid(CITIES[n]["map"]), BLOCK, LANE, ROAD)})
     for name, obj in level_prefabs.prefabs().items():
         write(args.out / "prefabs" / f"{name}.json", {"generated": GENERATED, "objects": [obj]})
 
