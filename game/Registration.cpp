@@ -22,6 +22,8 @@
 #include "game/mission/PassengerMovement.h"
 #include "game/mission/PickPoint.h"
 #include "game/mission/PlayerCollision.h"
+#include "game/mission/Traffic.h"
+#include "game/mission/TrafficLights.h"
 #include "game/mission/taxicalling.h"
 #include "game/mission/timer.h"
 #include "game/playground/playgroundPanel.h"
@@ -51,6 +53,8 @@ void registerTypes() {
   t.add<PassengerMovement>();
   t.add<DirectionArrowAnim>();
   t.add<CameraRotate>();
+  t.add<TrafficLights>();
+  t.add<Traffic>();
   t.add<playgroundPanel>();
   t.add<Ads_Manager>();
   t.add<inHouseAds>();

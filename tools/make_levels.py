@@ -39,6 +39,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import level_prefabs  # noqa: E402
 import road_network  # noqa: E402
+import traffic_cars  # noqa: E402
 
 ROOT = Path(__file__).resolve().parent.parent
 SCENES = ROOT / "scenes"
@@ -416,9 +417,10 @@ def main():
         return
     for n in CITIES:
         write(args.out / "scenery" / f"level{n}.json", scenery(n))
-        write(args.out / "roads" / f"level{n}.json", {"generated": GENERATED, "objects":
-              road_network.network(Grid(CITIES[n]["map"]), BLOCK, LANE, ROAD)})
-    for name, obj in level_prefabs.prefabs().items():
+        write(args.out / "roads" / f"level{n}.json", {"generated": GENERATED, "objects": [
+              *road_network.network(Grid(CITIES[n]["map"]), BLOCK, LANE, ROAD),
+              traffic_cars.pool()]})
+    for name, obj in {**level_prefabs.prefabs(), "traffic_car": traffic_cars.prefab()}.items():
         write(args.out / "prefabs" / f"{name}.json", {"generated": GENERATED, "objects": [obj]})
 
 
