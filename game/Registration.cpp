@@ -24,6 +24,8 @@
 #include "game/mission/PassengerMovement.h"
 #include "game/mission/PickPoint.h"
 #include "game/mission/PlayerCollision.h"
+#include "game/mission/Traffic.h"
+#include "game/mission/TrafficLights.h"
 #include "game/mission/taxicalling.h"
 #include "game/mission/timer.h"
 #include "game/playground/playgroundPanel.h"
@@ -55,6 +57,8 @@ void registerTypes() {
   t.add<CameraRotate>();
   t.add<CrowdWalker>();
   t.add<Crowd>();
+  t.add<TrafficLights>();
+  t.add<Traffic>();
   t.add<playgroundPanel>();
   t.add<Ads_Manager>();
   t.add<inHouseAds>();

@@ -39,6 +39,8 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import crowds  # noqa: E402
 import level_prefabs  # noqa: E402
+import road_network  # noqa: E402
+import traffic_cars  # noqa: E402
 
 ROOT = Path(__file__).resolve().parent.parent
 SCENES = ROOT / "scenes"
@@ -377,6 +379,7 @@ def scenery(number):
     return {"generated": GENERATED,
             "objects": [group("Scenery", [ground, *roads(grid), group("Blocks", blocks),
                                           city_wall(grid),
+                                          {"include": f"../roads/level{number}.json"},
                                           crowds.pool(grid.nx, grid.nz, city["seed"])])]}
 
 
@@ -416,7 +419,11 @@ def main():
         return
     for n in CITIES:
         write(args.out / "scenery" / f"level{n}.json", scenery(n))
-    for name, obj in {**level_prefabs.prefabs(), **crowds.prefabs()}.items():
+        write(args.out / "roads" / f"level{n}.json", {"generated": GENERATED, "objects": [
+              *road_network.network(Grid(CITIES[n]["map"]), BLOCK, LANE, ROAD),
+              traffic_cars.pool()]})
+    for name, obj in {**level_prefabs.prefabs(), "traffic_car": traffic_cars.prefab(),
+                      **crowds.prefabs()}.items():
         write(args.out / "prefabs" / f"{name}.json", {"generated": GENERATED, "objects": [obj]})
 
 

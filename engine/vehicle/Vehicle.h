@@ -1,17 +1,20 @@
 // The driving package: cars (CarController), putting a car that left the world back on the road
 // (CarRecovery), their on-screen controls (DrivingControls), the car-following camera rig
-// (CarCamera) and the run-wide mobile controller mode (VehicleSettings).
+// (CarCamera), a city's road network (RoadNetwork) and the run-wide mobile controller mode
+// (VehicleSettings).
 #pragma once
 
 #include "engine/vehicle/CarCamera.h"
 #include "engine/vehicle/CarController.h"
 #include "engine/vehicle/CarRecovery.h"
 #include "engine/vehicle/DrivingControls.h"
+#include "engine/vehicle/RoadNetwork.h"
 #include "engine/vehicle/VehicleSettings.h"
 
 namespace engine {
 
-// Registers CarController, CarRecovery, DrivingControls and CarCamera with the type registry.
+// Registers CarController, CarRecovery, DrivingControls, CarCamera and RoadNetwork with the type
+// registry.
 void registerVehicleTypes();
 
 }  // namespace engine

@@ -9,6 +9,7 @@ void registerVehicleTypes() {
   t.add<CarRecovery>();
   t.add<DrivingControls>();
   t.add<CarCamera>();
+  t.add<RoadNetwork>();
 }
 
 }  // namespace engine
