@@ -2,18 +2,17 @@
 made from. make_levels.py calls pool() for each city and prefabs() for the prefab files.
 
 Every walker walks a loop round two neighbouring blocks (side by side, or one above the other),
-on the pavement WALK metres in from the kerb, and crosses the road between them twice on zebras
-by the crossings. Nothing of a loop is on a road except the zebras, and it keeps well inside the
+on the road network's pavement loops, and crosses the road between them twice on its zebras. Nothing of a loop is on a road except the zebras, and it keeps well inside the
 kerb, so the stops (in the lane along the kerb) stay clear. The pool is generated switched off:
 a level's Crowd script switches on as many as the level uses (scenes/README.md).
 """
 import random
 
 import level_prefabs
+import road_network
 
 BLOCK = 48.0
 INNER = 36.0          # a block's side, kerb to kerb
-WALK = 2.1            # m from the kerb to the walk line: off the kerb, clear of the lamp posts
 PER_BLOCK = 4         # walkers in the pool for each block
 HEIGHT = 0.2          # the pavement's top
 LOOKS = level_prefabs.PEDESTRIAN_LOOKS
@@ -57,35 +56,30 @@ def r2(v):
     return round(v, 2)
 
 
-CORNER = 3.5          # m cut off each corner of a loop: nobody waits where a turning car cuts in
+# Where the road network (tools/road_network.py) has its pavement loops and zebras: a walker on
+# them is where the traffic looks for people to stop for.
+H = INNER / 2 - road_network.WALK_IN                      # the walk line from a block's centre
+ZEBRA = 6.0 + road_network.ZEBRA_GAP + road_network.ZEBRA_WIDTH / 2  # from the crossing's centre
 
 
 def pair_loop(bx, bz, east):
     """The loop round block (bx, bz) and its neighbour to the east (or north), walked anticlockwise
-    seen from above, and the indices of its two zebra stretches. The corners are cut CORNER metres
-    short (the lamp posts stand there and a car cutting the corner mounts the pavement there); the
-    zebras cross CORNER metres along from the corners, clear of the crossing's mouth."""
-    h = INNER / 2 - WALK           # the walk line from a block's centre
-    c = CORNER
+    seen from above, on the pavement loops of the two blocks and over the two zebras between
+    them; and the indices of the two zebra stretches."""
+    h, z = H, BLOCK / 2 - ZEBRA   # a zebra's line from the block's centre
     cx, cz = BLOCK * bx + BLOCK / 2, BLOCK * bz + BLOCK / 2
     if east:
         ex = cx + BLOCK
-        pts = [(cx - h + c, cz - h), (cx + h - c, cz - h), (cx + h, cz - h + c),
-               (ex - h, cz - h + c), (ex - h + c, cz - h), (ex + h - c, cz - h),
-               (ex + h, cz - h + c), (ex + h, cz + h - c), (ex + h - c, cz + h),
-               (ex - h + c, cz + h), (ex - h, cz + h - c), (cx + h, cz + h - c),
-               (cx + h - c, cz + h), (cx - h + c, cz + h), (cx - h, cz + h - c),
-               (cx - h, cz - h + c)]
-        zebras = [2, 10]
+        pts = [(cx - h, cz - h), (cx + h, cz - h), (cx + h, cz - z), (ex - h, cz - z),
+               (ex - h, cz - h), (ex + h, cz - h), (ex + h, cz + h), (ex - h, cz + h),
+               (ex - h, cz + z), (cx + h, cz + z), (cx + h, cz + h), (cx - h, cz + h)]
+        zebras = [2, 8]
     else:
         nz = cz + BLOCK
-        pts = [(cx - h + c, cz - h), (cx + h - c, cz - h), (cx + h, cz - h + c),
-               (cx + h, cz + h - c), (cx + h - c, cz + h), (cx + h - c, nz - h),
-               (cx + h, nz - h + c), (cx + h, nz + h - c), (cx + h - c, nz + h),
-               (cx - h + c, nz + h), (cx - h, nz + h - c), (cx - h, nz - h + c),
-               (cx - h + c, nz - h), (cx - h + c, cz + h), (cx - h, cz + h - c),
-               (cx - h, cz - h + c)]
-        zebras = [4, 12]
+        pts = [(cx - h, cz - h), (cx + h, cz - h), (cx + h, cz + h), (cx + z, cz + h),
+               (cx + z, nz - h), (cx + h, nz - h), (cx + h, nz + h), (cx - h, nz + h),
+               (cx - h, nz - h), (cx - z, nz - h), (cx - z, cz + h), (cx - h, cz + h)]
+        zebras = [3, 9]
     return [[r2(x), r2(z)] for x, z in pts], zebras
 
 

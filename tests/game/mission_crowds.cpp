@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <vector>
 
 #include "engine/anim/AnimationSystem.h"
@@ -211,6 +212,91 @@ TEST(Crowd, SwitchesOnTheLevelsCountSpreadBySeedTheSameInEveryRun) {
   // More than the pool holds: all of it.
   CrowdWorld all(json::array({pool(12), crowd(40, 3)}));
   EXPECT_EQ(all.w.object("Crowd").getComponent<game::Crowd>()->walking(), 12);
+}
+
+// The generated crowd of a city: its scenery (with the road network and the pool) and a crowd of
+// `count` switched on, run for a while.
+struct CityCrowd {
+  explicit CityCrowd(int level, int count)
+      : c(json::array(
+            {{{"include", (gametest::fs::path(TAXI_SOURCE_DIR) / "scenes/scenery" /
+                           ("level" + std::to_string(level) + ".json"))
+                              .string()}},
+             node("Crowd", true,
+                  {with("Crowd",
+                        {{"pool", "Scenery/CrowdPool"}, {"count", count}, {"seed", 5}})})})) {
+    std::ifstream in(gametest::fs::path(TAXI_SOURCE_DIR) / "scenes/roads" /
+                     ("level" + std::to_string(level) + ".json"));
+    roads = json::parse(in);
+  }
+  std::vector<glm::vec3> walkers() {
+    std::vector<glm::vec3> out;
+    for (auto& o : c.w.object("Scenery/CrowdPool").children())
+      if (o->activeSelf()) out.push_back(o->transform().position());
+    return out;
+  }
+  // The network's zebras: on one when within its width of its line, between its ends.
+  bool onZebra(glm::vec3 p) const {
+    const json& f = zebraFields();
+    for (std::size_t i = 0; i < f["zebraStarts"].size(); ++i) {
+      const glm::vec2 a{f["zebraStarts"][i][0].get<float>(), f["zebraStarts"][i][2].get<float>()};
+      const glm::vec2 b{f["zebraEnds"][i][0].get<float>(), f["zebraEnds"][i][2].get<float>()};
+      const float half = f["zebraWidths"][i].get<float>() / 2.f;
+      const glm::vec2 d = glm::vec2(p.x, p.z) - a, ab = b - a;
+      const float u = glm::dot(d, ab) / glm::dot(ab, ab);
+      if (u >= 0.f && u <= 1.f && glm::length(d - ab * u) <= half) return true;
+    }
+    return false;
+  }
+  const json& zebraFields() const {
+    if (const json* f = networkIn(roads)) return *f;
+    throw std::runtime_error("no RoadNetwork");
+  }
+  static const json* networkIn(const json& o) {
+    if (o.contains("components"))
+      for (const json& comp : o["components"])
+        if (comp["type"] == "RoadNetwork") return &comp["fields"];
+    for (const char* list : {"objects", "children"})
+      if (o.contains(list))
+        for (const json& child : o[list])
+          if (const json* f = networkIn(child)) return f;
+    return nullptr;
+  }
+  CrowdWorld c;
+  json roads;
+};
+
+// On a block's pavement: between its kerb (18 m from the block's centre) and its building line
+// (15 m).
+bool onPavement(glm::vec3 p) {
+  const float dx = std::abs(std::fmod(p.x, 48.f) - 24.f),
+              dz = std::abs(std::fmod(p.z, 48.f) - 24.f);
+  return p.x > 0.f && p.z > 0.f && dx <= 18.f && dz <= 18.f && std::max(dx, dz) >= 15.f;
+}
+
+TEST(CityCrowd, WalkersKeepToThePavementsAndTheZebrasAndRepeatRunByRun) {
+  CityCrowd city(3, 70), again(3, 70);
+  ASSERT_EQ(city.walkers().size(), 70u);
+  const std::vector<glm::vec3> start = city.walkers();
+  int onZebras = 0;
+  for (int s = 0; s < 120; ++s) {  // two minutes, a look every second
+    city.c.w.frames(60);
+    again.c.w.frames(60);
+    const auto now = city.walkers();
+    ASSERT_EQ(now, again.walkers()) << "second " << s;
+    for (glm::vec3 p : now) {
+      const bool zebra = city.onZebra(p);
+      onZebras += zebra;
+      ASSERT_TRUE(onPavement(p) || zebra) << "second " << s << ": " << p.x << ", " << p.z;
+      ASSERT_NEAR(p.y, 0.2f, 1e-4f);
+    }
+  }
+  EXPECT_GT(onZebras, 0) << "nobody crossed a road";
+  // They walked: most are far from where they set off.
+  int moved = 0;
+  const auto end = city.walkers();
+  for (std::size_t i = 0; i < end.size(); ++i) moved += glm::distance(start[i], end[i]) > 5.f;
+  EXPECT_GT(moved, 50);
 }
 
 }  // namespace
