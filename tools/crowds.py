@@ -15,6 +15,8 @@ BLOCK = 48.0
 INNER = 36.0          # a block's side, kerb to kerb
 PER_BLOCK = 4         # walkers in the pool for each block
 HEIGHT = 0.2          # the pavement's top
+FAR_DEPTH = 35.0      # m in front of the camera
+FAR_EVERY = 4         # frames
 LOOKS = level_prefabs.PEDESTRIAN_LOOKS
 
 
@@ -24,6 +26,8 @@ def animator():
     return {"type": "Animator", "fields": {
         "entry": "Idle",
         "culling": level_prefabs.CULLING,
+        # Beyond FAR_DEPTH a walk's swing is a few pixels: the parts keep up every FAR_EVERY frames.
+        "farDepth": FAR_DEPTH, "farEvery": FAR_EVERY,
         "states": [{"name": "Idle", "preset": "idle"},
                    {"name": "Walk", "preset": "walk", "period": 0.9},
                    {"name": "Dead", "preset": "fall", "duration": 0.7}],
