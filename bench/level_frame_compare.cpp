@@ -22,7 +22,8 @@
 // Prints level 1 and level 3 (min / median / max of each side, the ratio run by run, goal 1.2).
 // --runs N sets the number of runs (default 5); --check first prints where the chassis is and how
 // fast it goes after a batch of each side, to show that both really drive; --level N runs that
-// level alone.
+// level alone; --crowd N switches on N walkers of the level's crowd pool (default: as many as the
+// level says), so that both sides have them (their static colliders are in the Bullet world too).
 #include <btBulletDynamicsCommon.h>
 
 #include <cmath>
@@ -39,6 +40,7 @@
 #include "engine/ui/Layout.h"
 #include "engine/vehicle/CarController.h"
 #include "engine/vehicle/DrivingControls.h"
+#include "game/mission/Crowd.h"
 #include "game/mission/timer.h"
 #include "tests/support/TempFolder.h"
 
@@ -75,13 +77,20 @@ void openOrDie(app::App& a) {
 
 class LevelRun {
  public:
-  explicit LevelRun(const Level& level) : level_(level), game_(makeGame(level, data_)) {
+  LevelRun(const Level& level, int crowd) : level_(level), game_(makeGame(level, data_)) {
     openOrDie(*game_);
     engine::Engine& e = game_->engine();
     physics_ = e.module<engine::PhysicsWorld>();
     // Let the scene start and the countdown begin, then give it all the time the bench needs.
     for (int i = 0; i < 30; ++i) game_->step();
     if (game::timer::instance) game::timer::instance->timeLeft = 1e6f;
+    if (auto* c = static_cast<game::Crowd*>(e.findComponent(game::Crowd::staticTypeName))) {
+      if (crowd >= 0) {
+        c->count = crowd;
+        c->switchOn();
+      }
+      walkers_ = c->walking();
+    }
     car_ = engine::CarController::active();
     controls_ = static_cast<engine::DrivingControls*>(
         e.findComponent(engine::DrivingControls::staticTypeName));
@@ -157,6 +166,7 @@ class LevelRun {
   uint64_t scriptListBuilds() const { return game_->engine().scriptListBuilds(); }
   int substeps() const { return substeps_; }
   int objects() const { return bullet_->getNumCollisionObjects(); }
+  int walkers() const { return walkers_; }
 
  private:
   static std::unique_ptr<app::App> makeGame(const Level& level,
@@ -210,6 +220,7 @@ class LevelRun {
   int substeps_ = 1;
   bool pressing_ = false;
   int wraps_ = 0;
+  int walkers_ = 0;
 };
 
 }  // namespace
@@ -218,11 +229,14 @@ int main(int argc, char** argv) {
   const int runs = bench::runsFromArgs(argc, argv);
   const int calls = 300;  // 5 s of play a batch
   int only = 0;           // --level N: that level alone (profiling)
-  for (int i = 1; i + 1 < argc; ++i)
+  int crowd = -1;         // --crowd N: walkers on (-1: the level's own count)
+  for (int i = 1; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], "--level") == 0) only = std::atoi(argv[i + 1]);
+    if (std::strcmp(argv[i], "--crowd") == 0) crowd = std::atoi(argv[i + 1]);
+  }
   for (const Level& level : {Level{1, 177.f}, Level{3, 273.f}}) {
     if (only && level.number != only) continue;
-    LevelRun run(level);
+    LevelRun run(level, crowd);
     const uint64_t builds = run.scriptListBuilds();
     if (bench::hasFlag(argc, argv, "--check")) run.check();
     auto c = bench::compare(
@@ -231,8 +245,8 @@ int main(int argc, char** argv) {
     bench::print(c, "level frame (App::step)", "Bullet alone", 1.2);
     std::printf(
         "  car at %.1f km/h after the runs; %d sub-steps a frame; %d Bullet objects; %d "
-        "lane wraps\n",
-        run.speedKmh(), run.substeps(), run.objects(), run.wraps());
+        "lane wraps; %d walkers\n",
+        run.speedKmh(), run.substeps(), run.objects(), run.wraps(), run.walkers());
     std::printf("  the engine's list of live scripts rebuilt %llu times in those frames\n",
                 static_cast<unsigned long long>(run.scriptListBuilds() - builds));
   }

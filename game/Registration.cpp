@@ -16,12 +16,16 @@
 #include "game/core/splashLoading.h"
 #include "game/menu/MainMenu.h"
 #include "game/mission/CameraRotate.h"
+#include "game/mission/Crowd.h"
+#include "game/mission/CrowdWalker.h"
 #include "game/mission/DirectionArrowAnim.h"
 #include "game/mission/GameManager.h"
 #include "game/mission/Levelloading.h"
 #include "game/mission/PassengerMovement.h"
 #include "game/mission/PickPoint.h"
 #include "game/mission/PlayerCollision.h"
+#include "game/mission/Traffic.h"
+#include "game/mission/TrafficLights.h"
 #include "game/mission/hudGuide.h"
 #include "game/mission/taxicalling.h"
 #include "game/mission/timer.h"
@@ -53,6 +57,10 @@ void registerTypes() {
   t.add<PassengerMovement>();
   t.add<DirectionArrowAnim>();
   t.add<CameraRotate>();
+  t.add<CrowdWalker>();
+  t.add<Crowd>();
+  t.add<TrafficLights>();
+  t.add<Traffic>();
   t.add<playgroundPanel>();
   t.add<Ads_Manager>();
   t.add<inHouseAds>();

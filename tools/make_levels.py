@@ -38,7 +38,10 @@ import sys
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
+import crowds  # noqa: E402
 import level_prefabs  # noqa: E402
+import road_network  # noqa: E402
+import traffic_cars  # noqa: E402
 
 ROOT = Path(__file__).resolve().parent.parent
 SCENES = ROOT / "scenes"
@@ -482,7 +485,9 @@ def roads(grid):
 # driver coming in along that arm heads at).
 ARMS = [("North", (0, 1), 180), ("South", (0, -1), 0), ("East", (1, 0), 270),
         ("West", (-1, 0), 90)]
-ZEBRA_NEAR, ZEBRA_FAR = 6.6, 8.8   # the zebra band, from the crossing's middle along the arm
+# The zebra band, from the crossing's middle along the arm: where the road network has its zebras.
+ZEBRA_NEAR = ROAD / 2 + road_network.ZEBRA_GAP
+ZEBRA_FAR = ZEBRA_NEAR + road_network.ZEBRA_WIDTH
 ZEBRA_STRIPES = 6                  # across the road's 12 m (textures/zebra.png)
 SIGNAL_POST = ROAD / 2 + 0.6       # the posts stand in the kerbside strip, like the lamps
 SIGNAL_BACK = ROAD / 2 + 5.0       # and this far along the kerb from the crossing's middle
@@ -587,7 +592,9 @@ def scenery(number):
     return {"generated": GENERATED,
             "objects": [group("Scenery", [ground, *roads(grid), crossings(grid),
                                           group("Blocks", blocks), city_wall(grid),
-                                          night_lights(grid)])]}
+                                          night_lights(grid),
+                                          {"include": f"../roads/level{number}.json"},
+                                          crowds.pool(grid.nx, grid.nz, city["seed"])])]}
 
 
 # ---------------------------------------------------------------- output
@@ -626,7 +633,11 @@ def main():
         return
     for n in CITIES:
         write(args.out / "scenery" / f"level{n}.json", scenery(n))
-    for name, obj in level_prefabs.prefabs().items():
+        write(args.out / "roads" / f"level{n}.json", {"generated": GENERATED, "objects": [
+              *road_network.network(Grid(CITIES[n]["map"]), BLOCK, LANE, ROAD),
+              traffic_cars.pool()]})
+    for name, obj in {**level_prefabs.prefabs(), "traffic_car": traffic_cars.prefab(),
+                      **crowds.prefabs()}.items():
         write(args.out / "prefabs" / f"{name}.json", {"generated": GENERATED, "objects": [obj]})
 
 

@@ -229,6 +229,8 @@ TAXI_DESCRIBE(Animator) {
   d.field("entry", &Animator::entry);
   d.enumField("culling", &Animator::culling,
               {{"always", AnimCulling::always}, {"parts", AnimCulling::parts}});
+  d.field("farDepth", &Animator::farDepth);
+  d.field("farEvery", &Animator::farEvery);
   d.op("play", &Animator::play);
   d.op("setTrigger", &Animator::setTrigger);
   d.op("resetTrigger", &Animator::resetTrigger);
@@ -430,8 +432,23 @@ void Animator::catchUpParts() {
 }
 
 void Animator::seen(const Frustum* view) {
+  if (!partsBehind_) return;
   // A settled state writes nothing more, so its last pose goes out now, seen or not.
-  if (partsBehind_ && (settled_ || !view || partsMayBeSeen(*view))) catchUpParts();
+  if (settled_ || !view) return catchUpParts();
+  if (farDepth > 0.f && farEvery > 1) {
+    // The depth in front of the camera: from the view's near plane (planes[4]).
+    const glm::vec4& n = view->planes[4];
+    const glm::vec3 at = object().transform().position();
+    const float depth = (glm::dot(glm::vec3(n), at) + n.w) / std::max(view->lengths[4], 1e-6f);
+    if (depth > farDepth) {
+      if (!farPhased_) {
+        farPhased_ = true;
+        farLooks_ = static_cast<uint32_t>(std::abs(at.x * 3.f + at.z * 5.f));
+      }
+      if (farLooks_++ % static_cast<uint32_t>(farEvery) != 0) return;
+    }
+  }
+  if (partsMayBeSeen(*view)) catchUpParts();
 }
 
 void Animator::write(bool own, bool parts) {

@@ -53,6 +53,13 @@
 // renderers' meshes as they are) when the animator first culls and again whenever the scene's
 // tree changes: "parts" is for rigs that only this animator moves below its object. The default,
 // "always", writes every track every frame.
+//
+// With "parts", "farDepth" (metres, 0: off) and "farEvery" (frames) let a crowd's rigs far from
+// the camera move their parts less often: while the animator's object is more than farDepth in
+// front of the camera, its parts catch up with the current pose only every farEvery-th frame
+// (the animators spread over the frames); a walk's swing that far away is a few pixels. Time,
+// transitions and the own object's tracks run every frame as ever, a state switch still poses
+// the parts first, and nearer than farDepth nothing changes.
 #pragma once
 
 #include <algorithm>
@@ -134,6 +141,8 @@ class Animator : public AnimatedComponent {
   std::vector<AnimTransition> transitions;
   std::string entry;  // the first state; the first listed one when empty
   AnimCulling culling = AnimCulling::always;
+  float farDepth = 0.f;  // m in front of the camera beyond which parts move every farEvery frames
+  int farEvery = 4;
 
   // Goes to a state at once, from its beginning (blending in if the state says so). An unknown
   // name is one tagged log line and changes nothing.
@@ -275,6 +284,10 @@ class Animator : public AnimatedComponent {
   // through the transitions.
   bool quiet_ = false;
   bool quietEnded_ = false;
+  // Looks at the view while far; the first is worked out from where the object is, so that far
+  // animators take their turns on different frames, the same in every run.
+  uint32_t farLooks_ = 0;
+  bool farPhased_ = false;
 };
 
 }  // namespace engine

@@ -12,6 +12,7 @@ void registerVehicleTypes() {
   t.add<CarCamera>();
   t.add<ShotClearance>();
   t.add<CarAudio>();
+  t.add<RoadNetwork>();
 }
 
 }  // namespace engine

@@ -783,6 +783,31 @@ json strollingPerson(float metres = 8, bool shadow = true) {
   return rig;
 }
 
+// Far in front of the camera ("farDepth"), the parts in view keep up only every farEvery-th frame,
+// and then show exactly the unculled pose; the rig's own walk runs every frame. Nearer than
+// farDepth they keep up every frame.
+TEST_F(Twin, FarPartsKeepUpEveryFarEveryFramesNearOnesEveryFrame) {
+  for (float farDepth : {20.f, 40.f}) {
+    SCOPED_TRACE(farDepth);
+    json rig = strollingPerson();  // 30 m in front of the camera
+    rig["components"][0]["fields"]["farDepth"] = farDepth;
+    rig["components"][0]["fields"]["farEvery"] = 3;
+    load({rig, camera(false)});
+    int behind = 0;
+    for (int f = 1; f <= 30; ++f) {
+      both([&](Side& s) { s.engine.runFrame(0.1); });
+      const auto& a = culled->at("Person");
+      const auto& b = plain->at("Person");
+      ASSERT_EQ(a.transform().localPosition(), b.transform().localPosition());
+      behind += !same(poses(a), poses(b));
+    }
+    if (farDepth < 30.f)
+      EXPECT_EQ(behind, 20) << "two frames in three lag";
+    else
+      EXPECT_EQ(behind, 0);
+  }
+}
+
 // Off screen the parts stand still while the rig walks on; the camera, turned by an animator of
 // its own later in the same step, looks at the rig, and that very frame shows the parts as the
 // rig that never culled; looking away again, the parts stop once more.

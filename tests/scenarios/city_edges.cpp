@@ -92,6 +92,8 @@ TEST(CityEdges, TheFastestCarFlatOutIntoEachSideOfEachCityStaysInsideOnTheGround
     ASSERT_GT(city.width, 100);
     DriverProcess taxi({"--scene", "GamePlay"});
     startLevel(taxi, level, garage.fastest);
+    // The wall is what is tried here: nobody walks or drives in the way of the runs.
+    taxi.ok("call Crowd park");
     // The level's first point stops the taxi: run in the road's other lane when it is in this one.
     const json points = taxi.ok("locate PickPoint")["objects"];
     ASSERT_EQ(points.size(), 1u);

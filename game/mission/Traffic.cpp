@@ -1,0 +1,341 @@
+#include "game/mission/Traffic.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/audio/Audio.h"
+#include "engine/core/Describe.h"
+#include "engine/core/Engine.h"
+#include "engine/vehicle/RoadNetwork.h"
+#include "game/mission/GameManager.h"
+#include "game/mission/TrafficLights.h"
+
+namespace game {
+
+TAXI_DESCRIBE(Traffic) {
+  d.field("roads", &Traffic::roads);
+  d.field("cars", &Traffic::cars);
+  d.field("keepClearOf", &Traffic::keepClearOf);
+  d.field("taxi", &Traffic::taxi);
+  d.field("count", &Traffic::count);
+  d.field("seed", &Traffic::seed);
+  d.field("speedLimit", &Traffic::speedLimit);
+  d.field("acceleration", &Traffic::acceleration);
+  d.field("braking", &Traffic::braking);
+  d.field("gap", &Traffic::gap);
+  d.field("carLength", &Traffic::carLength);
+  d.field("carWidth", &Traffic::carWidth);
+  d.field("lookAhead", &Traffic::lookAhead);
+  d.field("stopBack", &Traffic::stopBack);
+  d.field("yieldRadius", &Traffic::yieldRadius);
+  d.field("hornSeconds", &Traffic::hornSeconds);
+  d.field("civilianTag", &Traffic::civilianTag);
+  d.field("moving", &Traffic::moving);
+  d.field("horns", &Traffic::horns);
+}
+
+namespace {
+
+constexpr float kTaxiHalfLength = 2.2f, kTaxiHalfWidth = 1.f;
+constexpr float kPersonRadius = 0.4f;
+constexpr float kMovingSpeed = 0.3f;  // m/s: slower than this a car stands
+constexpr float kBox = 7.f;           // half a crossing box, with the kerb
+
+float across(const glm::vec3& d, const glm::vec3& f) { return std::abs(d.x * f.z - d.z * f.x); }
+float flatDot(const glm::vec3& a, const glm::vec3& b) { return a.x * b.x + a.z * b.z; }
+
+glm::vec3 bezier(const glm::vec3& a, const glm::vec3& b, const glm::vec3& c, float t) {
+  const float u = 1.f - t;
+  return u * u * a + 2.f * u * t * b + t * t * c;
+}
+
+glm::vec3 bezierDirection(const glm::vec3& a, const glm::vec3& b, const glm::vec3& c, float t) {
+  const glm::vec3 d = 2.f * (1.f - t) * (b - a) + 2.f * t * (c - b);
+  const float l = std::hypot(d.x, d.z);
+  return l > 0.f ? glm::vec3(d.x / l, 0.f, d.z / l) : glm::vec3(0.f, 0.f, 1.f);
+}
+
+void collectTagged(engine::SceneObject& o, const std::string& tag,
+                   std::vector<engine::Ref<engine::SceneObject>>& out) {
+  for (const auto& c : o.children()) {
+    if (c->tag == tag) out.emplace_back(c);
+    collectTagged(*c, tag, out);
+  }
+}
+
+void collectMarkers(engine::SceneObject& o, std::vector<std::pair<glm::vec3, glm::vec3>>& out) {
+  out.emplace_back(o.transform().position(), o.transform().forward());
+  for (const auto& c : o.children()) collectMarkers(*c, out);
+}
+
+}  // namespace
+
+engine::SceneObject* Traffic::theTaxi() const {
+  if (auto* t = taxi.live()) return t;
+  if (auto* gm = GameManager::instance.live()) return gm->player.live();
+  return nullptr;
+}
+
+void Traffic::onEnable() {
+  cars_.clear();
+  moving = 0;
+  horns = 0;
+  taxiSeen_ = false;
+  lights_ = object().getComponent<TrafficLights>();
+  auto* net = roads.live();
+  auto* pool = cars.live();
+  if (!net || !pool) return;
+
+  civilians_.clear();
+  if (auto* level = object().parent()) {
+    collectTagged(*level, civilianTag, civilians_);
+  } else {
+    for (auto* root : object().engine().roots()) collectTagged(*root, civilianTag, civilians_);
+  }
+
+  // Lanes the level's route runs along: a marker (an arrow, a point, the start) on the lane's
+  // centre line, facing along it.
+  std::vector<std::pair<glm::vec3, glm::vec3>> markers;
+  for (const auto& k : keepClearOf)
+    if (auto* o = k.live()) collectMarkers(*o, markers);
+  clear_.assign(static_cast<std::size_t>(net->laneCount()), 1);
+  for (int l = 0; l < net->laneCount(); ++l) {
+    const glm::vec3 s = net->laneStarts[l], dir = net->laneDirection(l);
+    const float length = net->laneLength(l);
+    for (const auto& [at, facing] : markers) {
+      const float a = flatDot(at - s, dir);
+      if (a < -4.f || a > length + 4.f || across(at - s, dir) > 2.5f) continue;
+      if (flatDot(facing, dir) > 0.5f) clear_[static_cast<std::size_t>(l)] = 0;
+    }
+  }
+
+  // Two places in each lane off the route, then the rest, in a seeded order.
+  struct Slot {
+    int lane;
+    float along;
+  };
+  std::vector<Slot> slots, spare;
+  for (int l = 0; l < net->laneCount(); ++l) {
+    const float length = net->laneLength(l);
+    for (float f : {0.2f, 0.65f})
+      (clear_[static_cast<std::size_t>(l)] ? slots : spare).push_back({l, f * length});
+  }
+  std::mt19937 rnd(static_cast<std::uint32_t>(seed));
+  const auto shuffle = [&rnd](std::vector<Slot>& v) {
+    for (std::size_t i = v.size(); i > 1; --i) std::swap(v[i - 1], v[rnd() % i]);
+  };
+  shuffle(slots);
+  shuffle(spare);
+  slots.insert(slots.end(), spare.begin(), spare.end());
+
+  const auto& children = pool->children();
+  const std::size_t n =
+      std::min({static_cast<std::size_t>(std::max(0, count)), children.size(), slots.size()});
+  cars_.resize(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    Car& car = cars_[k];
+    car.object = engine::Ref<engine::SceneObject>(children[k]);
+    car.rnd.seed(static_cast<std::uint32_t>(seed) * 7919u + static_cast<std::uint32_t>(k));
+    car.lane = slots[k].lane;
+    car.along = slots[k].along;
+    chooseNext(car);
+    place(car);
+    children[k]->setActive(true);
+    if (auto* h = children[k]->child("Horn")) car.horn = h->getComponent<engine::AudioSource>();
+  }
+}
+
+void Traffic::onDisable() {
+  for (auto& car : cars_)
+    if (auto* o = car.object.live()) o->setActive(false);
+  cars_.clear();
+  moving = 0;
+}
+
+void Traffic::chooseNext(Car& car) {
+  const auto options = roads->nextLanes(car.lane);
+  std::vector<int> clear;
+  for (const auto& o : options)
+    if (clear_[static_cast<std::size_t>(o.lane)]) clear.push_back(o.lane);
+  if (clear.empty())
+    for (const auto& o : options) clear.push_back(o.lane);
+  car.next = clear.empty() ? -1 : clear[car.rnd() % clear.size()];
+}
+
+void Traffic::startTurn(Car& car) {
+  const auto& net = *roads;
+  car.turning = true;
+  car.t = 0.f;
+  car.p0 = net.laneEnds[car.lane];
+  car.p2 = net.laneStarts[car.next];
+  const glm::vec3 d0 = net.laneDirection(car.lane), d2 = net.laneDirection(car.next);
+  // Straight on, the curve is a line; a turn bends round the corner where the two lanes meet.
+  car.p1 = flatDot(d0, d2) > 0.9f ? (car.p0 + car.p2) * 0.5f
+                                  : car.p0 + d0 * flatDot(car.p2 - car.p0, d0);
+  float length = 0.f;
+  glm::vec3 last = car.p0;
+  for (int i = 1; i <= 8; ++i) {
+    const glm::vec3 p = bezier(car.p0, car.p1, car.p2, static_cast<float>(i) / 8.f);
+    length += glm::distance(p, last);
+    last = p;
+  }
+  car.curveLength = std::max(length, 0.1f);
+}
+
+void Traffic::place(Car& car) {
+  const auto& net = *roads;
+  if (car.turning) {
+    car.position = bezier(car.p0, car.p1, car.p2, car.t);
+    car.forward = bezierDirection(car.p0, car.p1, car.p2, car.t);
+  } else {
+    car.position = net.pointOnLane(car.lane, car.along);
+    car.forward = net.laneDirection(car.lane);
+  }
+  auto& t = car.object->transform();
+  t.setPosition(car.position);
+  t.setRotation(glm::angleAxis(std::atan2(car.forward.x, car.forward.z), glm::vec3(0, 1, 0)));
+}
+
+bool Traffic::civilianOn(int zebra) const {
+  if (zebra < 0) return false;
+  for (const auto& p : people_)
+    if (roads->onZebra(zebra, p, kPersonRadius)) return true;
+  return false;
+}
+
+float Traffic::roomAtCrossing(const Car& car) const {
+  const auto& net = *roads;
+  if (car.turning) return lookAhead;
+  if (car.next < 0) return net.laneLength(car.lane) - car.along;
+  const float toStop = net.laneLength(car.lane) - stopBack - carLength / 2 - car.along;
+  if (toStop < -0.05f) return lookAhead;  // past the stop line: clear the crossing
+  const float stopHere = std::max(0.f, toStop);
+  const int crossing = net.laneTo[car.lane];
+  if (lights_) {
+    const LightState s = lights_->state(crossing, net.laneLightGroup(car.lane));
+    if (s == LightState::red) return stopHere;
+    if (s == LightState::amber && toStop >= car.speed * car.speed / (2.f * braking))
+      return stopHere;
+  }
+  if (civilianOn(net.zebraAhead(car.lane)) || civilianOn(net.zebraBehind(car.next)))
+    return stopHere;
+  if (taxiSeen_) {
+    const glm::vec3 centre = net.crossingCentres[crossing];
+    const glm::vec3 d = taxiLast_ - centre;
+    const bool inBox = std::abs(d.x) < kBox && std::abs(d.z) < kBox;
+    const glm::vec3 fromCar = taxiLast_ - car.position;
+    const bool behind = flatDot(fromCar, car.forward) < 0.f && across(fromCar, car.forward) < 2.5f;
+    const bool coming = std::hypot(d.x, d.z) < yieldRadius && flatDot(taxiVelocity_, -d) > 0.f &&
+                        std::hypot(taxiVelocity_.x, taxiVelocity_.z) > 1.5f;
+    if (!behind && (inBox || coming)) return stopHere;
+  }
+  return lookAhead;
+}
+
+float Traffic::room(const Car& car, std::size_t self, bool& heldByTaxi) const {
+  heldByTaxi = false;
+  float best = roomAtCrossing(car);
+  for (std::size_t i = 0; i < obstacles_.size(); ++i) {
+    if (i == self) continue;
+    const Obstacle& o = obstacles_[i];
+    const glm::vec3 d = o.position - car.position;
+    const float ahead = flatDot(d, car.forward);
+    if (ahead <= 0.f || ahead > lookAhead + carLength) continue;
+    if (across(d, car.forward) > carWidth / 2 + o.halfWidth + 0.3f) continue;
+    // Cars crossing or coming the other way are the lights' business, not a queue.
+    if (o.kind == 0 && flatDot(o.forward, car.forward) < 0.3f) continue;
+    const float free = ahead - carLength / 2 - o.halfLength - gap;
+    if (free < best) {
+      best = free;
+      heldByTaxi = o.kind == 1;
+    }
+  }
+  return best;
+}
+
+void Traffic::gatherObstacles() {
+  obstacles_.clear();
+  for (const auto& car : cars_)
+    obstacles_.push_back({car.position, car.forward, carLength / 2, carWidth / 2, 0});
+  const double dt = object().engine().time().deltaTime;
+  if (auto* t = theTaxi(); t && t->activeInHierarchy()) {
+    const glm::vec3 p = t->transform().position();
+    taxiVelocity_ = taxiSeen_ && dt > 0 ? (p - taxiLast_) / static_cast<float>(dt) : glm::vec3(0);
+    taxiLast_ = p;
+    taxiSeen_ = true;
+    obstacles_.push_back({p, t->transform().forward(), kTaxiHalfLength, kTaxiHalfWidth, 1});
+  } else {
+    taxiSeen_ = false;
+  }
+  people_.clear();
+  for (const auto& c : civilians_) {
+    auto* o = c.live();
+    if (!o || !o->activeInHierarchy()) continue;
+    const glm::vec3 p = o->transform().position();
+    people_.push_back(p);
+    obstacles_.push_back({p, glm::vec3(0, 0, 1), kPersonRadius, kPersonRadius, 2});
+  }
+}
+
+void Traffic::onFrame() {
+  const float dt = static_cast<float>(object().engine().time().deltaTime);
+  if (dt <= 0.f || cars_.empty() || !roads.live()) return;
+  gatherObstacles();
+  moving = 0;
+  for (std::size_t k = 0; k < cars_.size(); ++k) {
+    Car& car = cars_[k];
+    if (!car.object.live()) continue;
+    bool heldByTaxi = false;
+    const float r = room(car, k, heldByTaxi);
+    const float target = r <= 0.f ? 0.f : std::min(speedLimit, std::sqrt(2.f * braking * r));
+    car.speed = std::min(car.speed + acceleration * dt, target);
+    float move = std::min(car.speed * dt, std::max(0.f, r));
+    while (move > 0.f) {
+      if (!car.turning) {
+        const float rest = roads->laneLength(car.lane) - car.along;
+        if (move < rest || car.next < 0) {
+          car.along += std::min(move, rest);
+          break;
+        }
+        move -= rest;
+        car.along = roads->laneLength(car.lane);
+        startTurn(car);
+      } else {
+        const float left = (1.f - car.t) * car.curveLength;
+        if (move < left) {
+          car.t += move / car.curveLength;
+          break;
+        }
+        move -= left;
+        car.turning = false;
+        car.lane = car.next;
+        car.along = 0.f;
+        chooseNext(car);
+      }
+    }
+    place(car);
+    if (car.speed > kMovingSpeed) ++moving;
+    // The horn: while the taxi stands in the way, once at first and again every hornSeconds.
+    if (heldByTaxi && car.speed <= kMovingSpeed) {
+      car.hornWait -= dt;
+      if (car.hornWait <= 0.f) {
+        ++horns;
+        if (car.horn) car.horn->play();
+        car.hornWait = hornSeconds;
+      }
+    } else {
+      car.hornWait = 0.5f;
+    }
+  }
+}
+
+glm::vec3 Traffic::carPosition(int k) const {
+  return cars_.at(static_cast<std::size_t>(k)).position;
+}
+int Traffic::carLane(int k) const {
+  const Car& c = cars_.at(static_cast<std::size_t>(k));
+  return c.turning ? -1 : c.lane;
+}
+float Traffic::carSpeed(int k) const { return cars_.at(static_cast<std::size_t>(k)).speed; }
+
+}  // namespace game
