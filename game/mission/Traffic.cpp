@@ -336,6 +336,7 @@ int Traffic::carLane(int k) const {
   const Car& c = cars_.at(static_cast<std::size_t>(k));
   return c.turning ? -1 : c.lane;
 }
+float Traffic::carAlong(int k) const { return cars_.at(static_cast<std::size_t>(k)).along; }
 float Traffic::carSpeed(int k) const { return cars_.at(static_cast<std::size_t>(k)).speed; }
 
 }  // namespace game

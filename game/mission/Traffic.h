@@ -66,6 +66,7 @@ class Traffic : public engine::Script {
   // A car's place, for tests: its position, lane (-1 while turning) and speed.
   glm::vec3 carPosition(int k) const;
   int carLane(int k) const;
+  float carAlong(int k) const;  // metres along its lane
   float carSpeed(int k) const;
 
  private:
