@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <set>
 
 #include "engine/audio/Audio.h"
 #include "engine/vehicle/RoadNetwork.h"
@@ -53,7 +54,13 @@ json city(int count, bool lights, int pool = 4, int seed = 3) {
           {{"name", "Pool"}, {"children", cars}},
           {{"name", "Taxi"}, {"transform", {{"position", {-500, 0, -500}}}}},
           {{"name", "Walker"}, {"tag", "Civilian"}, {"transform", {{"position", {-400, 0, -400}}}}},
-          {{"name", "Traffic"}, {"components", comps}}}}}});
+          {{"name", "Traffic"}, {"components", comps}},
+          // The look's lamps: one by crossing (2, 2), facing the traffic from its south arm, and
+          // one with no lamp parts at all.
+          {{"name", "TrafficLight"},
+           {"transform", {{"position", {103, 0, 89}}, {"rotation", {0, 180, 0}}}},
+           {"children", {{{"name", "Red"}}, {{"name", "Amber"}}, {{"name", "Green"}}}}},
+          {{"name", "TrafficLight2"}, {"transform", {{"position", {7, 0, 7}}}}}}}}});
 }
 
 class TrafficTest : public ::testing::Test, public gametest::GameWorld {
@@ -156,6 +163,29 @@ TEST_F(TrafficTest, ACarStopsBehindTheTaxiHornsAndGoesOnWhenItLeaves) {
   frames(60 * 2);
   EXPECT_GT(traffic().carSpeed(0), 1.f);
   EXPECT_EQ(traffic().horns, horns);
+}
+
+TEST_F(TrafficTest, TheLightsCycleEachCrossingWithItsOwnOffsetAndShowOnTheLamps) {
+  start(0, true);
+  auto& lights = object("City/Traffic").require<TrafficLights>();
+  EXPECT_EQ(lights.lampCount(), 2);
+  EXPECT_NE(lights.offsetOf(0), lights.offsetOf(1));
+  const int crossing = 2 * 5 + 2;
+  std::set<LightState> seen;
+  for (int f = 0; f < 60 * 30; ++f) {
+    frames(1);
+    const LightState northSouth = lights.state(crossing, 0), eastWest = lights.state(crossing, 1);
+    // Never both ways at once.
+    EXPECT_TRUE(northSouth == LightState::red || eastWest == LightState::red) << f;
+    seen.insert(northSouth);
+    const auto shown = [&](const char* part) {
+      return object(std::string("City/TrafficLight/") + part).activeSelf();
+    };
+    ASSERT_EQ(shown("Red"), northSouth == LightState::red) << f;
+    ASSERT_EQ(shown("Amber"), northSouth == LightState::amber) << f;
+    ASSERT_EQ(shown("Green"), northSouth == LightState::green) << f;
+  }
+  EXPECT_EQ(seen.size(), 3u);
 }
 
 TEST_F(TrafficTest, AQueueKeepsItsDistanceAndRunsRepeat) {
