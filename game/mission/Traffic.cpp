@@ -209,6 +209,8 @@ float Traffic::roomAtCrossing(const Car& car) const {
   if (car.next < 0) return net.laneLength(car.lane) - car.along;
   const float toStop = net.laneLength(car.lane) - stopBack - carLength / 2 - car.along;
   if (toStop < -0.05f) return lookAhead;  // past the stop line: clear the crossing
+  // Further off than a car at the limit needs to stop, nothing at the crossing holds it yet.
+  if (toStop > speedLimit * speedLimit / (2.f * braking) + 2.f) return lookAhead;
   const float stopHere = std::max(0.f, toStop);
   const int crossing = net.laneTo[car.lane];
   if (lights_) {
@@ -290,6 +292,7 @@ void Traffic::onFrame() {
     const float target = r <= 0.f ? 0.f : std::min(speedLimit, std::sqrt(2.f * braking * r));
     car.speed = std::min(car.speed + acceleration * dt, target);
     float move = std::min(car.speed * dt, std::max(0.f, r));
+    const float travelled = move;
     while (move > 0.f) {
       if (!car.turning) {
         const float rest = roads->laneLength(car.lane) - car.along;
@@ -313,7 +316,8 @@ void Traffic::onFrame() {
         chooseNext(car);
       }
     }
-    place(car);
+    // A car standing (at a light, in a queue) keeps its transform: nothing to sync.
+    if (travelled > 0.f) place(car);
     if (car.speed > kMovingSpeed) ++moving;
     // The horn: while the taxi stands in the way, once at first and again every hornSeconds.
     if (heldByTaxi && car.speed <= kMovingSpeed) {
