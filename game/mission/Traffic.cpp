@@ -193,7 +193,11 @@ void Traffic::place(Car& car) {
   }
   auto& t = car.object->transform();
   t.setPosition(car.position);
-  t.setRotation(glm::angleAxis(std::atan2(car.forward.x, car.forward.z), glm::vec3(0, 1, 0)));
+  // Along a lane the heading stays: only a turn (or the first placing) turns the car.
+  if (car.forward != car.shownForward) {
+    t.setRotation(glm::angleAxis(std::atan2(car.forward.x, car.forward.z), glm::vec3(0, 1, 0)));
+    car.shownForward = car.forward;
+  }
 }
 
 bool Traffic::civilianOn(int zebra) const {
@@ -237,10 +241,12 @@ float Traffic::roomAtCrossing(const Car& car) const {
 float Traffic::room(const Car& car, std::size_t self, bool& heldByTaxi) const {
   heldByTaxi = false;
   float best = roomAtCrossing(car);
+  const float reach = lookAhead + carLength + 2.f;
   for (std::size_t i = 0; i < obstacles_.size(); ++i) {
     if (i == self) continue;
     const Obstacle& o = obstacles_[i];
     const glm::vec3 d = o.position - car.position;
+    if (d.x * d.x + d.z * d.z > reach * reach) continue;
     const float ahead = flatDot(d, car.forward);
     if (ahead <= 0.f || ahead > lookAhead + carLength) continue;
     if (across(d, car.forward) > carWidth / 2 + o.halfWidth + 0.3f) continue;

@@ -84,6 +84,7 @@ class Traffic : public engine::Script {
     float hornWait = 0.f;
     std::mt19937 rnd;
     glm::vec3 position{0.f}, forward{0.f, 0.f, 1.f};
+    glm::vec3 shownForward{0.f};  // the heading its transform was last turned to
   };
   struct Obstacle {
     glm::vec3 position;
