@@ -6,6 +6,8 @@
 #include "engine/audio/Audio.h"
 #include "engine/core/Describe.h"
 #include "engine/core/Engine.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/RigidBody.h"
 #include "engine/vehicle/RoadNetwork.h"
 #include "game/mission/GameManager.h"
 #include "game/mission/TrafficLights.h"
@@ -29,6 +31,7 @@ TAXI_DESCRIBE(Traffic) {
   d.field("stopBack", &Traffic::stopBack);
   d.field("yieldRadius", &Traffic::yieldRadius);
   d.field("hornSeconds", &Traffic::hornSeconds);
+  d.field("bodyRadius", &Traffic::bodyRadius);
   d.field("civilianTag", &Traffic::civilianTag);
   d.field("moving", &Traffic::moving);
   d.field("horns", &Traffic::horns);
@@ -142,6 +145,9 @@ void Traffic::onEnable() {
     place(car);
     children[k]->setActive(true);
     if (auto* h = children[k]->child("Horn")) car.horn = h->getComponent<engine::AudioSource>();
+    car.body = children[k]->getComponent<engine::RigidBody>();
+    car.collider = children[k]->getComponent<engine::Collider>();
+    car.bodyOn = true;
   }
 }
 
@@ -198,6 +204,14 @@ void Traffic::place(Car& car) {
     t.setRotation(glm::angleAxis(std::atan2(car.forward.x, car.forward.z), glm::vec3(0, 1, 0)));
     car.shownForward = car.forward;
   }
+}
+
+void Traffic::switchBody(Car& car, bool on) {
+  if (car.bodyOn == on) return;
+  car.bodyOn = on;
+  // Switched on again, the body is built where the car now is.
+  if (car.collider) car.collider->setEnabled(on);
+  if (car.body) car.body->setEnabled(on);
 }
 
 bool Traffic::civilianOn(int zebra) const {
@@ -325,6 +339,13 @@ void Traffic::onFrame() {
     // A car standing (at a light, in a queue) keeps its transform: nothing to sync.
     if (travelled > 0.f) place(car);
     if (car.speed > kMovingSpeed) ++moving;
+    if (taxiSeen_) {
+      const glm::vec3 d = car.position - taxiLast_;
+      const float reach = car.bodyOn ? 1.25f * bodyRadius : bodyRadius;
+      switchBody(car, d.x * d.x + d.z * d.z < reach * reach);
+    } else {
+      switchBody(car, true);  // no taxi to tell by: keep it solid
+    }
     // The horn: while the taxi stands in the way, once at first and again every hornSeconds.
     if (heldByTaxi && car.speed <= kMovingSpeed) {
       car.hornWait -= dt;

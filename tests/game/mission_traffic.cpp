@@ -10,6 +10,8 @@
 #include <set>
 
 #include "engine/audio/Audio.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/RigidBody.h"
 #include "engine/vehicle/RoadNetwork.h"
 #include "game/mission/Traffic.h"
 #include "game/mission/TrafficLights.h"
@@ -143,6 +145,23 @@ TEST_F(TrafficTest, ACarWaitsBeforeAZebraWithSomeoneOnItAndGoesOnAfter) {
   frames(60 * 3);
   EXPECT_NE(traffic().carLane(0), lane);  // over the crossing
   EXPECT_EQ(traffic().moving, 1);
+}
+
+TEST_F(TrafficTest, ACarsBodyIsInThePhysicsOnlyNearTheTaxi) {
+  json scene = city(1, false);
+  scene[0]["children"][1]["children"][0]["components"] = {
+      {{"type", "RigidBody"}, {"fields", {{"kinematic", true}}}}, {{"type", "Collider"}}};
+  load(scene);
+  frames(1);
+  auto& body = object("City/Pool/Car0").require<engine::RigidBody>();
+  auto& collider = object("City/Pool/Car0").require<engine::Collider>();
+  EXPECT_FALSE(traffic().carBodyOn(0));  // the taxi is 500 m off
+  EXPECT_FALSE(body.enabled());
+  EXPECT_FALSE(collider.enabled());
+  put("Taxi", traffic().carPosition(0) + glm::vec3(0, 0, 20));
+  frames(1);
+  EXPECT_TRUE(body.enabled());
+  EXPECT_TRUE(collider.enabled());
 }
 
 TEST_F(TrafficTest, ACarStopsBehindTheTaxiHornsAndGoesOnWhenItLeaves) {
