@@ -101,6 +101,17 @@ void Traffic::onEnable() {
   std::vector<std::pair<glm::vec3, glm::vec3>> markers;
   for (const auto& k : keepClearOf)
     if (auto* o = k.live()) collectMarkers(*o, markers);
+  cellSize_ = lookAhead + carLength + 2.f;
+  glm::vec2 lo(0.f), hi(0.f);
+  for (int c = 0; c < net->crossingCount(); ++c) {
+    const glm::vec2 p(net->crossingCentres[c].x, net->crossingCentres[c].z);
+    lo = c == 0 ? p : glm::min(lo, p);
+    hi = c == 0 ? p : glm::max(hi, p);
+  }
+  gridOrigin_ = lo - glm::vec2(cellSize_);
+  gridColumns_ = static_cast<int>((hi.x - gridOrigin_.x) / cellSize_) + 2;
+  gridRows_ = static_cast<int>((hi.y - gridOrigin_.y) / cellSize_) + 2;
+  cells_.assign(static_cast<std::size_t>(gridColumns_ * gridRows_), {});
   clear_.assign(static_cast<std::size_t>(net->laneCount()), 1);
   for (int l = 0; l < net->laneCount(); ++l) {
     const glm::vec3 s = net->laneStarts[l], dir = net->laneDirection(l);
@@ -252,26 +263,39 @@ float Traffic::roomAtCrossing(const Car& car) const {
   return lookAhead;
 }
 
+int Traffic::cellOf(const glm::vec3& p) const {
+  // Anything off the grid (a walker outside the city) is kept in its edge cells.
+  const int cx =
+      std::clamp(static_cast<int>((p.x - gridOrigin_.x) / cellSize_), 0, gridColumns_ - 1);
+  const int cz = std::clamp(static_cast<int>((p.z - gridOrigin_.y) / cellSize_), 0, gridRows_ - 1);
+  return cz * gridColumns_ + cx;
+}
+
 float Traffic::room(const Car& car, std::size_t self, bool& heldByTaxi) const {
   heldByTaxi = false;
   float best = roomAtCrossing(car);
   const float reach = lookAhead + carLength + 2.f;
-  for (std::size_t i = 0; i < obstacles_.size(); ++i) {
-    if (i == self) continue;
-    const Obstacle& o = obstacles_[i];
-    const glm::vec3 d = o.position - car.position;
-    if (d.x * d.x + d.z * d.z > reach * reach) continue;
-    const float ahead = flatDot(d, car.forward);
-    if (ahead <= 0.f || ahead > lookAhead + carLength) continue;
-    if (across(d, car.forward) > carWidth / 2 + o.halfWidth + 0.3f) continue;
-    // Cars crossing or coming the other way are the lights' business, not a queue.
-    if (o.kind == 0 && flatDot(o.forward, car.forward) < 0.3f) continue;
-    const float free = ahead - carLength / 2 - o.halfLength - gap;
-    if (free < best) {
-      best = free;
-      heldByTaxi = o.kind == 1;
-    }
-  }
+  const int home = cellOf(car.position);
+  const int hx = home % gridColumns_, hz = home / gridColumns_;
+  for (int cz = std::max(0, hz - 1); cz <= std::min(gridRows_ - 1, hz + 1); ++cz)
+    for (int cx = std::max(0, hx - 1); cx <= std::min(gridColumns_ - 1, hx + 1); ++cx)
+      for (int index : cells_[static_cast<std::size_t>(cz * gridColumns_ + cx)]) {
+        const auto i = static_cast<std::size_t>(index);
+        if (i == self) continue;
+        const Obstacle& o = obstacles_[i];
+        const glm::vec3 d = o.position - car.position;
+        if (d.x * d.x + d.z * d.z > reach * reach) continue;
+        const float ahead = flatDot(d, car.forward);
+        if (ahead <= 0.f || ahead > lookAhead + carLength) continue;
+        if (across(d, car.forward) > carWidth / 2 + o.halfWidth + 0.3f) continue;
+        // Cars crossing or coming the other way are the lights' business, not a queue.
+        if (o.kind == 0 && flatDot(o.forward, car.forward) < 0.3f) continue;
+        const float free = ahead - carLength / 2 - o.halfLength - gap;
+        if (free < best) {
+          best = free;
+          heldByTaxi = o.kind == 1;
+        }
+      }
   return best;
 }
 
@@ -297,6 +321,9 @@ void Traffic::gatherObstacles() {
     people_.push_back(p);
     obstacles_.push_back({p, glm::vec3(0, 0, 1), kPersonRadius, kPersonRadius, 2});
   }
+  for (auto& cell : cells_) cell.clear();
+  for (std::size_t i = 0; i < obstacles_.size(); ++i)
+    cells_[static_cast<std::size_t>(cellOf(obstacles_[i].position))].push_back(static_cast<int>(i));
 }
 
 void Traffic::onFrame() {

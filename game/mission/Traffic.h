@@ -118,6 +118,13 @@ class Traffic : public engine::Script {
   std::vector<engine::Ref<engine::SceneObject>> civilians_;
   std::vector<Obstacle> obstacles_;  // this frame's: cars first (index = car), then the rest
   std::vector<glm::vec3> people_;    // this frame's civilians' positions
+  // The obstacles by square cells as wide as a car looks ahead, so that a car looks only at
+  // those in its own cell and the eight round it.
+  std::vector<std::vector<int>> cells_;
+  glm::vec2 gridOrigin_{0.f};
+  int gridColumns_ = 1, gridRows_ = 1;
+  float cellSize_ = 32.f;
+  int cellOf(const glm::vec3& p) const;
   TrafficLights* lights_ = nullptr;
   glm::vec3 taxiLast_{0.f};
   glm::vec3 taxiVelocity_{0.f};
