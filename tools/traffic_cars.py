@@ -13,6 +13,10 @@ POOL = 30            # cars in each city's pool: the most any level may ask for
 BODY_COLOURS = ["#c0392bff", "#2e86c1ff", "#f4f6f7ff", "#1c2833ff", "#7f8c8dff", "#27ae60ff",
                 "#8e44adff", "#d35400ff"]
 LENGTH, WIDTH, HEIGHT = 4.2, 1.8, 1.6
+# The collider starts this high: clear of the road's box even with the physics' margins, so that
+# a car moving over the road costs no contact test against it each step (a kinematic body is
+# never pushed by the road anyway). The taxi's body still meets it.
+CLEARANCE = 0.3
 
 
 def mesh(name, pos, scale, mesh_name, colour, rot=(0, 0, 0), shadow=False):
@@ -39,8 +43,9 @@ def prefab():
             "components": [
                 {"type": "RigidBody", "fields": {"mass": 1200, "kinematic": True,
                                                  "useGravity": False}},
-                {"type": "Collider", "fields": {"shape": "box", "size": [WIDTH, HEIGHT, LENGTH],
-                                                "center": [0, HEIGHT / 2 + 0.1, 0]}}],
+                {"type": "Collider", "fields": {"shape": "box",
+                                                "size": [WIDTH, HEIGHT - CLEARANCE, LENGTH],
+                                                "center": [0, round((HEIGHT + CLEARANCE) / 2, 2), 0]}}],
             "children": [look(BODY_COLOURS[0])]}
 
 

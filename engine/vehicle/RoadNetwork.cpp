@@ -38,6 +38,17 @@ namespace {
 
 glm::vec2 flat(const glm::vec3& v) { return {v.x, v.z}; }
 
+}  // namespace
+
+std::size_t RoadNetwork::laneIndex(int lane) const {
+  if (lane < 0 || lane >= static_cast<int>(length_.size()))
+    throw IndexOutOfRange("lane " + std::to_string(lane) + " outside the network's " +
+                          std::to_string(length_.size()));
+  return static_cast<std::size_t>(lane);
+}
+
+namespace {
+
 Turn turnOf(const std::string& kind) {
   if (kind == "straight") return Turn::straight;
   if (kind == "left") return Turn::left;
@@ -61,6 +72,15 @@ void RoadNetwork::build() const {
     if (c >= 0 && c < crossingCount() && a >= 0 && a < 4)
       zebraIndex_[static_cast<std::size_t>(c * 4 + a)] = z;
   }
+  length_.clear();
+  direction_.clear();
+  for (int l = 0; l < laneCount(); ++l) {
+    const glm::vec2 d = flat(laneEnds[l]) - flat(laneStarts[l]);
+    const float length = glm::length(d);
+    length_.push_back(length);
+    direction_.push_back(length > 0.f ? glm::vec3(d.x / length, 0.f, d.y / length)
+                                      : glm::vec3(0.f, 0.f, 1.f));
+  }
   built_ = true;
 }
 
@@ -77,13 +97,13 @@ int RoadNetwork::laneLightGroup(int lane) const {
 }
 
 float RoadNetwork::laneLength(int lane) const {
-  return glm::length(flat(laneEnds[lane]) - flat(laneStarts[lane]));
+  build();
+  return length_[laneIndex(lane)];
 }
 
 glm::vec3 RoadNetwork::laneDirection(int lane) const {
-  const glm::vec2 d = flat(laneEnds[lane]) - flat(laneStarts[lane]);
-  const float l = glm::length(d);
-  return l > 0.f ? glm::vec3(d.x / l, 0.f, d.y / l) : glm::vec3(0.f, 0.f, 1.f);
+  build();
+  return direction_[laneIndex(lane)];
 }
 
 glm::vec3 RoadNetwork::pointOnLane(int lane, float along) const {

@@ -104,9 +104,12 @@ class RoadNetwork : public Component {
 
  private:
   void build() const;
+  std::size_t laneIndex(int lane) const;  // checked against the built lanes
   mutable bool built_ = false;
   mutable std::vector<std::vector<Next>> next_;
   mutable std::vector<int> zebraIndex_;  // four per crossing
+  mutable std::vector<float> length_;    // per lane
+  mutable std::vector<glm::vec3> direction_;
 };
 
 }  // namespace engine

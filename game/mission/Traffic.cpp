@@ -6,6 +6,8 @@
 #include "engine/audio/Audio.h"
 #include "engine/core/Describe.h"
 #include "engine/core/Engine.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/RigidBody.h"
 #include "engine/vehicle/RoadNetwork.h"
 #include "game/mission/GameManager.h"
 #include "game/mission/TrafficLights.h"
@@ -29,6 +31,7 @@ TAXI_DESCRIBE(Traffic) {
   d.field("stopBack", &Traffic::stopBack);
   d.field("yieldRadius", &Traffic::yieldRadius);
   d.field("hornSeconds", &Traffic::hornSeconds);
+  d.field("bodyRadius", &Traffic::bodyRadius);
   d.field("civilianTag", &Traffic::civilianTag);
   d.field("moving", &Traffic::moving);
   d.field("horns", &Traffic::horns);
@@ -98,6 +101,17 @@ void Traffic::onEnable() {
   std::vector<std::pair<glm::vec3, glm::vec3>> markers;
   for (const auto& k : keepClearOf)
     if (auto* o = k.live()) collectMarkers(*o, markers);
+  cellSize_ = lookAhead + carLength + 2.f;
+  glm::vec2 lo(0.f), hi(0.f);
+  for (int c = 0; c < net->crossingCount(); ++c) {
+    const glm::vec2 p(net->crossingCentres[c].x, net->crossingCentres[c].z);
+    lo = c == 0 ? p : glm::min(lo, p);
+    hi = c == 0 ? p : glm::max(hi, p);
+  }
+  gridOrigin_ = lo - glm::vec2(cellSize_);
+  gridColumns_ = static_cast<int>((hi.x - gridOrigin_.x) / cellSize_) + 2;
+  gridRows_ = static_cast<int>((hi.y - gridOrigin_.y) / cellSize_) + 2;
+  cells_.assign(static_cast<std::size_t>(gridColumns_ * gridRows_), {});
   clear_.assign(static_cast<std::size_t>(net->laneCount()), 1);
   for (int l = 0; l < net->laneCount(); ++l) {
     const glm::vec3 s = net->laneStarts[l], dir = net->laneDirection(l);
@@ -142,6 +156,9 @@ void Traffic::onEnable() {
     place(car);
     children[k]->setActive(true);
     if (auto* h = children[k]->child("Horn")) car.horn = h->getComponent<engine::AudioSource>();
+    car.body = children[k]->getComponent<engine::RigidBody>();
+    car.collider = children[k]->getComponent<engine::Collider>();
+    car.bodyOn = true;
   }
 }
 
@@ -193,7 +210,19 @@ void Traffic::place(Car& car) {
   }
   auto& t = car.object->transform();
   t.setPosition(car.position);
-  t.setRotation(glm::angleAxis(std::atan2(car.forward.x, car.forward.z), glm::vec3(0, 1, 0)));
+  // Along a lane the heading stays: only a turn (or the first placing) turns the car.
+  if (car.forward != car.shownForward) {
+    t.setRotation(glm::angleAxis(std::atan2(car.forward.x, car.forward.z), glm::vec3(0, 1, 0)));
+    car.shownForward = car.forward;
+  }
+}
+
+void Traffic::switchBody(Car& car, bool on) {
+  if (car.bodyOn == on) return;
+  car.bodyOn = on;
+  // Switched on again, the body is built where the car now is.
+  if (car.collider) car.collider->setEnabled(on);
+  if (car.body) car.body->setEnabled(on);
 }
 
 bool Traffic::civilianOn(int zebra) const {
@@ -209,6 +238,8 @@ float Traffic::roomAtCrossing(const Car& car) const {
   if (car.next < 0) return net.laneLength(car.lane) - car.along;
   const float toStop = net.laneLength(car.lane) - stopBack - carLength / 2 - car.along;
   if (toStop < -0.05f) return lookAhead;  // past the stop line: clear the crossing
+  // Further off than a car at the limit needs to stop, nothing at the crossing holds it yet.
+  if (toStop > speedLimit * speedLimit / (2.f * braking) + 2.f) return lookAhead;
   const float stopHere = std::max(0.f, toStop);
   const int crossing = net.laneTo[car.lane];
   if (lights_) {
@@ -232,24 +263,39 @@ float Traffic::roomAtCrossing(const Car& car) const {
   return lookAhead;
 }
 
+int Traffic::cellOf(const glm::vec3& p) const {
+  // Anything off the grid (a walker outside the city) is kept in its edge cells.
+  const int cx =
+      std::clamp(static_cast<int>((p.x - gridOrigin_.x) / cellSize_), 0, gridColumns_ - 1);
+  const int cz = std::clamp(static_cast<int>((p.z - gridOrigin_.y) / cellSize_), 0, gridRows_ - 1);
+  return cz * gridColumns_ + cx;
+}
+
 float Traffic::room(const Car& car, std::size_t self, bool& heldByTaxi) const {
   heldByTaxi = false;
   float best = roomAtCrossing(car);
-  for (std::size_t i = 0; i < obstacles_.size(); ++i) {
-    if (i == self) continue;
-    const Obstacle& o = obstacles_[i];
-    const glm::vec3 d = o.position - car.position;
-    const float ahead = flatDot(d, car.forward);
-    if (ahead <= 0.f || ahead > lookAhead + carLength) continue;
-    if (across(d, car.forward) > carWidth / 2 + o.halfWidth + 0.3f) continue;
-    // Cars crossing or coming the other way are the lights' business, not a queue.
-    if (o.kind == 0 && flatDot(o.forward, car.forward) < 0.3f) continue;
-    const float free = ahead - carLength / 2 - o.halfLength - gap;
-    if (free < best) {
-      best = free;
-      heldByTaxi = o.kind == 1;
-    }
-  }
+  const float reach = lookAhead + carLength + 2.f;
+  const int home = cellOf(car.position);
+  const int hx = home % gridColumns_, hz = home / gridColumns_;
+  for (int cz = std::max(0, hz - 1); cz <= std::min(gridRows_ - 1, hz + 1); ++cz)
+    for (int cx = std::max(0, hx - 1); cx <= std::min(gridColumns_ - 1, hx + 1); ++cx)
+      for (int index : cells_[static_cast<std::size_t>(cz * gridColumns_ + cx)]) {
+        const auto i = static_cast<std::size_t>(index);
+        if (i == self) continue;
+        const Obstacle& o = obstacles_[i];
+        const glm::vec3 d = o.position - car.position;
+        if (d.x * d.x + d.z * d.z > reach * reach) continue;
+        const float ahead = flatDot(d, car.forward);
+        if (ahead <= 0.f || ahead > lookAhead + carLength) continue;
+        if (across(d, car.forward) > carWidth / 2 + o.halfWidth + 0.3f) continue;
+        // Cars crossing or coming the other way are the lights' business, not a queue.
+        if (o.kind == 0 && flatDot(o.forward, car.forward) < 0.3f) continue;
+        const float free = ahead - carLength / 2 - o.halfLength - gap;
+        if (free < best) {
+          best = free;
+          heldByTaxi = o.kind == 1;
+        }
+      }
   return best;
 }
 
@@ -275,6 +321,9 @@ void Traffic::gatherObstacles() {
     people_.push_back(p);
     obstacles_.push_back({p, glm::vec3(0, 0, 1), kPersonRadius, kPersonRadius, 2});
   }
+  for (auto& cell : cells_) cell.clear();
+  for (std::size_t i = 0; i < obstacles_.size(); ++i)
+    cells_[static_cast<std::size_t>(cellOf(obstacles_[i].position))].push_back(static_cast<int>(i));
 }
 
 void Traffic::onFrame() {
@@ -290,6 +339,7 @@ void Traffic::onFrame() {
     const float target = r <= 0.f ? 0.f : std::min(speedLimit, std::sqrt(2.f * braking * r));
     car.speed = std::min(car.speed + acceleration * dt, target);
     float move = std::min(car.speed * dt, std::max(0.f, r));
+    const float travelled = move;
     while (move > 0.f) {
       if (!car.turning) {
         const float rest = roads->laneLength(car.lane) - car.along;
@@ -313,8 +363,16 @@ void Traffic::onFrame() {
         chooseNext(car);
       }
     }
-    place(car);
+    // A car standing (at a light, in a queue) keeps its transform: nothing to sync.
+    if (travelled > 0.f) place(car);
     if (car.speed > kMovingSpeed) ++moving;
+    if (taxiSeen_) {
+      const glm::vec3 d = car.position - taxiLast_;
+      const float reach = car.bodyOn ? 1.25f * bodyRadius : bodyRadius;
+      switchBody(car, d.x * d.x + d.z * d.z < reach * reach);
+    } else {
+      switchBody(car, true);  // no taxi to tell by: keep it solid
+    }
     // The horn: while the taxi stands in the way, once at first and again every hornSeconds.
     if (heldByTaxi && car.speed <= kMovingSpeed) {
       car.hornWait -= dt;
@@ -336,6 +394,7 @@ int Traffic::carLane(int k) const {
   const Car& c = cars_.at(static_cast<std::size_t>(k));
   return c.turning ? -1 : c.lane;
 }
+float Traffic::carAlong(int k) const { return cars_.at(static_cast<std::size_t>(k)).along; }
 float Traffic::carSpeed(int k) const { return cars_.at(static_cast<std::size_t>(k)).speed; }
 
 }  // namespace game

@@ -53,6 +53,10 @@ class Traffic : public engine::Script {
   float stopBack = 4.5f;     // the stop line: this far before a lane's end, clear of its zebra
   float yieldRadius = 16.f;  // the taxi this near a crossing, heading into it, holds traffic
   float hornSeconds = 2.5f;  // between horns while the taxi stands in the way
+  // A car's body (its RigidBody and Collider) is in the physics only while the taxi is within
+  // bodyRadius metres of it (it leaves at 1.25 times that): a body moved every step costs the
+  // physics its bounds and pairs, and nothing else there can meet a traffic car.
+  float bodyRadius = 30.f;
   std::string civilianTag = "Civilian";
 
   int moving = 0;  // cars moving in the last frame
@@ -63,15 +67,21 @@ class Traffic : public engine::Script {
   void onFrame() override;
 
   int activeCars() const { return static_cast<int>(cars_.size()); }
-  // A car's place, for tests: its position, lane (-1 while turning) and speed.
+  // A car's place, for tests: its position, lane (-1 while turning) and speed; whether its body
+  // is in the physics.
+  bool carBodyOn(int k) const { return cars_.at(static_cast<std::size_t>(k)).bodyOn; }
   glm::vec3 carPosition(int k) const;
   int carLane(int k) const;
+  float carAlong(int k) const;  // metres along its lane
   float carSpeed(int k) const;
 
  private:
   struct Car {
     engine::Ref<engine::SceneObject> object;
     engine::AudioSource* horn = nullptr;
+    engine::Component* body = nullptr;  // its RigidBody and Collider, switched together
+    engine::Component* collider = nullptr;
+    bool bodyOn = true;
     int lane = 0;
     float along = 0.f;
     int next = -1;  // the lane it turns into at the end of this one
@@ -83,6 +93,7 @@ class Traffic : public engine::Script {
     float hornWait = 0.f;
     std::mt19937 rnd;
     glm::vec3 position{0.f}, forward{0.f, 0.f, 1.f};
+    glm::vec3 shownForward{0.f};  // the heading its transform was last turned to
   };
   struct Obstacle {
     glm::vec3 position;
@@ -92,6 +103,7 @@ class Traffic : public engine::Script {
   };
 
   void place(Car& car);
+  void switchBody(Car& car, bool on);
   void chooseNext(Car& car);
   void startTurn(Car& car);
   // Metres the car may still go before it has to stand; whether the taxi is what holds it.
@@ -106,6 +118,13 @@ class Traffic : public engine::Script {
   std::vector<engine::Ref<engine::SceneObject>> civilians_;
   std::vector<Obstacle> obstacles_;  // this frame's: cars first (index = car), then the rest
   std::vector<glm::vec3> people_;    // this frame's civilians' positions
+  // The obstacles by square cells as wide as a car looks ahead, so that a car looks only at
+  // those in its own cell and the eight round it.
+  std::vector<std::vector<int>> cells_;
+  glm::vec2 gridOrigin_{0.f};
+  int gridColumns_ = 1, gridRows_ = 1;
+  float cellSize_ = 32.f;
+  int cellOf(const glm::vec3& p) const;
   TrafficLights* lights_ = nullptr;
   glm::vec3 taxiLast_{0.f};
   glm::vec3 taxiVelocity_{0.f};

@@ -62,8 +62,9 @@ float TrafficLights::offsetOf(int crossing) const {
 LightState TrafficLights::state(int crossing, int group) const {
   if (group < 0) return LightState::green;  // an arm without lights
   const double half = greenSeconds + amberSeconds + allRedSeconds;
-  double t = std::fmod(clock_ + offsetOf(crossing), 2. * half);
-  if (t < 0) t += 2. * half;
+  const double cycle = 2. * half;
+  double t = clock_ + offsetOf(crossing);
+  t -= std::floor(t / cycle) * cycle;  // asked for every car and lamp each frame: no fmod
   // Group 0's half of the cycle comes first, then group 1's.
   const int running = t < half ? 0 : 1;
   if (running != group) return LightState::red;
