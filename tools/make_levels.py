@@ -511,9 +511,10 @@ def traffic_light(name, pos, yaw):
         lamps.append({"name": lamp, "transform": {"position": [0, r2(head_y + 0.32 - 0.32 * k),
                                                                 0.19],
                                                    "scale": [0.22, 0.22, 0.04]},
+                      # Not merged with the still city: the traffic lights switch them on and
+                      # off all the time, and a change to a merged renderer rebuilds the batches.
                       "components": [{"type": "MeshRenderer", "fields": {
-                          "mesh": "box", "color": LAMP_OFF[lamp], "static": True,
-                          "emission": 1}}]})
+                          "mesh": "box", "color": LAMP_OFF[lamp], "emission": 1}}]})
     o = group(name, [
         cylinder("Post", (0, 1.8, 0), (0.16, 1.8, 0.16), "#2f3338ff", tag="Fail"),
         box("Head", (0, head_y, 0), (0.36, 1.0, 0.3), "#1e2124ff", solid=False),

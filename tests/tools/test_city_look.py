@@ -112,6 +112,10 @@ class CityLook(unittest.TestCase):
                                              for k in zebra["components"]), where)
                         for lamp in ("Red", "Amber", "Green"):
                             self.assertIsNotNone(child(light, lamp), f"{where} {lamp}")
+                            # The traffic lights switch the lamps every few seconds: a merged
+                            # (static) lamp would rebuild the whole city's batches each time.
+                            self.assertFalse(renderer(child(light, lamp)).get("static", False),
+                                             f"{where} {lamp} is merged with the still city")
                         # Across the crossing from the traffic coming in along the arm, on its
                         # right-hand kerb, facing it.
                         x, _, z = light["transform"]["position"]
