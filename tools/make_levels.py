@@ -492,7 +492,9 @@ ZEBRA_FAR = ZEBRA_NEAR + road_network.ZEBRA_WIDTH
 ZEBRA_STRIPES = 6                  # across the road's 12 m (textures/zebra.png)
 SIGNAL_POST = ROAD / 2 + 0.6       # the posts stand in the kerbside strip, like the lamps
 SIGNAL_BACK = ROAD / 2 + 5.0       # and this far along the kerb from the crossing's middle
-LAMP_OFF = {"Red": "#3a1512ff", "Amber": "#3a2c0fff", "Green": "#0f2a17ff"}
+# A lamp's colour lit; the traffic lights show the lit one of a head and hide the others, so the
+# dark head shows where those are.
+LAMP_LIT = {"Red": "#ff3b2eff", "Amber": "#ffb21eff", "Green": "#35e06aff"}
 
 
 def arms_of(grid, i, j):
@@ -503,8 +505,8 @@ def arms_of(grid, i, j):
 
 def traffic_light(name, pos, yaw):
     """A post with a head of three lamps facing the traffic that comes in along an arm. Red, Amber
-    and Green are the lamps a script switches by their colour (LAMP_OFF is a lamp that is off);
-    they glow at night."""
+    and Green are the lamps a script shows and hides (each in its lit colour, LAMP_LIT); they glow
+    at night."""
     head_y = 3.4
     lamps = []
     for k, lamp in enumerate(("Red", "Amber", "Green")):
@@ -514,7 +516,7 @@ def traffic_light(name, pos, yaw):
                       # Not merged with the still city: the traffic lights switch them on and
                       # off all the time, and a change to a merged renderer rebuilds the batches.
                       "components": [{"type": "MeshRenderer", "fields": {
-                          "mesh": "box", "color": LAMP_OFF[lamp], "emission": 1}}]})
+                          "mesh": "box", "color": LAMP_LIT[lamp], "emission": 1}}]})
     o = group(name, [
         cylinder("Post", (0, 1.8, 0), (0.16, 1.8, 0.16), "#2f3338ff", tag="Fail"),
         box("Head", (0, head_y, 0), (0.36, 1.0, 0.3), "#1e2124ff", solid=False),
