@@ -41,8 +41,9 @@ constexpr double kLevelSeconds = 5.0;  // seconds of the level recorded for the 
 struct RunResult {
   double longestMs = 0, medianMs = 0;
   int longestIndex = -1;
-  std::vector<double> levelMs;   // every frame of the level, in order
-  std::vector<double> renderMs;  // the renderer's part of each
+  std::vector<double> levelMs;                // every frame of the level, in order
+  std::vector<double> renderMs;               // the renderer's part of each
+  std::vector<double> drawCalls, sceneDraws;  // each level frame's draw calls, all and the 3D
 };
 
 // Arguments meant for the game: everything except ours and Google Benchmark's.
@@ -90,6 +91,19 @@ int childRun(const Args& a) {
     return 2;
   }
   engine::setLogLevel(options.logLevel);
+  if (a.direct && a.level != 1) {
+    // Started in the level scene, which reads its level from the saved state as it starts.
+    app::Options setupOptions;
+    app::parseOptions({"--headless", "--data-dir", data.path().string(), "--log-level", "error"},
+                      setupOptions);
+    app::App setup(setupOptions);
+    std::string message;
+    if (setup.open(message) != 0) {
+      std::fprintf(stderr, "level_frames: %s\n", message.c_str());
+      return 1;
+    }
+    setup.savedState().setInt("level", a.level);
+  }
   int status = 0;
   {
     app::App game(options);
@@ -105,6 +119,7 @@ int childRun(const Args& a) {
     };
     // Every step is timed: the one that replaces the scene is the level's first frame.
     std::vector<double> level, rendering;  // the whole step; the renderer's share
+    std::vector<int> draws, sceneDraws;    // the frame's draw calls: all, and the 3D ones
     auto last = Clock::now();
     auto timedStep = [&] {
       const bool before = game.engine().sceneName() == "GamePlay";
@@ -112,7 +127,12 @@ int childRun(const Args& a) {
       const auto now = Clock::now();
       if (before || game.engine().sceneName() == "GamePlay") {
         level.push_back(ms(now - last));
-        if (game.renderer()) rendering.push_back(game.renderer()->stats().cpuMs);
+        if (game.renderer()) {
+          const engine::RenderStats& st = game.renderer()->stats();
+          rendering.push_back(st.cpuMs);
+          draws.push_back(st.drawCalls);
+          sceneDraws.push_back(st.sceneDrawCalls);
+        }
       }
       last = now;
     };
@@ -154,6 +174,10 @@ int childRun(const Args& a) {
     for (double f : level) std::printf(" %.3f", f);
     std::printf("\n@render-ms");
     for (double f : rendering) std::printf(" %.3f", f);
+    std::printf("\n@draw-calls");
+    for (int d : draws) std::printf(" %d", d);
+    std::printf("\n@scene-draws");
+    for (int d : sceneDraws) std::printf(" %d", d);
     std::printf("\n");
     std::fflush(stdout);
   }
@@ -213,6 +237,8 @@ bool runChild(const std::string& self, const Args& a, RunResult& out) {
   const std::vector<double> level = numbersAfter(text, "@level-frames");
   out = summarise(level);
   out.renderMs = numbersAfter(text, "@render-ms");
+  out.drawCalls = numbersAfter(text, "@draw-calls");
+  out.sceneDraws = numbersAfter(text, "@scene-draws");
   return !level.empty();
 }
 
@@ -263,6 +289,14 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < std::min<std::size_t>(8, one.renderMs.size()); ++i)
       std::printf(" %.1f", one.renderMs[i]);
     std::printf(" ms\n");
+    if (!one.drawCalls.empty()) {
+      const auto all = bench::spreadOf(one.drawCalls);
+      const auto scene = bench::spreadOf(one.sceneDraws);
+      std::printf(
+          "         draw calls a level frame: min %.0f / median %.0f / max %.0f"
+          " (the 3D's: %.0f / %.0f / %.0f)\n",
+          all.min, all.median, all.max, scene.min, scene.median, scene.max);
+    }
   }
   return 0;
 }
