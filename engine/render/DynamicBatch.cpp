@@ -15,6 +15,7 @@ DynamicBatch::~DynamicBatch() {
 void DynamicBatch::begin() {
   opaqueUsed_ = 0;
   orderedUsed_ = 0;
+  stream_.clear();
 }
 
 DynamicBatch::Group& DynamicBatch::fresh(std::vector<Group>& list, std::size_t& used,
@@ -22,7 +23,6 @@ DynamicBatch::Group& DynamicBatch::fresh(std::vector<Group>& list, std::size_t& 
   if (used == list.size()) list.emplace_back();
   Group& g = list[used++];
   g.key = key;
-  g.vertices.clear();
   g.indices.clear();
   g.objects = 0;
   g.firstIndex = 0;
@@ -34,13 +34,13 @@ void DynamicBatch::append(Group& g, const MeshData& mesh, const glm::mat4& world
   // The same sums the shader does for a renderer drawn alone, and the static batches do once.
   const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(world)));
   const uint32_t tint = packColor(color);
-  const auto base = static_cast<uint32_t>(g.vertices.size());
+  const auto base = static_cast<uint32_t>(stream_.size());
   for (const MeshVertex& v : mesh.vertices) {
     glm::vec3 n = normalMatrix * v.normal;
     const float len = glm::length(n);
     n = len > 0.f ? n / len : glm::vec3(0, 1, 0);
-    g.vertices.push_back({glm::vec3(world * glm::vec4(v.position, 1.f)), n,
-                          v.uv * uvScale + uvOffset, multiplyColors(v.color, tint)});
+    stream_.push_back({glm::vec3(world * glm::vec4(v.position, 1.f)), n, v.uv * uvScale + uvOffset,
+                       multiplyColors(v.color, tint)});
   }
   for (uint32_t i : mesh.indices) g.indices.push_back(base + i);
   ++g.objects;
@@ -65,13 +65,10 @@ void DynamicBatch::addInOrder(const BatchKey& key, const MeshData& mesh, const g
 }
 
 void DynamicBatch::upload() {
-  stream_.clear();
   streamIndices_.clear();
   auto add = [&](Group& g) {
-    const auto base = static_cast<uint32_t>(stream_.size());
     g.firstIndex = streamIndices_.size();
-    stream_.insert(stream_.end(), g.vertices.begin(), g.vertices.end());
-    for (uint32_t i : g.indices) streamIndices_.push_back(base + i);
+    streamIndices_.insert(streamIndices_.end(), g.indices.begin(), g.indices.end());
   };
   for (std::size_t i = 0; i < opaqueUsed_; ++i) add(opaque_[i]);
   for (std::size_t i = 0; i < orderedUsed_; ++i) add(ordered_[i]);
@@ -91,13 +88,23 @@ void DynamicBatch::upload() {
   }
   glBindVertexArray(vao_);
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-  // Given anew each frame: the driver can hand out fresh memory while last frame's still draws.
+  // The buffers keep their size from frame to frame and only grow (by half again, so a crowd
+  // that grows a little does not regrow them each frame): storage given anew each frame costs
+  // a software driver fresh pages, faulted in, every frame.
   const auto vertexBytes = static_cast<GLsizeiptr>(stream_.size() * sizeof(BatchVertex));
   const auto indexBytes = static_cast<GLsizeiptr>(streamIndices_.size() * sizeof(uint32_t));
-  glBufferData(GL_ARRAY_BUFFER, vertexBytes, stream_.data(), GL_STREAM_DRAW);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, indexBytes, streamIndices_.data(), GL_STREAM_DRAW);
+  if (vertexBytes > vertexCapacity_) {
+    vertexCapacity_ = vertexBytes + vertexBytes / 2;
+    glBufferData(GL_ARRAY_BUFFER, vertexCapacity_, nullptr, GL_STREAM_DRAW);
+  }
+  if (indexBytes > indexCapacity_) {
+    indexCapacity_ = indexBytes + indexBytes / 2;
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, indexCapacity_, nullptr, GL_STREAM_DRAW);
+  }
+  glBufferSubData(GL_ARRAY_BUFFER, 0, vertexBytes, stream_.data());
+  glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, indexBytes, streamIndices_.data());
   glBindVertexArray(0);
-  streamBytes_ = vertexBytes + indexBytes;
+  streamBytes_ = vertexCapacity_ + indexCapacity_;
 }
 
 void DynamicBatch::draw(const Group& group) const {

@@ -29,8 +29,7 @@ class DynamicBatch {
 
   struct Group {
     BatchKey key;
-    std::vector<BatchVertex> vertices;  // world space, the renderer's material baked in
-    std::vector<uint32_t> indices;      // into `vertices`
+    std::vector<uint32_t> indices;  // into the frame's one vertex stream
     int objects = 0;
     // Where the group's indices sit in the frame's stream, once uploaded.
     std::size_t firstIndex = 0;
@@ -60,21 +59,24 @@ class DynamicBatch {
   void upload();
   // Draws one uploaded group with whatever program and state are bound.
   void draw(const Group& group) const;
-  // Bytes handed to GL at the last upload.
+  // Bytes the stream buffers hold in GL.
   long long streamBytes() const { return streamBytes_; }
 
  private:
-  static void append(Group& g, const MeshData& mesh, const glm::mat4& world, glm::vec4 color,
-                     glm::vec2 uvScale, glm::vec2 uvOffset);
+  void append(Group& g, const MeshData& mesh, const glm::mat4& world, glm::vec4 color,
+              glm::vec2 uvScale, glm::vec2 uvOffset);
   Group& fresh(std::vector<Group>& list, std::size_t& used, const BatchKey& key);
 
   // Groups are kept between frames for their memory; only the first `used` are this frame's.
   std::vector<Group> opaque_, ordered_;
   std::size_t opaqueUsed_ = 0, orderedUsed_ = 0;
+  // Every group's vertices, in world space with their renderers' materials baked in, written
+  // where they are made: only the indices are gathered by group at the upload.
   std::vector<BatchVertex> stream_;
   std::vector<uint32_t> streamIndices_;
   unsigned vao_ = 0, vbo_ = 0, ebo_ = 0;
   long long streamBytes_ = 0;
+  long long vertexCapacity_ = 0, indexCapacity_ = 0;  // the buffers' sizes, in bytes
 };
 
 }  // namespace engine
