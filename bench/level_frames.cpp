@@ -5,8 +5,10 @@
 //
 // Each run drives the game in-process through app::App the way a player gets there: the splash,
 // the menu's garage, a car, the level list and the level's button, the loading panel, then the
-// level (--scene GamePlay starts in the level scene instead). Every frame's time is the wall time
-// from one App::step() to the next, the picture swapped included.
+// level (--scene starts in the level scene instead, with --level N saved as the level to play).
+// Every frame's time is the wall time from one App::step() to the next, the picture swapped
+// included. Each run also gives the draw calls of every level frame (the UI's included), which hold
+// at 2400x1080 under 60.
 //
 //   level_frames [--runs N] [--level N] [--scene] [game flags such as --gles or --msaa 2]
 //
