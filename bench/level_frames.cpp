@@ -5,8 +5,10 @@
 //
 // Each run drives the game in-process through app::App the way a player gets there: the splash,
 // the menu's garage, a car, the level list and the level's button, the loading panel, then the
-// level (--scene GamePlay starts in the level scene instead). Every frame's time is the wall time
-// from one App::step() to the next, the picture swapped included.
+// level (--scene starts in the level scene instead, with --level N saved as the level to play).
+// Every frame's time is the wall time from one App::step() to the next, the picture swapped
+// included. Each run also gives the draw calls of every level frame (the UI's included), which hold
+// at 2400x1080 under 60.
 //
 //   level_frames [--runs N] [--level N] [--scene] [game flags such as --gles or --msaa 2]
 //
@@ -41,8 +43,9 @@ constexpr double kLevelSeconds = 5.0;  // seconds of the level recorded for the 
 struct RunResult {
   double longestMs = 0, medianMs = 0;
   int longestIndex = -1;
-  std::vector<double> levelMs;   // every frame of the level, in order
-  std::vector<double> renderMs;  // the renderer's part of each
+  std::vector<double> levelMs;                // every frame of the level, in order
+  std::vector<double> renderMs;               // the renderer's part of each
+  std::vector<double> drawCalls, sceneDraws;  // each level frame's draw calls, all and the 3D
 };
 
 // Arguments meant for the game: everything except ours and Google Benchmark's.
@@ -90,6 +93,19 @@ int childRun(const Args& a) {
     return 2;
   }
   engine::setLogLevel(options.logLevel);
+  if (a.direct && a.level != 1) {
+    // Started in the level scene, which reads its level from the saved state as it starts.
+    app::Options setupOptions;
+    app::parseOptions({"--headless", "--data-dir", data.path().string(), "--log-level", "error"},
+                      setupOptions);
+    app::App setup(setupOptions);
+    std::string message;
+    if (setup.open(message) != 0) {
+      std::fprintf(stderr, "level_frames: %s\n", message.c_str());
+      return 1;
+    }
+    setup.savedState().setInt("level", a.level);
+  }
   int status = 0;
   {
     app::App game(options);
@@ -105,6 +121,7 @@ int childRun(const Args& a) {
     };
     // Every step is timed: the one that replaces the scene is the level's first frame.
     std::vector<double> level, rendering;  // the whole step; the renderer's share
+    std::vector<int> draws, sceneDraws;    // the frame's draw calls: all, and the 3D ones
     auto last = Clock::now();
     auto timedStep = [&] {
       const bool before = game.engine().sceneName() == "GamePlay";
@@ -112,7 +129,12 @@ int childRun(const Args& a) {
       const auto now = Clock::now();
       if (before || game.engine().sceneName() == "GamePlay") {
         level.push_back(ms(now - last));
-        if (game.renderer()) rendering.push_back(game.renderer()->stats().cpuMs);
+        if (game.renderer()) {
+          const engine::RenderStats& st = game.renderer()->stats();
+          rendering.push_back(st.cpuMs);
+          draws.push_back(st.drawCalls);
+          sceneDraws.push_back(st.sceneDrawCalls);
+        }
       }
       last = now;
     };
@@ -154,6 +176,10 @@ int childRun(const Args& a) {
     for (double f : level) std::printf(" %.3f", f);
     std::printf("\n@render-ms");
     for (double f : rendering) std::printf(" %.3f", f);
+    std::printf("\n@draw-calls");
+    for (int d : draws) std::printf(" %d", d);
+    std::printf("\n@scene-draws");
+    for (int d : sceneDraws) std::printf(" %d", d);
     std::printf("\n");
     std::fflush(stdout);
   }
@@ -213,6 +239,8 @@ bool runChild(const std::string& self, const Args& a, RunResult& out) {
   const std::vector<double> level = numbersAfter(text, "@level-frames");
   out = summarise(level);
   out.renderMs = numbersAfter(text, "@render-ms");
+  out.drawCalls = numbersAfter(text, "@draw-calls");
+  out.sceneDraws = numbersAfter(text, "@scene-draws");
   return !level.empty();
 }
 
@@ -263,6 +291,14 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < std::min<std::size_t>(8, one.renderMs.size()); ++i)
       std::printf(" %.1f", one.renderMs[i]);
     std::printf(" ms\n");
+    if (!one.drawCalls.empty()) {
+      const auto all = bench::spreadOf(one.drawCalls);
+      const auto scene = bench::spreadOf(one.sceneDraws);
+      std::printf(
+          "         draw calls a level frame: min %.0f / median %.0f / max %.0f"
+          " (the 3D's: %.0f / %.0f / %.0f)\n",
+          all.min, all.median, all.max, scene.min, scene.median, scene.max);
+    }
   }
   return 0;
 }

@@ -1,9 +1,10 @@
-// Drawing a city: what one frame of a 2,000-object city costs the Renderer (static batching,
-// culling, shadows, UI pass) against the floor, one draw call of the same triangles from one
-// merged buffer with an equivalent shader and the same kind of texture. Both wait for the frame to
-// finish (glFinish), so the times include the GPU's work; under a virtual display that GPU is
-// Mesa's software rasteriser, which runs on the CPU: "CPU" below counts all of the process's
-// threads, and how a frame's time splits between submitting and finishing says little there.
+// Drawing a city: what one frame of a 2,000-object city with 300 moving objects costs the Renderer
+// (static batching, culling, shadows, UI pass) against the floor, one draw call of the same
+// triangles from one merged buffer with an equivalent shader and the same kind of texture. Both
+// wait for the frame to finish (glFinish), so the times include the GPU's work; under a virtual
+// display that GPU is Mesa's software rasteriser, which runs on the CPU: "CPU" below counts all of
+// the process's threads, and how a frame's time splits between submitting and finishing says little
+// there.
 //
 // Needs a window: bench/render_bench.sh runs it under xvfb-run. Without one it says so and exits 0.
 // --gles draws on an OpenGL ES 3.0 context (the phones' API) instead of the desktop's 3.3 core.
@@ -40,6 +41,8 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kObjects = 2000;
+// Moving renderers in the street in view, moved every frame: a crowd's limbs and the traffic.
+constexpr int kMovers = 300;
 
 struct World {
   engine::Input input;
@@ -48,6 +51,18 @@ struct World {
   std::unique_ptr<engine::Renderer> renderer;
   std::vector<const engine::MeshRenderer*> statics;
   engine::MeshRenderer* lastBlock = nullptr;
+  std::vector<engine::SceneObject*> movers;
+  std::vector<const engine::MeshRenderer*> moverRenderers;
+  int step = 0;
+  // Every mover a little along its street, as a walker's limbs or a car move in a frame.
+  void move() {
+    ++step;
+    for (std::size_t i = 0; i < movers.size(); ++i) {
+      glm::vec3 p = movers[i]->transform().localPosition();
+      p.x = float(i % 30) * 1.5f - 15.f + 0.02f * float((step + int(i)) % 50);
+      movers[i]->transform().setLocalPosition(p);
+    }
+  }
 };
 World* world = nullptr;
 
@@ -129,6 +144,27 @@ void buildCity(World& w, const fs::path& assets) {
     w.lastBlock = &r;
   }
   w.statics.push_back(&g);
+
+  // The crowd and the traffic of a street in view: boxes and capsules in plain colours, boxes
+  // with a facade picture.
+  auto& crowd = e.createObject("Crowd");
+  for (int i = 0; i < kMovers; ++i) {
+    auto& o = e.createObject("Mover" + std::to_string(i), &crowd);
+    o.transform().setLocalPosition(
+        {float(i % 30) * 1.5f - 15.f + 7.f, 0.5f, float(i / 30) * 2.f - 5.f});
+    o.transform().setLocalScale({0.3f, 0.5f, 0.3f});
+    auto& r = o.addComponent<engine::MeshRenderer>();
+    if (i % 3 == 0) {
+      r.color = {0.2f + 0.1f * float(i % 7), 0.3f, 0.5f, 1.f};
+    } else if (i % 3 == 1) {
+      r.mesh = engine::MeshKind::capsule;
+      r.color = {0.8f, 0.6f, 0.5f, 1.f};
+    } else {
+      r.texture = facades[1];
+    }
+    w.movers.push_back(&o);
+    w.moverRenderers.push_back(&r);
+  }
   e.playScene();
 }
 
@@ -138,6 +174,7 @@ void BM_CityFrame(benchmark::State& state) {
   glFinish();
   double wall = 0, submit = 0;
   for (auto _ : state) {
+    w.move();
     const auto t = Clock::now();
     w.renderer->render();
     glFinish();
@@ -149,6 +186,7 @@ void BM_CityFrame(benchmark::State& state) {
   city = {wall / n, submit / n, s.drawCalls, s.triangles};
   state.counters["draw_calls"] = s.drawCalls;
   state.counters["scene_draws"] = s.sceneDrawCalls;
+  state.counters["moving_draws"] = s.dynamicDraws;
   state.counters["triangles"] = double(s.triangles);
   state.counters["submit_ms"] = submit / n;
 }
@@ -159,7 +197,9 @@ void BM_OneDrawOfTheSameTriangles(benchmark::State& state) {
   World& w = *world;
   std::vector<engine::BatchVertex> vertices;
   std::vector<uint32_t> indices;
-  for (auto& b : engine::buildStaticBatches(w.statics)) {
+  std::vector<const engine::MeshRenderer*> all = w.statics;
+  all.insert(all.end(), w.moverRenderers.begin(), w.moverRenderers.end());
+  for (auto& b : engine::buildStaticBatches(all)) {
     const auto base = static_cast<uint32_t>(vertices.size());
     vertices.insert(vertices.end(), b.vertices.begin(), b.vertices.end());
     for (uint32_t i : b.indices) indices.push_back(base + i);
@@ -318,13 +358,14 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   if (city.wallMs > 0 && oneDraw.wallMs > 0)
     std::printf(
-        "\ncity of %d objects: %d draw calls (%lld triangles), %.2f ms a frame (%.3f ms to "
+        "\ncity of %d objects and %d moving: %d draw calls (%lld triangles), %.2f ms a frame (%.3f "
+        "ms to "
         "submit)\n"
         "one draw of the same triangles: 1 draw call (%lld triangles), %.2f ms a frame (%.3f ms to "
         "submit)\n"
         "ratio, city frame / one draw: %.2f (submit only: %.2f)\n",
-        kObjects, city.drawCalls, city.triangles, city.wallMs, city.submitMs, oneDraw.triangles,
-        oneDraw.wallMs, oneDraw.submitMs, city.wallMs / oneDraw.wallMs,
+        kObjects, kMovers, city.drawCalls, city.triangles, city.wallMs, city.submitMs,
+        oneDraw.triangles, oneDraw.wallMs, oneDraw.submitMs, city.wallMs / oneDraw.wallMs,
         city.submitMs / oneDraw.submitMs);
   world = nullptr;
   w.renderer.reset();

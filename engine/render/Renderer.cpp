@@ -14,6 +14,7 @@
 
 #include "engine/core/Errors.h"
 #include "engine/input/Input.h"
+#include "engine/render/DynamicBatch.h"
 #include "engine/render/GlProgram.h"
 #include "engine/render/PreparedFonts.h"
 #include "engine/render/ProgramCache.h"
@@ -191,6 +192,7 @@ struct Renderer::Impl {
   bool haveStatics = false;
   int staticObjects = 0;
   std::vector<Aabb> staticBounds;
+  DynamicBatch dynamicBatch;  // this frame's moving renderers, merged (DynamicBatch.h)
   std::unordered_set<const MeshRenderer*> reportedBad;
   std::unique_ptr<TextureCache> textures;
   std::unique_ptr<ImFontAtlas> preparedAtlas;  // outlives the context that shares it
@@ -420,7 +422,27 @@ struct Renderer::Impl {
     glBindVertexArray(gpu.vao);
     glDrawElements(GL_TRIANGLES, gpu.count, GL_UNSIGNED_INT, nullptr);
     ++s.sceneDrawCalls;
+    ++s.dynamicDraws;
     s.triangles += gpu.count / 3;
+  }
+
+  // One merged group of moving renderers: world-space vertices with their materials baked in,
+  // drawn as the static batches are.
+  void drawMerged(const DynamicBatch::Group& group, RenderStats& s) {
+    if (group.indices.empty()) return;
+    const glm::mat4 identity(1.f);
+    const glm::mat3 identity3(1.f);
+    glUniformMatrix4fv(lit.model, 1, GL_FALSE, glm::value_ptr(identity));
+    glUniformMatrix3fv(lit.normalMatrix, 1, GL_FALSE, glm::value_ptr(identity3));
+    glUniform4f(lit.uvTransform, 1.f, 1.f, 0.f, 0.f);
+    glUniform4f(lit.tint, 1.f, 1.f, 1.f, 1.f);
+    setSided(group.key.twoSided);
+    glUniform1f(lit.emission, group.key.emission);
+    bindTexture(group.key.texture);
+    dynamicBatch.draw(group);
+    ++s.sceneDrawCalls;
+    ++s.dynamicDraws;
+    s.triangles += static_cast<long long>(group.indices.size() / 3);
   }
 
   void drawShadows(const Gathered& g, float strength, const glm::mat4& vp, glm::vec3 eye,
@@ -530,15 +552,23 @@ struct Renderer::Impl {
     s.staticBatches = static_cast<int>(batches.size());
     drawBatches(false, s);
 
-    // The others, one draw each, when their bounds are in view; the blended ones wait.
+    // The others when their bounds are in view: merged by material into a few draws (the few big
+    // meshes one draw each); the blended ones wait.
     struct Pending {
       const MeshRenderer* r;
       glm::mat4 world;
-      const GpuMesh* gpu;
+      const MeshData* mesh;
       bool twoSided;
       float distance;
     };
     std::vector<Pending> blended;
+    dynamicBatch.begin();
+    auto keyOf = [](const MeshRenderer& r, bool twoSided) {
+      return BatchKey{r.texture, twoSided, r.color.a < 0.999f, std::clamp(r.emission, 0.f, 1.f)};
+    };
+    auto colorOf = [](const MeshRenderer& r) {
+      return glm::vec4(r.color.r, r.color.g, r.color.b, r.color.a);
+    };
     for (const MeshRenderer* r : g.dynamics) {
       const GpuMesh* gpu = nullptr;
       const MeshData* mesh = nullptr;
@@ -556,10 +586,21 @@ struct Renderer::Impl {
         continue;
       }
       if (r->color.a < 0.999f)
-        blended.push_back({r, world, gpu, twoSided, glm::length(centre - eye)});
+        blended.push_back({r, world, mesh, twoSided, glm::length(centre - eye)});
+      else if (DynamicBatch::fits(*mesh))
+        dynamicBatch.addOpaque(keyOf(*r, twoSided), *mesh, world, colorOf(*r), r->textureScale,
+                               r->textureOffset);
       else
         drawDynamic(*r, world, *gpu, twoSided, s);
     }
+    // Far ones first; neighbours in that order that share a material share a draw.
+    std::sort(blended.begin(), blended.end(),
+              [](auto& a, auto& b) { return a.distance > b.distance; });
+    for (auto& p : blended)
+      dynamicBatch.addInOrder(keyOf(*p.r, p.twoSided), *p.mesh, p.world, colorOf(*p.r),
+                              p.r->textureScale, p.r->textureOffset);
+    dynamicBatch.upload();
+    for (const auto& group : dynamicBatch.opaque()) drawMerged(group, s);
 
     drawShadows(g, env.shadowStrength, vp, eye, fog, s);
 
@@ -569,9 +610,7 @@ struct Renderer::Impl {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
     drawBatches(true, s);
-    std::sort(blended.begin(), blended.end(),
-              [](auto& a, auto& b) { return a.distance > b.distance; });
-    for (auto& p : blended) drawDynamic(*p.r, p.world, *p.gpu, p.twoSided, s);
+    for (const auto& group : dynamicBatch.ordered()) drawMerged(group, s);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glBindVertexArray(0);
@@ -581,10 +620,10 @@ struct Renderer::Impl {
     char text[256];
     std::snprintf(text, sizeof text,
                   "draw calls %d (scene %d, ui %d)\ntriangles %lld\nframe %.2f ms  cpu %.2f ms\n"
-                  "static %d in %d batches, dynamic %d (%d culled), shadows %d",
+                  "static %d in %d batches, dynamic %d (%d culled) in %d draws, shadows %d",
                   stats.drawCalls, stats.sceneDrawCalls, stats.uiDrawCalls, stats.triangles,
                   stats.frameMs, stats.cpuMs, stats.staticObjects, stats.staticBatches,
-                  stats.dynamicObjects, stats.culled, stats.shadows);
+                  stats.dynamicObjects, stats.culled, stats.dynamicDraws, stats.shadows);
     const float px = 16.f * std::max(1.f, screen.y / 1080.f);
     ImFont* f = painter.font(px);
     if (!f) return;
@@ -856,7 +895,7 @@ RenderMemory Renderer::memory() const {
   }
   for (auto& [mesh, mm] : m.models) out.meshBuffers += mm.gpu.bytes;
   out.customMeshes = static_cast<int>(m.customs.size());
-  out.streamBuffers = m.shadowStreamBytes + m.uiGl->streamBytes();
+  out.streamBuffers = m.shadowStreamBytes + m.uiGl->streamBytes() + m.dynamicBatch.streamBytes();
   out.textures = m.textures->bytes();
   out.textureCount = m.textures->count();
   out.fontAtlas = m.uiGl->fontBytes();

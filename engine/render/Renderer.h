@@ -2,10 +2,10 @@
 //
 // Each frame it looks through the active objects for the first live Camera, DirectionalLight and
 // SceneLighting and every live MeshRenderer. Static renderers are merged into a few big buffers
-// (see StaticBatch.h), redone only when they change; the others are drawn one by one, skipped when
-// outside the view. Then the blob shadows in one draw, the UI of every Canvas (Dear ImGui draw
-// lists, a real TTF font) and, when on, the debug overlay with the frame's draw calls, triangles
-// and times. F3 toggles the overlay.
+// (see StaticBatch.h), redone only when they change; the others, skipped when outside the view,
+// are merged each frame by material into a few streamed draws (DynamicBatch.h). Then the blob
+// shadows in one draw, the UI of every Canvas (Dear ImGui draw lists, a real TTF font) and, when
+// on, the debug overlay with the frame's draw calls, triangles and times. F3 toggles the overlay.
 //
 // From the second frame on (the splash is up by then) it warms up, a little each frame: it reads
 // every picture under assets/ and draws each program and state combination it uses once, out of
@@ -49,10 +49,11 @@ struct RenderStats {
   int staticObjects = 0;  // merged into...
   int staticBatches = 0;  // ...this many buffers
   int dynamicObjects = 0;
-  int culled = 0;      // dynamic renderers outside the view
-  int shadows = 0;     // blob shadows drawn
-  double cpuMs = 0;    // time spent in render() on the CPU, including waiting for the driver
-  double frameMs = 0;  // time from the previous frame's render() to this one's
+  int culled = 0;        // dynamic renderers outside the view
+  int dynamicDraws = 0;  // the draws the visible ones took (merged by material, big meshes alone)
+  int shadows = 0;       // blob shadows drawn
+  double cpuMs = 0;      // time spent in render() on the CPU, including waiting for the driver
+  double frameMs = 0;    // time from the previous frame's render() to this one's
 };
 
 // What the renderer holds, in bytes, counted as it creates each buffer and texture: what it has

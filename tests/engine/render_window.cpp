@@ -246,17 +246,19 @@ TEST_F(WindowTest, TheScreenshotShowsTheSceneAndTheUiText) {
   EXPECT_EQ(countIn(blank, title, nearWhite), 0);
 }
 
-TEST_F(WindowTest, StaticObjectsDrawInAFewBatchesAndOthersOneByOne) {
+TEST_F(WindowTest, StaticObjectsDrawInAFewBatchesAndMovingOnesByMaterial) {
   loadTestScene();
   frame();
   const engine::RenderStats& s = renderer->stats();
-  // Plain colours share one buffer, the checker texture has another; three dynamic objects (the
-  // taxi, the ball, the ramp given as data) and one draw for the two shadows.
+  // Plain colours share one buffer, the checker texture has another; of the three moving objects
+  // the taxi and the ball share a material and the ramp given as data (drawn from both sides)
+  // has its own; one draw for the two shadows.
   EXPECT_EQ(s.staticObjects, 5);
   EXPECT_EQ(s.staticBatches, 2);
   EXPECT_EQ(s.dynamicObjects, 3);
   EXPECT_EQ(s.shadows, 2);
-  EXPECT_EQ(s.sceneDrawCalls, 2 + 3 + 1);
+  EXPECT_EQ(s.dynamicDraws, 2);
+  EXPECT_EQ(s.sceneDrawCalls, 2 + 2 + 1);
   EXPECT_GT(s.triangles, 800);
   EXPECT_GT(s.uiDrawCalls, 0);
 
@@ -273,7 +275,7 @@ TEST_F(WindowTest, StaticObjectsDrawInAFewBatchesAndOthersOneByOne) {
   frame();
   EXPECT_EQ(s.staticObjects, 2005);
   EXPECT_EQ(s.staticBatches, 3);
-  EXPECT_EQ(s.sceneDrawCalls, 3 + 3 + 1);
+  EXPECT_EQ(s.sceneDrawCalls, 3 + 2 + 1);
   EXPECT_GT(s.triangles, 2000 * 12);
   // The missing picture is named once in the log, and drawn plain.
   int missing = 0;
@@ -282,16 +284,89 @@ TEST_F(WindowTest, StaticObjectsDrawInAFewBatchesAndOthersOneByOne) {
   EXPECT_EQ(missing, 1);
 
   // A dynamic object behind the camera is not drawn.
+  const long long before = s.triangles;
   engine.find("Taxi")->transform().setLocalPosition({0, 1, -40});
   frame();
   EXPECT_EQ(s.culled, 1);
+  EXPECT_EQ(s.dynamicObjects, 3);
   EXPECT_EQ(s.sceneDrawCalls, 3 + 2 + 1);
+  EXPECT_LT(s.triangles, before) << "the taxi's box is out of the merged draw";
 
   // Switching the city off redoes the merge without it.
   city.setActive(false);
   frame();
   EXPECT_EQ(s.staticObjects, 5);
   EXPECT_EQ(s.staticBatches, 2);
+}
+
+TEST_F(WindowTest, AHundredMovingObjectsDrawInAFewCallsAndShowWhereTheyAre) {
+  loadTestScene();
+  frame();
+  const engine::RenderStats& s = renderer->stats();
+  const int before = s.sceneDrawCalls;
+  ASSERT_EQ(s.dynamicDraws, 2);  // the fixture's plain and two-sided moving ones
+
+  // A crowd in three kinds at the back of the ground: plain boxes in many colours (they join the
+  // taxi's material), checker spheres and glowing boxes; one of the glowing ones is green.
+  auto& crowd = engine.createObject("Crowd");
+  std::vector<engine::SceneObject*> people;
+  for (int i = 0; i < 100; ++i) {
+    auto& o = engine.createObject("P" + std::to_string(i), &crowd);
+    o.transform().setLocalPosition(
+        {float(i % 20) * 1.2f - 12.f, 0.3f, 12.f + float(i / 20) * 1.5f});
+    o.transform().setLocalScale(glm::vec3(0.5f));
+    auto& r = o.addComponent<engine::MeshRenderer>();
+    if (i % 10 < 4) {
+      r.color = {0.2f + 0.02f * float(i % 30), 0.3f, 0.6f, 1.f};
+    } else if (i % 10 < 7) {
+      r.mesh = engine::MeshKind::sphere;
+      r.texture = "textures/checker.png";
+    } else {
+      r.emission = 1.f;
+      r.color = {1.f, 0.9f, 0.3f, 1.f};
+    }
+    people.push_back(&o);
+  }
+  engine::SceneObject& mover = *people[9];
+  auto* moverRenderer = mover.getComponent<engine::MeshRenderer>();
+  moverRenderer->color = {0.f, 1.f, 0.f, 1.f};
+  mover.transform().setLocalScale(glm::vec3(1.2f));
+  const glm::vec3 from(-9, 0.6f, -5), to(0.5f, 0.6f, -8);
+  mover.transform().setLocalPosition(from);
+  // Four blended ones, far to near: two plain, a checker, a plain; the two far plain ones are
+  // neighbours in drawing order and share a draw, the checker between keeps the near one apart.
+  for (int i = 0; i < 4; ++i) {
+    auto& o = engine.createObject("Glass" + std::to_string(i), &crowd);
+    o.transform().setLocalPosition({-2.f + float(i), 2.5f, 18.f - 2.f * float(i)});
+    auto& r = o.addComponent<engine::MeshRenderer>();
+    r.color = {0.9f, 0.9f, 1.f, 0.5f};
+    if (i == 2) r.texture = "textures/checker.png";
+  }
+  frame();
+  EXPECT_EQ(s.dynamicObjects, 3 + 104);
+  EXPECT_EQ(s.culled, 0);
+  EXPECT_EQ(s.dynamicDraws, 2 + 2 + 3);
+  EXPECT_EQ(s.sceneDrawCalls, before + 2 + 3) << "104 more moving objects, 5 more draws";
+  EXPECT_EQ(glErrors(), std::vector<GLenum>{});
+
+  // The green one shows where it stands, and where it went once it moves; nothing is left behind.
+  const auto green = [](Rgb c) { return c.g > 200 && c.r < 40 && c.b < 40; };
+  auto greenAround = [&](const engine::Pixels& shot, glm::vec3 p) {
+    const glm::vec2 at = onScreen(p);
+    return countIn(shot, {at - 15.f, at + 15.f}, green);
+  };
+  const engine::Pixels first = renderer->capture();
+  EXPECT_GT(greenAround(first, from), 200);
+  EXPECT_EQ(greenAround(first, to), 0);
+  mover.transform().setLocalPosition(to);
+  frame();
+  const engine::Pixels moved = renderer->capture();
+  EXPECT_EQ(greenAround(moved, from), 0);
+  EXPECT_GT(greenAround(moved, to), 200);
+  // And a colour change shows at once too, though the renderer kept the same material group.
+  moverRenderer->color = {1.f, 0.f, 1.f, 1.f};
+  EXPECT_EQ(greenAround(renderer->capture(), to), 0);
+  EXPECT_EQ(s.dynamicDraws, 2 + 2 + 3);
 }
 
 TEST_F(WindowTest, EventsReachTheInputAndF3TogglesTheOverlay) {
