@@ -1,0 +1,287 @@
+// A long session in the window: 30 levels in a row in one process, the way a player who keeps
+// pressing Next would play them, and the resident size after each. A session that keeps growing
+// level after level is a leak or a cache that only grows, even when no single level is heavy.
+//
+// The game runs in this process through app::App (as bench/level_frames does), from the splash
+// through the menu's garage and level list into level 1; after each level the saved level moves on
+// (1, 2, 3, 1, ...) and the level scene is loaded again, as its Next and Restart buttons do once
+// their loading panel is up. Each level is played for a few seconds of game time by the autopilot,
+// at a fixed frame time so that every run draws the same frames however slow the driver is.
+//
+// Printed for each level: VmRSS at its end (with the anonymous and file-backed parts), what the
+// allocator holds (in use, and freed but kept), and what the renderer counts it holds. At the end:
+// the run's peak (VmHWM), the last level against the first, and the goals.
+//
+//   session_memory [--levels N] [--cycle N] [--seconds S] [--probe-trim] [--no-teardown] [game
+//   flags such as --msaa 4]
+//
+// --cycle plays levels 1 to N in turn (default 3, all of them). --probe-trim returns the
+// allocator's free memory to the system after each level and prints how much that gave back: the
+// share of the growth that is only the allocator keeping freed pages.
+// --no-teardown ends the process at once after the last level, so that a heap profiler reports
+// what the last level held as leaked.
+//
+// Needs a display: without one it runs itself again under xvfb-run. ./dev bench runs it with no
+// arguments.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/App.h"
+#include "app/Driver.h"
+#include "app/MemoryReport.h"
+#include "engine/core/Log.h"
+#include "tests/support/TempFolder.h"
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kMiB = 1024.0 * 1024.0;
+constexpr double kGoalPeakMiB = 150.0;
+constexpr double kGoalRatio = 1.05;
+
+struct Args {
+  int levels = 30;
+  double seconds = 8.0;
+  bool probeTrim = false;
+  int cycle = 3;  // levels 1..3 are built
+  bool noTeardown = false;
+  std::vector<std::string> game;
+};
+
+Args parseArgs(int argc, char** argv) {
+  Args a;
+  for (int i = 1; i < argc; ++i) {
+    const std::string s = argv[i];
+    if (s == "--levels" && i + 1 < argc) {
+      a.levels = std::max(1, std::atoi(argv[++i]));
+    } else if (s == "--seconds" && i + 1 < argc) {
+      a.seconds = std::max(0.5, std::atof(argv[++i]));
+    } else if (s == "--cycle" && i + 1 < argc) {
+      a.cycle = std::max(1, std::atoi(argv[++i]));
+    } else if (s == "--no-teardown") {
+      a.noTeardown = true;
+    } else if (s == "--probe-trim") {
+      a.probeTrim = true;
+    } else if (s.rfind("--benchmark", 0) == 0) {
+      // ./dev bench may pass Google Benchmark's options to every program.
+    } else {
+      a.game.push_back(s);
+    }
+  }
+  return a;
+}
+
+// The kB figures of /proc/self/status, by name (VmRSS, VmHWM, RssAnon, RssFile, ...).
+std::map<std::string, double> status() {
+  std::map<std::string, double> out;
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    const auto colon = line.find(':');
+    if (colon == std::string::npos || line.find(" kB") == std::string::npos) continue;
+    out[line.substr(0, colon)] = std::atof(line.c_str() + colon + 1) * 1024.0;
+  }
+  return out;
+}
+
+struct Heap {
+  double inUse = 0, freeKept = 0, mapped = 0;
+};
+
+Heap heap() {
+  Heap h;
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
+  const struct mallinfo2 m = mallinfo2();
+  h.inUse = static_cast<double>(m.uordblks + m.hblkhd);
+  h.freeKept = static_cast<double>(m.fordblks);
+  h.mapped = static_cast<double>(m.hblkhd);
+#endif
+  return h;
+}
+
+// Counts the scene replacements, so that a reload of the same scene is seen to have happened.
+struct SceneCounter : engine::EngineModule {
+  int replaced = 0;
+  void sceneReplaced() override { ++replaced; }
+};
+
+struct LevelRow {
+  int level = 0;
+  double rss = 0, anon = 0, file = 0, trimmed = 0;
+  Heap heap;
+  engine::RenderMemory render;
+};
+
+int run(const Args& a) {
+  const testsupport::TempFolder data("taxi-session-memory");
+  std::vector<std::string> flags = {"--data-dir", data.path().string(), "--log-level",
+                                    "error",      "--frame-time",       "0.0166667"};
+  flags.insert(flags.end(), a.game.begin(), a.game.end());
+  app::Options options;
+  const auto parsed = app::parseOptions(flags, options);
+  if (parsed.outcome != app::ParseResult::Outcome::run) {
+    std::fprintf(stderr, "session_memory: the game refuses the flags: %s\n",
+                 parsed.message.c_str());
+    return 2;
+  }
+  engine::setLogLevel(options.logLevel);
+  SceneCounter counter;  // outlives the engine that calls it
+  std::vector<LevelRow> rows;
+  std::string lastReport;
+  {
+    app::App game(options);
+    std::string message;
+    if (const int s = game.open(message); s != 0) {
+      std::fprintf(stderr, "session_memory: %s\n", message.c_str());
+      return s;
+    }
+    game.engine().addModule(&counter);
+    app::Driver driver(game);
+    const double frameTime = options.frameTime;
+    auto frames = [&](double seconds) {
+      for (int n = static_cast<int>(seconds / frameTime + 0.5); n > 0; --n) game.step();
+    };
+    auto command = [&](const std::string& line) {
+      const auto answer = driver.handle(line);
+      if (!answer.value("ok", false))
+        std::fprintf(stderr, "session_memory: %s: %s\n", line.c_str(), answer.dump().c_str());
+      return answer.value("ok", false);
+    };
+    // Frames until the scene has been replaced `count` times in all, within a limit of game time.
+    auto untilReplaced = [&](int count, double limit) {
+      for (int n = static_cast<int>(limit / frameTime); n > 0 && counter.replaced < count; --n)
+        game.step();
+      return counter.replaced >= count;
+    };
+
+    for (int n = static_cast<int>(15 / frameTime); n > 0 && game.engine().sceneName() != "MainMenu";
+         --n)
+      game.step();
+    if (game.engine().sceneName() != "MainMenu") {
+      std::fprintf(stderr, "session_memory: the menu never came\n");
+      return 1;
+    }
+    frames(0.5);
+    for (const char* button : {"openGaragePanel", "selectCar", "openLevelSelectionPanel"}) {
+      command(std::string("press ") + button);
+      frames(0.3);
+    }
+    int expected = counter.replaced + 1;
+    if (!command("press levelOpen 1") || !untilReplaced(expected, 30)) {
+      std::fprintf(stderr, "session_memory: level 1 never came\n");
+      return 1;
+    }
+    for (int i = 0; i < a.levels; ++i) {
+      const int level = i % a.cycle + 1;
+      if (i > 0) {
+        // What Next and Restart do once their loading panel is up: the saved level, then the
+        // level scene again, prepared in the background.
+        command("set-int level " + std::to_string(level));
+        expected = counter.replaced + 1;
+        game.engine().loadSceneInBackground("GamePlay");
+        if (!untilReplaced(expected, 30)) {
+          std::fprintf(stderr, "session_memory: level %d (play %d) never came\n", level, i + 1);
+          return 1;
+        }
+      }
+      command("autopilot on");
+      frames(a.seconds);
+      LevelRow row;
+      row.level = level;
+      auto st = status();
+      row.rss = st["VmRSS"];
+      row.anon = st["RssAnon"];
+      row.file = st["RssFile"];
+      row.heap = heap();
+      if (game.renderer()) row.render = game.renderer()->memory();
+#if defined(__GLIBC__)
+      if (a.probeTrim) {
+        malloc_trim(0);
+        row.trimmed = row.rss - status()["VmRSS"];
+      }
+#endif
+      rows.push_back(row);
+      std::printf(
+          "  play %2d  level %d  VmRSS %6.1f MiB (anon %6.1f, files %5.1f)  heap in use %6.1f, "
+          "free kept %5.1f  renderer %5.1f (static %5.1f, meshes %4.1f, textures %4.1f, font "
+          "%4.1f)",
+          i + 1, level, row.rss / kMiB, row.anon / kMiB, row.file / kMiB, row.heap.inUse / kMiB,
+          row.heap.freeKept / kMiB, static_cast<double>(row.render.total()) / kMiB,
+          static_cast<double>(row.render.staticBuffers) / kMiB,
+          static_cast<double>(row.render.meshBuffers) / kMiB,
+          static_cast<double>(row.render.textures) / kMiB,
+          static_cast<double>(row.render.fontAtlas + row.render.cpuFontAtlas) / kMiB);
+      if (a.probeTrim) std::printf("  trim gave back %5.1f", row.trimmed / kMiB);
+      std::printf("\n");
+      std::fflush(stdout);
+    }
+    lastReport = app::memoryReport(game.engine(), game.renderer());
+    // A heap profiler then sees as leaked what the last level held.
+    if (a.noTeardown) _exit(0);
+  }
+  const double peak = status()["VmHWM"];
+  const LevelRow& first = rows.front();
+  const LevelRow& last = rows.back();
+  const double ratio = last.rss / first.rss;
+  std::printf("session: %zu levels, %.1f s of each, in the window", rows.size(), a.seconds);
+  for (auto& g : a.game) std::printf(" %s", g.c_str());
+  std::printf("\n");
+  std::printf(
+      "  VmRSS after level 1: %.1f MiB, after level %zu: %.1f MiB, ratio %.3f   goal <= %.2f: %s\n",
+      first.rss / kMiB, rows.size(), last.rss / kMiB, ratio, kGoalRatio,
+      ratio <= kGoalRatio ? "met" : "NOT met");
+  std::printf("  peak VmHWM: %.1f MiB   goal < %.0f MiB: %s\n", peak / kMiB, kGoalPeakMiB,
+              peak / kMiB < kGoalPeakMiB ? "met" : "NOT met");
+  // Where it goes, last level against first: the allocator's heap (the game's objects and the
+  // driver's own allocations alike), the renderer's own count of what it handed to GL, and the
+  // rest (the driver's and libraries' other mappings: compiled shaders, pages of the libraries).
+  auto delta = [](double a, double b) { return (a - b) / kMiB; };
+  std::printf(
+      "  growth, last level against the first: VmRSS %+.1f MiB = heap in use %+.1f, "
+      "free kept by the allocator %+.1f, other anonymous %+.1f, library files %+.1f\n",
+      delta(last.rss, first.rss), delta(last.heap.inUse, first.heap.inUse),
+      delta(last.heap.freeKept, first.heap.freeKept),
+      delta(last.anon - last.heap.inUse - last.heap.freeKept,
+            first.anon - first.heap.inUse - first.heap.freeKept),
+      delta(last.file, first.file));
+  std::printf(
+      "  at the last level: library files %.1f MiB, heap in use %.1f (of which the "
+      "renderer counts %.1f), free kept %.1f, other anonymous %.1f\n",
+      last.file / kMiB, last.heap.inUse / kMiB, static_cast<double>(last.render.total()) / kMiB,
+      last.heap.freeKept / kMiB, (last.anon - last.heap.inUse - last.heap.freeKept) / kMiB);
+  std::printf("  %s\n", lastReport.c_str());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Args args = parseArgs(argc, argv);
+  if (!std::getenv("DISPLAY") && !std::getenv("TAXI_BENCH_XVFB")) {
+    // No display: the same command again on a virtual one.
+    setenv("TAXI_BENCH_XVFB", "1", 1);
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    std::vector<std::string> cmd = {"xvfb-run", "-a", "-s", "-screen 0 1280x720x24", self};
+    for (int i = 1; i < argc; ++i) cmd.push_back(argv[i]);
+    std::vector<char*> cargv;
+    for (auto& c : cmd) cargv.push_back(c.data());
+    cargv.push_back(nullptr);
+    execvp("xvfb-run", cargv.data());
+    std::printf("session_memory: no display and no xvfb-run (./dev deps installs it); skipped\n");
+    return 0;
+  }
+  return run(args);
+}
