@@ -12,10 +12,11 @@
 // allocator holds (in use, and freed but kept), and what the renderer counts it holds. At the end:
 // the run's peak (VmHWM), the last level against the first, and the goals.
 //
-//   session_memory [--levels N] [--cycle N] [--seconds S] [--probe-trim] [--no-teardown] [game
-//   flags such as --msaa 4]
+//   session_memory [--levels N] [--cycle N] [--start N] [--seconds S] [--probe-trim]
+//   [--no-teardown] [game flags such as --msaa 4]
 //
-// --cycle plays levels 1 to N in turn (default 3, all of them). --probe-trim returns the
+// --cycle plays levels 1 to N in turn (default 3, all of them), from level --start (default 1;
+// another is loaded over level 1 as soon as that is in). --probe-trim returns the
 // allocator's free memory to the system after each level and prints how much that gave back: the
 // share of the growth that is only the allocator keeping freed pages.
 // --no-teardown ends the process at once after the last level, so that a heap profiler reports
@@ -57,6 +58,7 @@ struct Args {
   double seconds = 8.0;
   bool probeTrim = false;
   int cycle = 3;  // levels 1..3 are built
+  int start = 1;  // the first level played
   bool noTeardown = false;
   std::vector<std::string> game;
 };
@@ -71,6 +73,8 @@ Args parseArgs(int argc, char** argv) {
       a.seconds = std::max(0.5, std::atof(argv[++i]));
     } else if (s == "--cycle" && i + 1 < argc) {
       a.cycle = std::max(1, std::atoi(argv[++i]));
+    } else if (s == "--start" && i + 1 < argc) {
+      a.start = std::max(1, std::atoi(argv[++i]));
     } else if (s == "--no-teardown") {
       a.noTeardown = true;
     } else if (s == "--probe-trim") {
@@ -185,8 +189,8 @@ int run(const Args& a) {
       return 1;
     }
     for (int i = 0; i < a.levels; ++i) {
-      const int level = i % a.cycle + 1;
-      if (i > 0) {
+      const int level = (i + a.start - 1) % a.cycle + 1;
+      if (i > 0 || level != 1) {
         // What Next and Restart do once their loading panel is up: the saved level, then the
         // level scene again, prepared in the background.
         command("set-int level " + std::to_string(level));
@@ -224,6 +228,11 @@ int run(const Args& a) {
           static_cast<double>(row.render.meshBuffers) / kMiB,
           static_cast<double>(row.render.textures) / kMiB,
           static_cast<double>(row.render.fontAtlas + row.render.cpuFontAtlas) / kMiB);
+      if (game.renderer()) {
+        const engine::RenderStats& rs = game.renderer()->stats();
+        std::printf("  draws %d, dynamic %d (%d culled), triangles %lld", rs.drawCalls,
+                    rs.dynamicObjects, rs.culled, rs.triangles);
+      }
       if (a.probeTrim) std::printf("  trim gave back %5.1f", row.trimmed / kMiB);
       std::printf("\n");
       std::fflush(stdout);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "engine/core/FreedMemory.h"
 #include "engine/core/SceneFile.h"
 #include "engine/core/Script.h"
 #include "engine/platform/Platform.h"
@@ -637,9 +638,14 @@ void Engine::applyPendingLoad(bool atFrameStart) {
   replaceWith(*desc, name);
   loadProgress_ = 1.f;
   // Nothing built keeps a hold on the description: the last reference goes on a thread of its
-  // own, after the one before it (scene changes come seconds apart).
+  // own, after the one before it (scene changes come seconds apart). With it and the old scene
+  // gone, the freed pages go back to the system there too, off the main loop: otherwise every
+  // level played leaves the session larger.
   if (descReleased_.valid()) descReleased_.wait();
-  descReleased_ = std::async(std::launch::async, [d = std::move(desc)]() mutable { d.reset(); });
+  descReleased_ = std::async(std::launch::async, [d = std::move(desc)]() mutable {
+    d.reset();
+    returnFreedMemory();
+  });
 }
 
 void Engine::destroyScene() {
