@@ -26,6 +26,8 @@
 // arguments.
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -124,7 +126,7 @@ struct SceneCounter : engine::EngineModule {
 
 struct LevelRow {
   int level = 0;
-  double rss = 0, anon = 0, file = 0, trimmed = 0;
+  double rss = 0, anon = 0, file = 0, trimmed = 0, trimMs = 0;
   Heap heap;
   engine::RenderMemory render;
 };
@@ -203,6 +205,9 @@ int run(const Args& a) {
       }
       command("autopilot on");
       frames(a.seconds);
+      // A moment of real time, as the last seconds of a level give: the scene change's freeing
+      // and handing back, off the main loop, is done by then even headless, where frames fly.
+      usleep(500 * 1000);
       LevelRow row;
       row.level = level;
       auto st = status();
@@ -213,7 +218,11 @@ int run(const Args& a) {
       if (game.renderer()) row.render = game.renderer()->memory();
 #if defined(__GLIBC__)
       if (a.probeTrim) {
+        const auto t0 = std::chrono::steady_clock::now();
         malloc_trim(0);
+        row.trimMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                .count();
         row.trimmed = row.rss - status()["VmRSS"];
       }
 #endif
@@ -233,7 +242,8 @@ int run(const Args& a) {
         std::printf("  draws %d, dynamic %d (%d culled), triangles %lld", rs.drawCalls,
                     rs.dynamicObjects, rs.culled, rs.triangles);
       }
-      if (a.probeTrim) std::printf("  trim gave back %5.1f", row.trimmed / kMiB);
+      if (a.probeTrim)
+        std::printf("  trim gave back %5.1f in %.1f ms", row.trimmed / kMiB, row.trimMs);
       std::printf("\n");
       std::fflush(stdout);
     }
@@ -241,7 +251,8 @@ int run(const Args& a) {
     // A heap profiler then sees as leaked what the last level held.
     if (a.noTeardown) _exit(0);
   }
-  const double peak = status()["VmHWM"];
+  double peak = status()["VmHWM"];
+  for (const LevelRow& r : rows) peak = std::max(peak, r.rss);
   const LevelRow& first = rows.front();
   const LevelRow& last = rows.back();
   const double ratio = last.rss / first.rss;
@@ -254,23 +265,45 @@ int run(const Args& a) {
       ratio <= kGoalRatio ? "met" : "NOT met");
   std::printf("  peak VmHWM: %.1f MiB   goal < %.0f MiB: %s\n", peak / kMiB, kGoalPeakMiB,
               peak / kMiB < kGoalPeakMiB ? "met" : "NOT met");
-  // Where it goes, last level against first: the allocator's heap (the game's objects and the
-  // driver's own allocations alike), the renderer's own count of what it handed to GL, and the
-  // rest (the driver's and libraries' other mappings: compiled shaders, pages of the libraries).
-  auto delta = [](double a, double b) { return (a - b) / kMiB; };
-  std::printf(
-      "  growth, last level against the first: VmRSS %+.1f MiB = heap in use %+.1f, "
-      "free kept by the allocator %+.1f, other anonymous %+.1f, library files %+.1f\n",
-      delta(last.rss, first.rss), delta(last.heap.inUse, first.heap.inUse),
-      delta(last.heap.freeKept, first.heap.freeKept),
-      delta(last.anon - last.heap.inUse - last.heap.freeKept,
-            first.anon - first.heap.inUse - first.heap.freeKept),
-      delta(last.file, first.file));
-  std::printf(
-      "  at the last level: library files %.1f MiB, heap in use %.1f (of which the "
-      "renderer counts %.1f), free kept %.1f, other anonymous %.1f\n",
-      last.file / kMiB, last.heap.inUse / kMiB, static_cast<double>(last.render.total()) / kMiB,
-      last.heap.freeKept / kMiB, (last.anon - last.heap.inUse - last.heap.freeKept) / kMiB);
+  // The levels differ in size (the third draws several times the triangles of the first), so the
+  // session's own growth shows best as each level's last play against its first.
+  std::printf("  each level, its last play against its first (the session's own growth):");
+  for (int level = 1; level <= a.cycle; ++level) {
+    const LevelRow* once = nullptr;
+    const LevelRow* again = nullptr;
+    std::size_t firstPlay = 0, lastPlay = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      if (rows[i].level == level) {
+        if (!once) {
+          once = &rows[i];
+          firstPlay = i + 1;
+        }
+        again = &rows[i];
+        lastPlay = i + 1;
+      }
+    if (once && again != once)
+      std::printf("  level %d (plays %zu, %zu) %.3f", level, firstPlay, lastPlay,
+                  again->rss / once->rss);
+  }
+  std::printf("\n");
+  // Where it goes, last level against first. The heap in use holds the game's objects and the
+  // GL driver's own allocations alike (a software driver keeps every buffer, texture, compiled
+  // program and the frame's binned triangles there); the renderer counts its own share. What is
+  // resident beyond the heap in use is the allocator's free pages not yet handed back and the
+  // driver's own mappings (its compiled code); the files are the libraries' pages, the driver's
+  // compiler most of them. The allocator's free count includes pages already handed back, so it
+  // is printed but not subtracted.
+  auto mib = [](double v) { return v / kMiB; };
+  auto print = [&](const char* what, const LevelRow& r) {
+    std::printf(
+        "  %s: VmRSS %.1f MiB = library files %.1f + heap in use %.1f (the renderer's own "
+        "%.1f) + other anonymous %.1f; the allocator counts %.1f free\n",
+        what, mib(r.rss), mib(r.file), mib(r.heap.inUse),
+        mib(static_cast<double>(r.render.total())), mib(r.anon - r.heap.inUse),
+        mib(r.heap.freeKept));
+  };
+  print("first level", first);
+  print("last level", last);
   std::printf("  %s\n", lastReport.c_str());
   return 0;
 }
