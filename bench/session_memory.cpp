@@ -9,7 +9,8 @@
 // at a fixed frame time so that every run draws the same frames however slow the driver is.
 //
 // Printed for each level: VmRSS at its end (with the anonymous and file-backed parts), what the
-// allocator holds (in use, and freed but kept), and what the renderer counts it holds. At the end:
+// allocator holds (in use, and its count of free memory, which includes pages already handed
+// back), and what the renderer counts it holds. At the end:
 // the run's peak (VmHWM), the last level against the first, and the goals.
 //
 //   session_memory [--levels N] [--cycle N] [--start N] [--seconds S] [--probe-trim]
