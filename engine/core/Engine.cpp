@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "engine/core/FreedMemory.h"
 #include "engine/core/SceneFile.h"
 #include "engine/core/Script.h"
 #include "engine/platform/Platform.h"
@@ -40,6 +41,7 @@ Engine::~Engine() {
   sceneRoots_.clear();
   longLived_.clear();
   graveyard_.clear();
+  descToRelease_.reset();
   if (pendingLoad_ && pendingLoad_->prepared.valid()) pendingLoad_->prepared.wait();
   if (descReleased_.valid()) descReleased_.wait();
   g_current = previous_;
@@ -301,6 +303,8 @@ void Engine::runFrame(double realSeconds) {
   // (8) render
   for (auto* m : modules_) m->render();
   collectGarbage();
+  // After the old scene's objects have been freed just above.
+  releaseDescription();
 }
 
 void Engine::runStarts() {
@@ -636,10 +640,21 @@ void Engine::applyPendingLoad(bool atFrameStart) {
   pendingLoad_.reset();
   replaceWith(*desc, name);
   loadProgress_ = 1.f;
-  // Nothing built keeps a hold on the description: the last reference goes on a thread of its
-  // own, after the one before it (scene changes come seconds apart).
+  // Nothing built keeps a hold on the description; it goes once the old scene has gone too, at
+  // the end of this frame (releaseDescription()).
+  descToRelease_ = std::move(desc);
+}
+
+void Engine::releaseDescription() {
+  if (!descToRelease_) return;
+  // The last reference goes on a thread of its own, after the one before it (scene changes come
+  // seconds apart). With it and the old scene gone, the freed pages go back to the system there
+  // too, off the main loop: otherwise every level played leaves the session larger.
   if (descReleased_.valid()) descReleased_.wait();
-  descReleased_ = std::async(std::launch::async, [d = std::move(desc)]() mutable { d.reset(); });
+  descReleased_ = std::async(std::launch::async, [d = std::move(descToRelease_)]() mutable {
+    d.reset();
+    returnFreedMemory();
+  });
 }
 
 void Engine::destroyScene() {

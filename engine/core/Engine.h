@@ -241,6 +241,8 @@ class Engine {
   // The description of the scene last built, freed off the main loop: a level's is thousands of
   // JSON values, a millisecond on the frame that builds it.
   std::future<void> descReleased_;
+  std::shared_ptr<SceneDesc> descToRelease_;  // the scene built this frame: released at its end
+  void releaseDescription();
   std::atomic<float> loadProgress_{1.f};
   bool deterministicLoads_ = true;
   std::vector<bool> focusEvents_;
