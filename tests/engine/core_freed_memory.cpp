@@ -12,6 +12,15 @@
 
 #include "engine/core/FreedMemory.h"
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TAXI_OWN_ALLOCATOR 1  // a sanitizer's allocator holds freed blocks back on purpose
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
+    __has_feature(memory_sanitizer)
+#define TAXI_OWN_ALLOCATOR 1
+#endif
+#endif
+
 namespace {
 
 long long residentBytes() {
@@ -24,8 +33,9 @@ long long residentBytes() {
 }
 
 TEST(FreedMemory, PagesFreedInTheMiddleOfTheHeapLeaveTheProcess) {
-#if !defined(__GLIBC__) || !defined(__linux__)
-  GTEST_SKIP() << "the resident size is read from /proc and only glibc keeps freed pages this way";
+#if !defined(__GLIBC__) || !defined(__linux__) || defined(TAXI_OWN_ALLOCATOR)
+  GTEST_SKIP() << "the resident size is read from /proc, and only glibc's own allocator keeps "
+                  "freed pages this way";
 #else
   constexpr std::size_t kBlocks = 48 * 1024, kBlockSize = 1000;  // about 47 MiB, like a level
   std::vector<char*> blocks(kBlocks);
