@@ -198,9 +198,20 @@ void Traffic::place(Car& car) {
 
 bool Traffic::civilianOn(int zebra) const {
   if (zebra < 0) return false;
-  for (const auto& p : people_)
-    if (roads->onZebra(zebra, p, kPersonRadius)) return true;
-  return false;
+  const auto z = static_cast<std::size_t>(zebra);
+  if (z < zebraTaken_.size() && zebraTaken_[z] >= 0) return zebraTaken_[z] != 0;
+  const auto& net = *roads;
+  const glm::vec3 a = net.zebraStarts[zebra], b = net.zebraEnds[zebra];
+  const float pad = net.zebraWidths[zebra] / 2 + kPersonRadius + 1.f;
+  bool taken = false;
+  nearby_.forEachNear({std::min(a.x, b.x) - pad, std::min(a.z, b.z) - pad},
+                      {std::max(a.x, b.x) + pad, std::max(a.z, b.z) + pad}, [&](std::size_t i) {
+                        const Obstacle& o = obstacles_[i];
+                        if (!taken && o.kind == 2 && net.onZebra(zebra, o.position, kPersonRadius))
+                          taken = true;
+                      });
+  if (z < zebraTaken_.size()) zebraTaken_[z] = taken ? 1 : 0;
+  return taken;
 }
 
 float Traffic::roomAtCrossing(const Car& car) const {
@@ -233,23 +244,33 @@ float Traffic::roomAtCrossing(const Car& car) const {
 }
 
 float Traffic::room(const Car& car, std::size_t self, bool& heldByTaxi) const {
-  heldByTaxi = false;
   float best = roomAtCrossing(car);
-  for (std::size_t i = 0; i < obstacles_.size(); ++i) {
-    if (i == self) continue;
-    const Obstacle& o = obstacles_[i];
-    const glm::vec3 d = o.position - car.position;
-    const float ahead = flatDot(d, car.forward);
-    if (ahead <= 0.f || ahead > lookAhead + carLength) continue;
-    if (across(d, car.forward) > carWidth / 2 + o.halfWidth + 0.3f) continue;
-    // Cars crossing or coming the other way are the lights' business, not a queue.
-    if (o.kind == 0 && flatDot(o.forward, car.forward) < 0.3f) continue;
-    const float free = ahead - carLength / 2 - o.halfLength - gap;
-    if (free < best) {
-      best = free;
-      heldByTaxi = o.kind == 1;
-    }
-  }
+  // Only obstacles near the stretch ahead can hold the car. They come in no set order, so of
+  // those equally close the first in the list is the one that holds it, as if all were looked at
+  // in turn.
+  std::size_t holder = obstacles_.size();
+  const float reach = lookAhead + carLength;
+  const float side = carWidth / 2 + widestObstacle_ + 0.3f + 1.f;
+  const glm::vec3 end = car.position + car.forward * reach;
+  nearby_.forEachNear(
+      {std::min(car.position.x, end.x) - side, std::min(car.position.z, end.z) - side},
+      {std::max(car.position.x, end.x) + side, std::max(car.position.z, end.z) + side},
+      [&](std::size_t i) {
+        if (i == self) return;
+        const Obstacle& o = obstacles_[i];
+        const glm::vec3 d = o.position - car.position;
+        const float ahead = flatDot(d, car.forward);
+        if (ahead <= 0.f || ahead > lookAhead + carLength) return;
+        if (across(d, car.forward) > carWidth / 2 + o.halfWidth + 0.3f) return;
+        // Cars crossing or coming the other way are the lights' business, not a queue.
+        if (o.kind == 0 && flatDot(o.forward, car.forward) < 0.3f) return;
+        const float free = ahead - carLength / 2 - o.halfLength - gap;
+        if (free < best || (free == best && holder < obstacles_.size() && i < holder)) {
+          best = free;
+          holder = i;
+        }
+      });
+  heldByTaxi = holder < obstacles_.size() && obstacles_[holder].kind == 1;
   return best;
 }
 
@@ -267,14 +288,20 @@ void Traffic::gatherObstacles() {
   } else {
     taxiSeen_ = false;
   }
-  people_.clear();
   for (const auto& c : civilians_) {
     auto* o = c.live();
     if (!o || !o->activeInHierarchy()) continue;
     const glm::vec3 p = o->transform().position();
-    people_.push_back(p);
     obstacles_.push_back({p, glm::vec3(0, 0, 1), kPersonRadius, kPersonRadius, 2});
   }
+  zebraTaken_.assign(static_cast<std::size_t>(roads->zebraCount()), -1);
+  obstacleAt_.clear();
+  widestObstacle_ = 0.f;
+  for (const Obstacle& o : obstacles_) {
+    obstacleAt_.push_back(o.position);
+    widestObstacle_ = std::max(widestObstacle_, o.halfWidth);
+  }
+  nearby_.build(obstacleAt_);
 }
 
 void Traffic::onFrame() {
