@@ -6,7 +6,6 @@
 #pragma once
 
 #include <algorithm>
-#include <cmath>
 #include <glm/glm.hpp>
 #include <vector>
 
@@ -14,7 +13,7 @@ namespace game {
 
 class PointGrid {
  public:
-  explicit PointGrid(float cell) : cell_(cell) {}
+  explicit PointGrid(float cell) : perCell_(1.f / cell) {}
 
   // Files the points (their x and z); index i is points[i].
   void build(const std::vector<glm::vec3>& points) {
@@ -28,8 +27,8 @@ class PointGrid {
       hi = glm::max(hi, glm::vec2(p.x, p.z));
     }
     origin_ = lo;
-    cols_ = static_cast<int>((hi.x - lo.x) / cell_) + 1;
-    rows_ = static_cast<int>((hi.y - lo.y) / cell_) + 1;
+    cols_ = col(hi.x) + 1;
+    rows_ = row(hi.y) + 1;
     starts_.assign(static_cast<std::size_t>(cols_ * rows_ + 1), 0);
     cells_.resize(points.size());
     for (std::size_t i = 0; i < points.size(); ++i) {
@@ -59,13 +58,18 @@ class PointGrid {
   }
 
  private:
-  int col(float x) const { return static_cast<int>(std::floor((x - origin_.x) / cell_)); }
-  int row(float z) const { return static_cast<int>(std::floor((z - origin_.y) / cell_)); }
+  // Rounded down (a cast rounds towards zero), without a call to floor for each point.
+  static int down(float v) {
+    const int i = static_cast<int>(v);
+    return v < static_cast<float>(i) ? i - 1 : i;
+  }
+  int col(float x) const { return down((x - origin_.x) * perCell_); }
+  int row(float z) const { return down((z - origin_.y) * perCell_); }
   int cellOf(float x, float z) const {
     return std::clamp(row(z), 0, rows_ - 1) * cols_ + std::clamp(col(x), 0, cols_ - 1);
   }
 
-  float cell_;
+  float perCell_;  // cells a metre
   glm::vec2 origin_{0.f};
   int cols_ = 0, rows_ = 0;
   std::vector<int> starts_, fill_, cells_, items_;
