@@ -33,7 +33,8 @@
 // --crowd N and/or --traffic N runs that one comparison (A against B) with N walkers of the
 // level's crowd pool / N cars of its traffic pool switched on (default: as many as the level
 // says), so that both sides have them (their colliders are in the Bullet world too).
-// --callgrind F: no timing; F frames of each side, each counted by callgrind on its own (run it
+// --callgrind F: no timing; F frames of each side in six batches taking turns, each counted by
+// callgrind on its own (run it
 // under valgrind --tool=callgrind --collect-atstart=no; bench/level_frame_callgrind.sh does, and
 // prints the instructions per frame of each side).
 #include <btBulletDynamicsCommon.h>
@@ -315,25 +316,30 @@ void versusBullet(LevelRun& run, const std::string& what, int runs, int calls, b
   footer(run, builds);
 }
 
-// Under callgrind: `frames` frames of each side, each side's count dumped on its own with the
-// side's name, for bench/level_frame_callgrind.sh to read.
+// Under callgrind: `frames` frames of each side, each batch's count dumped on its own with the
+// side's name, for bench/level_frame_callgrind.sh to read and add up. The sides take turns in
+// kRounds rounds, so that each side's frames are spread over the whole drive along the lane (how
+// much a frame costs depends on where the car is) as in the timed comparison.
 void countSides(LevelRun& run, const std::string& name, int frames, bool quiet) {
 #ifdef TAXI_HAVE_CALLGRIND
+  constexpr int kRounds = 6;
+  const int batch = std::max(1, frames / kRounds);
   auto count = [&](const std::string& side, auto&& frame) {
-    for (int i = 0; i < 10; ++i) frame();
     CALLGRIND_ZERO_STATS;
     CALLGRIND_TOGGLE_COLLECT;
-    for (int i = 0; i < frames; ++i) frame();
+    for (int i = 0; i < batch; ++i) frame();
     CALLGRIND_TOGGLE_COLLECT;
-    const std::string label = name + "/" + side + "/" + std::to_string(frames);
+    const std::string label = name + "/" + side + "/" + std::to_string(batch);
     CALLGRIND_DUMP_STATS_AT(label.c_str());
   };
-  count("level", [&] { run.frameA(); });
-  count("bullet", [&] { run.frameB(); });
-  if (quiet) {
-    run.setCity(false);
-    count("quiet", [&] { run.frameA(); });
-    run.setCity(true);
+  for (int r = 0; r < kRounds; ++r) {
+    count("level", [&] { run.frameA(); });
+    count("bullet", [&] { run.frameB(); });
+    if (quiet) {
+      run.setCity(false);
+      count("quiet", [&] { run.frameA(); });
+      run.setCity(true);
+    }
   }
 #else
   (void)run, (void)name, (void)frames, (void)quiet;
