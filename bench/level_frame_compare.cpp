@@ -142,6 +142,14 @@ class LevelRun {
       toLaneStart();
       ++wraps_;
     }
+    // Held up (behind a traffic car that waits at a light, say) for a second: back to the start,
+    // so that the batch times a car that drives, not one that stands and sleeps.
+    stood_ = kmh < 5.f ? stood_ + 1 : 0;
+    if (stood_ > 60) {
+      toLaneStart();
+      stood_ = 0;
+      ++restarts_;
+    }
     game_->step();
   }
 
@@ -182,6 +190,7 @@ class LevelRun {
 
   float speedKmh() const { return car_->speedKmh(); }
   int wraps() const { return wraps_; }
+  int restarts() const { return restarts_; }
   uint64_t scriptListBuilds() const { return game_->engine().scriptListBuilds(); }
   int substeps() const { return substeps_; }
   int level() const { return level_.number; }
@@ -204,8 +213,11 @@ class LevelRun {
       if (on) traffic_->setEnabled(true);
     }
     cityOn_ = on;
-    if (car_)
+    if (car_) {
+      // The traffic comes back in its first places: the car starts its lane again with it.
+      toLaneStart();
       for (int i = 0; i < 10; ++i) frameA();
+    }
   }
   bool cityOn() const { return cityOn_; }
 
@@ -261,6 +273,8 @@ class LevelRun {
   int substeps_ = 1;
   bool pressing_ = false;
   int wraps_ = 0;
+  int stood_ = 0;     // frames in a row the car has been slower than 5 km/h
+  int restarts_ = 0;  // times it was put back at the start for that
   game::Crowd* crowd_ = nullptr;
   game::Traffic* traffic_ = nullptr;
   bool cityOn_ = true;
@@ -300,8 +314,9 @@ bench::Comparison compareQuiet(LevelRun& run, int runs, int calls) {
 void footer(const LevelRun& run, uint64_t builds) {
   std::printf(
       "  car at %.1f km/h after the runs; %d sub-steps a frame; %d Bullet objects; %d "
-      "lane wraps; %d traffic cars; %d walkers\n",
-      run.speedKmh(), run.substeps(), run.objects(), run.wraps(), run.trafficCars(), run.walkers());
+      "lane wraps; %d restarts after standing; %d traffic cars; %d walkers\n",
+      run.speedKmh(), run.substeps(), run.objects(), run.wraps(), run.restarts(), run.trafficCars(),
+      run.walkers());
   std::printf("  the engine's list of live scripts rebuilt %llu times in those frames\n",
               static_cast<unsigned long long>(run.scriptListBuilds() - builds));
 }
