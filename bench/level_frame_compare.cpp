@@ -19,11 +19,24 @@
 // lane it is moved back by Bullet's own setWorldTransform. Both sides share the world, so each
 // run's batches go on from where the other left the car.
 //
-// Prints level 1 and level 3 (min / median / max of each side, the ratio run by run, goal 1.2).
+// Side C, "quiet city": the same level in the same run with its traffic and its crowd switched
+// off (Traffic disabled, Crowd parked), so that a heavier Bullet world cannot hide what the living
+// city costs. The switch happens between batches, outside the timing.
+//
+// Prints (min / median / max of each side, the ratio run by run):
+//   level 1, its own traffic and crowd, A against B (goal 1.2);
+//   level 3 (the busiest), its own traffic and crowd, A against B (goal 1.2);
+//   level 3 with 30 traffic cars and 100 walkers, A against B (goal 1.2);
+//   level 3, its own traffic and crowd, A against C (goal 1.6).
 // --runs N sets the number of runs (default 5); --check first prints where the chassis is and how
-// fast it goes after a batch of each side, to show that both really drive; --level N runs that
-// level alone; --crowd N switches on N walkers of the level's crowd pool (default: as many as the
-// level says), so that both sides have them (their static colliders are in the Bullet world too).
+// fast it goes after a batch of each side, to show that both really drive; --level N with
+// --crowd N and/or --traffic N runs that one comparison (A against B) with N walkers of the
+// level's crowd pool / N cars of its traffic pool switched on (default: as many as the level
+// says), so that both sides have them (their colliders are in the Bullet world too).
+// --callgrind F: no timing; F frames of each side in six batches taking turns, each counted by
+// callgrind on its own (run it
+// under valgrind --tool=callgrind --collect-atstart=no; bench/level_frame_callgrind.sh does, and
+// prints the instructions per frame of each side).
 #include <btBulletDynamicsCommon.h>
 
 #include <cmath>
@@ -32,6 +45,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/App.h"
 #include "bench/Compare.h"
@@ -41,8 +55,14 @@
 #include "engine/vehicle/CarController.h"
 #include "engine/vehicle/DrivingControls.h"
 #include "game/mission/Crowd.h"
+#include "game/mission/Traffic.h"
 #include "game/mission/timer.h"
 #include "tests/support/TempFolder.h"
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define TAXI_HAVE_CALLGRIND 1
+#endif
 
 namespace fs = std::filesystem;
 
@@ -77,20 +97,19 @@ void openOrDie(app::App& a) {
 
 class LevelRun {
  public:
-  LevelRun(const Level& level, int crowd) : level_(level), game_(makeGame(level, data_)) {
+  LevelRun(const Level& level, int crowd, int traffic)
+      : level_(level), game_(makeGame(level, data_)) {
     openOrDie(*game_);
     engine::Engine& e = game_->engine();
     physics_ = e.module<engine::PhysicsWorld>();
     // Let the scene start and the countdown begin, then give it all the time the bench needs.
     for (int i = 0; i < 30; ++i) game_->step();
     if (game::timer::instance) game::timer::instance->timeLeft = 1e6f;
-    if (auto* c = static_cast<game::Crowd*>(e.findComponent(game::Crowd::staticTypeName))) {
-      if (crowd >= 0) {
-        c->count = crowd;
-        c->switchOn();
-      }
-      walkers_ = c->walking();
-    }
+    crowd_ = static_cast<game::Crowd*>(e.findComponent(game::Crowd::staticTypeName));
+    traffic_ = static_cast<game::Traffic*>(e.findComponent(game::Traffic::staticTypeName));
+    if (crowd_ && crowd >= 0) crowd_->count = crowd;
+    if (traffic_ && traffic >= 0) traffic_->count = traffic;
+    setCity(true);
     car_ = engine::CarController::active();
     controls_ = static_cast<engine::DrivingControls*>(
         e.findComponent(engine::DrivingControls::staticTypeName));
@@ -122,6 +141,14 @@ class LevelRun {
     if (car_->transform().position().x > level_.laneEndX) {
       toLaneStart();
       ++wraps_;
+    }
+    // Held up (behind a traffic car that waits at a light, say) for a second: back to the start,
+    // so that the batch times a car that drives, not one that stands and sleeps.
+    stood_ = kmh < 5.f ? stood_ + 1 : 0;
+    if (stood_ > 60) {
+      toLaneStart();
+      stood_ = 0;
+      ++restarts_;
     }
     game_->step();
   }
@@ -163,10 +190,36 @@ class LevelRun {
 
   float speedKmh() const { return car_->speedKmh(); }
   int wraps() const { return wraps_; }
+  int restarts() const { return restarts_; }
   uint64_t scriptListBuilds() const { return game_->engine().scriptListBuilds(); }
   int substeps() const { return substeps_; }
+  int level() const { return level_.number; }
   int objects() const { return bullet_->getNumCollisionObjects(); }
-  int walkers() const { return walkers_; }
+  int walkers() const { return crowd_ ? crowd_->walking() : 0; }
+  int trafficCars() const { return traffic_ ? traffic_->activeCars() : 0; }
+
+  // The level's traffic and crowd on (as many as the counts say, from their seeds) or off. A few
+  // frames run after the switch, so that the scene's lists and the Bullet world have settled
+  // before anything is timed.
+  void setCity(bool on) {
+    if (crowd_) {
+      if (on)
+        crowd_->switchOn();
+      else
+        crowd_->park();
+    }
+    if (traffic_) {
+      traffic_->setEnabled(false);  // parks its cars; switched on again, it places them afresh
+      if (on) traffic_->setEnabled(true);
+    }
+    cityOn_ = on;
+    if (car_) {
+      // The traffic comes back in its first places: the car starts its lane again with it.
+      toLaneStart();
+      for (int i = 0; i < 10; ++i) frameA();
+    }
+  }
+  bool cityOn() const { return cityOn_; }
 
  private:
   static std::unique_ptr<app::App> makeGame(const Level& level,
@@ -220,35 +273,148 @@ class LevelRun {
   int substeps_ = 1;
   bool pressing_ = false;
   int wraps_ = 0;
-  int walkers_ = 0;
+  int stood_ = 0;     // frames in a row the car has been slower than 5 km/h
+  int restarts_ = 0;  // times it was put back at the start for that
+  game::Crowd* crowd_ = nullptr;
+  game::Traffic* traffic_ = nullptr;
+  bool cityOn_ = true;
 };
+
+}  // namespace
+
+namespace {
+
+// Runs `runs` rounds of a batch of the full city (A) and of the quiet one (C), in the order
+// swapping from run to run as bench::compare does; the city is switched between batches, outside
+// the timing.
+bench::Comparison compareQuiet(LevelRun& run, int runs, int calls) {
+  auto batch = [&](bool on) {
+    if (run.cityOn() != on) run.setCity(on);
+    return bench::timeCalls([&] { run.frameA(); }, calls);
+  };
+  batch(false);
+  batch(true);
+  std::vector<double> a, c;
+  for (int r = 0; r < runs; ++r) {
+    if (r % 2 == 0) {
+      a.push_back(batch(true));
+      c.push_back(batch(false));
+    } else {
+      c.push_back(batch(false));
+      a.push_back(batch(true));
+    }
+  }
+  run.setCity(true);
+  return bench::fromRuns("level " + std::to_string(run.level()) +
+                             " frame, full city against the same level with its traffic and "
+                             "crowd off",
+                         a, c);
+}
+
+void footer(const LevelRun& run, uint64_t builds) {
+  std::printf(
+      "  car at %.1f km/h after the runs; %d sub-steps a frame; %d Bullet objects; %d "
+      "lane wraps; %d restarts after standing; %d traffic cars; %d walkers\n",
+      run.speedKmh(), run.substeps(), run.objects(), run.wraps(), run.restarts(), run.trafficCars(),
+      run.walkers());
+  std::printf("  the engine's list of live scripts rebuilt %llu times in those frames\n",
+              static_cast<unsigned long long>(run.scriptListBuilds() - builds));
+}
+
+void versusBullet(LevelRun& run, const std::string& what, int runs, int calls, bool check) {
+  const uint64_t builds = run.scriptListBuilds();
+  if (check) run.check();
+  auto c = bench::compare(
+      "level " + std::to_string(run.level()) + " frame, " + what + ", car driving",
+      [&] { run.frameA(); }, [&] { run.frameB(); }, runs, calls);
+  bench::print(c, "level frame (App::step)", "Bullet alone", 1.2);
+  footer(run, builds);
+}
+
+// Under callgrind: `frames` frames of each side, each batch's count dumped on its own with the
+// side's name, for bench/level_frame_callgrind.sh to read and add up. The sides take turns in
+// kRounds rounds, so that each side's frames are spread over the whole drive along the lane (how
+// much a frame costs depends on where the car is) as in the timed comparison.
+void countSides(LevelRun& run, const std::string& name, int frames, bool quiet) {
+#ifdef TAXI_HAVE_CALLGRIND
+  constexpr int kRounds = 6;
+  const int batch = std::max(1, frames / kRounds);
+  auto count = [&](const std::string& side, auto&& frame) {
+    CALLGRIND_ZERO_STATS;
+    CALLGRIND_TOGGLE_COLLECT;
+    for (int i = 0; i < batch; ++i) frame();
+    CALLGRIND_TOGGLE_COLLECT;
+    const std::string label = name + "/" + side + "/" + std::to_string(batch);
+    CALLGRIND_DUMP_STATS_AT(label.c_str());
+  };
+  for (int r = 0; r < kRounds; ++r) {
+    count("level", [&] { run.frameA(); });
+    count("bullet", [&] { run.frameB(); });
+    if (quiet) {
+      run.setCity(false);
+      count("quiet", [&] { run.frameA(); });
+      run.setCity(true);
+    }
+  }
+#else
+  (void)run, (void)name, (void)frames, (void)quiet;
+  std::fprintf(stderr, "level_frame_compare: built without valgrind/callgrind.h\n");
+  std::exit(1);
+#endif
+}
+
+int argValue(int argc, char** argv, const char* flag, int fallback) {
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::strcmp(argv[i], flag) == 0) return std::atoi(argv[i + 1]);
+  return fallback;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const int runs = bench::runsFromArgs(argc, argv);
-  const int calls = 300;  // 5 s of play a batch
-  int only = 0;           // --level N: that level alone (profiling)
-  int crowd = -1;         // --crowd N: walkers on (-1: the level's own count)
-  for (int i = 1; i + 1 < argc; ++i) {
-    if (std::strcmp(argv[i], "--level") == 0) only = std::atoi(argv[i + 1]);
-    if (std::strcmp(argv[i], "--crowd") == 0) crowd = std::atoi(argv[i + 1]);
+  const int calls = 300;                                       // 5 s of play a batch
+  const int only = argValue(argc, argv, "--level", 0);         // one level, one comparison
+  const int crowd = argValue(argc, argv, "--crowd", -1);       // walkers on (-1: the level's own)
+  const int traffic = argValue(argc, argv, "--traffic", -1);   // cars on (-1: the level's own)
+  const int counted = argValue(argc, argv, "--callgrind", 0);  // frames a side under callgrind
+  const bool check = bench::hasFlag(argc, argv, "--check");
+  const Level levels[] = {Level{1, 177.f}, Level{3, 273.f}};
+  const Level& busiest = levels[1];
+
+  if (only) {
+    for (const Level& level : levels) {
+      if (level.number != only) continue;
+      LevelRun run(level, crowd, traffic);
+      if (counted > 0)
+        countSides(run, "level" + std::to_string(level.number), counted, true);
+      else
+        versusBullet(run, "as asked", runs, calls, check);
+    }
+    return 0;
   }
-  for (const Level& level : {Level{1, 177.f}, Level{3, 273.f}}) {
-    if (only && level.number != only) continue;
-    LevelRun run(level, crowd);
+  if (counted > 0) {
+    LevelRun full(busiest, -1, -1);
+    countSides(full, "full", counted, true);
+    LevelRun dense(busiest, 100, 30);
+    countSides(dense, "dense", counted, false);
+    return 0;
+  }
+  {
+    LevelRun run(levels[0], -1, -1);
+    versusBullet(run, "its own traffic and crowd", runs, calls, check);
+  }
+  {
+    LevelRun run(busiest, -1, -1);
+    versusBullet(run, "its own traffic and crowd (the busiest level)", runs, calls, check);
     const uint64_t builds = run.scriptListBuilds();
-    if (bench::hasFlag(argc, argv, "--check")) run.check();
-    auto c = bench::compare(
-        "level " + std::to_string(level.number) + " frame, car driving", [&] { run.frameA(); },
-        [&] { run.frameB(); }, runs, calls);
-    bench::print(c, "level frame (App::step)", "Bullet alone", 1.2);
-    std::printf(
-        "  car at %.1f km/h after the runs; %d sub-steps a frame; %d Bullet objects; %d "
-        "lane wraps; %d walkers\n",
-        run.speedKmh(), run.substeps(), run.objects(), run.wraps(), run.walkers());
-    std::printf("  the engine's list of live scripts rebuilt %llu times in those frames\n",
-                static_cast<unsigned long long>(run.scriptListBuilds() - builds));
+    auto c = compareQuiet(run, runs, calls);
+    bench::print(c, "level frame, full city", "traffic and crowd off", 1.6);
+    footer(run, builds);
+  }
+  {
+    LevelRun run(busiest, 100, 30);
+    versusBullet(run, "30 traffic cars and 100 walkers", runs, calls, check);
   }
   return 0;
 }

@@ -118,6 +118,11 @@ void PhysicsWorld::Impl::createWorld() {
   // Statics sleep and are moved by hand (with their bounds), so Bullet need not refresh the
   // bounds of a whole city every step.
   world->setForceUpdateAllAabbs(false);
+  // A moving body's box in the broadphase is kept a little longer than the body, ahead of it
+  // the way it goes (kMovingBoxAhead of its half size): a car at a town's pace then leaves its
+  // box every few steps instead of every step, and only then is it looked up among the rest.
+  // Pairs come from the boxes, contacts from the shapes, so what touches is as before.
+  broadphase->setVelocityPrediction(kMovingBoxAhead);
 }
 
 void PhysicsWorld::Impl::destroyWorld() {

@@ -31,6 +31,8 @@ constexpr int kMaskStatic = btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::St
 // beyond its shape's own, on every side, so that the broadphase moves that box only when the shape
 // leaves it: at walking pace about once in twenty frames rather than every other one.
 constexpr float kMovedStaticPad = 0.5f;
+// How far ahead of a moving body its broadphase box reaches, as a share of its half size.
+constexpr float kMovingBoxAhead = 0.25f;
 // How many passes of Bullet's re-balancing of its tree of still boxes the world adds for each
 // static it gave a box, once the broadphase has filed them all among the still ones (see
 // PhysicsWorld::Impl::balanceStillTree).

@@ -46,6 +46,7 @@ struct Cars {
   std::vector<glm::vec2> last;
   std::vector<char> seenLast;  // last frame's place is known (the body was live then)
   std::vector<Car> now;
+  std::vector<Car> standing;  // those of `now` slower than CrowdWalker::kStanding, in order
 };
 
 Cars& carsFor(const engine::Engine& e) {
@@ -65,6 +66,7 @@ Cars& carsFor(const engine::Engine& e) {
   }
   const float dt = static_cast<float>(e.time().time - cars.time);
   cars.now.clear();
+  cars.standing.clear();
   for (std::size_t i = 0; i < cars.bodies.size(); ++i) {
     engine::RigidBody* b = cars.bodies[i].raw();
     if (!b || !b->activeAndEnabled()) {
@@ -89,6 +91,7 @@ Cars& carsFor(const engine::Engine& e) {
     cars.last[i] = car.position;
     cars.seenLast[i] = 1;
     cars.now.push_back(car);
+    if (car.speed < CrowdWalker::kStanding) cars.standing.push_back(car);
   }
   cars.engine = &e;
   cars.tree = e.treeVersion();
@@ -193,12 +196,15 @@ void CrowdWalker::onSceneStart() {
 
 bool CrowdWalker::standingCarAhead() {
   const Cars& cars = carsFor(object().engine());
-  if (cars.now.empty()) return false;
+  if (cars.standing.empty()) return false;
   const glm::vec2 here = pointOf(stretch_, along_);
   const float reach = clearance + carHalfLength + kWalkerRadius;
   const float hl = carHalfLength + kWalkerRadius, hw = carHalfWidth + kWalkerRadius;
-  for (const Car& car : cars.now) {
-    if (car.speed >= kStanding) continue;
+  for (const Car& car : cars.standing) {
+    // Most standing cars are streets away: a box round the reach turns them down before the
+    // distance is worked out.
+    const glm::vec2 off = car.position - here;
+    if (std::abs(off.x) > reach || std::abs(off.y) > reach) continue;
     if (glm::distance(car.position, here) > reach) continue;
     // A walker already inside a car's box (the car stopped on top of it) walks on out of it.
     if (insideCar(car, here, hl, hw)) continue;

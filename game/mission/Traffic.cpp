@@ -101,17 +101,6 @@ void Traffic::onEnable() {
   std::vector<std::pair<glm::vec3, glm::vec3>> markers;
   for (const auto& k : keepClearOf)
     if (auto* o = k.live()) collectMarkers(*o, markers);
-  cellSize_ = lookAhead + carLength + 2.f;
-  glm::vec2 lo(0.f), hi(0.f);
-  for (int c = 0; c < net->crossingCount(); ++c) {
-    const glm::vec2 p(net->crossingCentres[c].x, net->crossingCentres[c].z);
-    lo = c == 0 ? p : glm::min(lo, p);
-    hi = c == 0 ? p : glm::max(hi, p);
-  }
-  gridOrigin_ = lo - glm::vec2(cellSize_);
-  gridColumns_ = static_cast<int>((hi.x - gridOrigin_.x) / cellSize_) + 2;
-  gridRows_ = static_cast<int>((hi.y - gridOrigin_.y) / cellSize_) + 2;
-  cells_.assign(static_cast<std::size_t>(gridColumns_ * gridRows_), {});
   clear_.assign(static_cast<std::size_t>(net->laneCount()), 1);
   for (int l = 0; l < net->laneCount(); ++l) {
     const glm::vec3 s = net->laneStarts[l], dir = net->laneDirection(l);
@@ -227,9 +216,20 @@ void Traffic::switchBody(Car& car, bool on) {
 
 bool Traffic::civilianOn(int zebra) const {
   if (zebra < 0) return false;
-  for (const auto& p : people_)
-    if (roads->onZebra(zebra, p, kPersonRadius)) return true;
-  return false;
+  const auto z = static_cast<std::size_t>(zebra);
+  if (z < zebraTaken_.size() && zebraTaken_[z] >= 0) return zebraTaken_[z] != 0;
+  const auto& net = *roads;
+  const glm::vec3 a = net.zebraStarts[zebra], b = net.zebraEnds[zebra];
+  const float pad = net.zebraWidths[zebra] / 2 + kPersonRadius + 1.f;
+  bool taken = false;
+  nearby_.forEachNear({std::min(a.x, b.x) - pad, std::min(a.z, b.z) - pad},
+                      {std::max(a.x, b.x) + pad, std::max(a.z, b.z) + pad}, [&](std::size_t i) {
+                        const Obstacle& o = obstacles_[i];
+                        if (!taken && o.kind == 2 && net.onZebra(zebra, o.position, kPersonRadius))
+                          taken = true;
+                      });
+  if (z < zebraTaken_.size()) zebraTaken_[z] = taken ? 1 : 0;
+  return taken;
 }
 
 float Traffic::roomAtCrossing(const Car& car) const {
@@ -263,39 +263,34 @@ float Traffic::roomAtCrossing(const Car& car) const {
   return lookAhead;
 }
 
-int Traffic::cellOf(const glm::vec3& p) const {
-  // Anything off the grid (a walker outside the city) is kept in its edge cells.
-  const int cx =
-      std::clamp(static_cast<int>((p.x - gridOrigin_.x) / cellSize_), 0, gridColumns_ - 1);
-  const int cz = std::clamp(static_cast<int>((p.z - gridOrigin_.y) / cellSize_), 0, gridRows_ - 1);
-  return cz * gridColumns_ + cx;
-}
-
 float Traffic::room(const Car& car, std::size_t self, bool& heldByTaxi) const {
-  heldByTaxi = false;
   float best = roomAtCrossing(car);
-  const float reach = lookAhead + carLength + 2.f;
-  const int home = cellOf(car.position);
-  const int hx = home % gridColumns_, hz = home / gridColumns_;
-  for (int cz = std::max(0, hz - 1); cz <= std::min(gridRows_ - 1, hz + 1); ++cz)
-    for (int cx = std::max(0, hx - 1); cx <= std::min(gridColumns_ - 1, hx + 1); ++cx)
-      for (int index : cells_[static_cast<std::size_t>(cz * gridColumns_ + cx)]) {
-        const auto i = static_cast<std::size_t>(index);
-        if (i == self) continue;
+  // Only obstacles near the stretch ahead can hold the car. They come in no set order, so of
+  // those equally close the first in the list is the one that holds it, as if all were looked at
+  // in turn.
+  std::size_t holder = obstacles_.size();
+  const float reach = lookAhead + carLength;
+  const float side = carWidth / 2 + widestObstacle_ + 0.3f + 1.f;
+  const glm::vec3 end = car.position + car.forward * reach;
+  nearby_.forEachNear(
+      {std::min(car.position.x, end.x) - side, std::min(car.position.z, end.z) - side},
+      {std::max(car.position.x, end.x) + side, std::max(car.position.z, end.z) + side},
+      [&](std::size_t i) {
+        if (i == self) return;
         const Obstacle& o = obstacles_[i];
         const glm::vec3 d = o.position - car.position;
-        if (d.x * d.x + d.z * d.z > reach * reach) continue;
         const float ahead = flatDot(d, car.forward);
-        if (ahead <= 0.f || ahead > lookAhead + carLength) continue;
-        if (across(d, car.forward) > carWidth / 2 + o.halfWidth + 0.3f) continue;
+        if (ahead <= 0.f || ahead > lookAhead + carLength) return;
+        if (across(d, car.forward) > carWidth / 2 + o.halfWidth + 0.3f) return;
         // Cars crossing or coming the other way are the lights' business, not a queue.
-        if (o.kind == 0 && flatDot(o.forward, car.forward) < 0.3f) continue;
+        if (o.kind == 0 && flatDot(o.forward, car.forward) < 0.3f) return;
         const float free = ahead - carLength / 2 - o.halfLength - gap;
-        if (free < best) {
+        if (free < best || (free == best && holder < obstacles_.size() && i < holder)) {
           best = free;
-          heldByTaxi = o.kind == 1;
+          holder = i;
         }
-      }
+      });
+  heldByTaxi = holder < obstacles_.size() && obstacles_[holder].kind == 1;
   return best;
 }
 
@@ -313,17 +308,20 @@ void Traffic::gatherObstacles() {
   } else {
     taxiSeen_ = false;
   }
-  people_.clear();
   for (const auto& c : civilians_) {
     auto* o = c.live();
     if (!o || !o->activeInHierarchy()) continue;
     const glm::vec3 p = o->transform().position();
-    people_.push_back(p);
     obstacles_.push_back({p, glm::vec3(0, 0, 1), kPersonRadius, kPersonRadius, 2});
   }
-  for (auto& cell : cells_) cell.clear();
-  for (std::size_t i = 0; i < obstacles_.size(); ++i)
-    cells_[static_cast<std::size_t>(cellOf(obstacles_[i].position))].push_back(static_cast<int>(i));
+  zebraTaken_.assign(static_cast<std::size_t>(roads->zebraCount()), -1);
+  obstacleAt_.clear();
+  widestObstacle_ = 0.f;
+  for (const Obstacle& o : obstacles_) {
+    obstacleAt_.push_back(o.position);
+    widestObstacle_ = std::max(widestObstacle_, o.halfWidth);
+  }
+  nearby_.build(obstacleAt_);
 }
 
 void Traffic::onFrame() {

@@ -23,6 +23,7 @@
 
 #include "engine/core/Array.h"
 #include "engine/core/Script.h"
+#include "game/mission/PointGrid.h"
 
 namespace engine {
 class AudioSource;
@@ -117,14 +118,14 @@ class Traffic : public engine::Script {
   std::vector<char> clear_;  // per lane: off the route
   std::vector<engine::Ref<engine::SceneObject>> civilians_;
   std::vector<Obstacle> obstacles_;  // this frame's: cars first (index = car), then the rest
-  std::vector<glm::vec3> people_;    // this frame's civilians' positions
-  // The obstacles by square cells as wide as a car looks ahead, so that a car looks only at
-  // those in its own cell and the eight round it.
-  std::vector<std::vector<int>> cells_;
-  glm::vec2 gridOrigin_{0.f};
-  int gridColumns_ = 1, gridRows_ = 1;
-  float cellSize_ = 32.f;
-  int cellOf(const glm::vec3& p) const;
+  // Per zebra, whether someone is on it this frame (-1: not looked at yet). Several cars ask
+  // about the same zebra.
+  mutable std::vector<signed char> zebraTaken_;
+  // This frame's obstacles filed by where they stand: a car looks only at those near the stretch
+  // of lane ahead of it, a zebra only at the people near it.
+  std::vector<glm::vec3> obstacleAt_;
+  PointGrid nearby_{16.f};
+  float widestObstacle_ = 0.f;  // the largest halfWidth among this frame's obstacles
   TrafficLights* lights_ = nullptr;
   glm::vec3 taxiLast_{0.f};
   glm::vec3 taxiVelocity_{0.f};

@@ -106,8 +106,17 @@ void TrafficLights::bindLamps() {
 }
 
 void TrafficLights::showLamps() {
+  // The lamps of a crossing's group all show one state: it is worked out once for them all (the
+  // lamps are bound crossing by crossing, so a group's lamps mostly come one after another).
+  int lastCrossing = -1, lastGroup = -1;
+  LightState last = LightState::red;
   for (auto& lamp : lamps_) {
-    const LightState s = state(lamp.crossing, lamp.group);
+    if (lamp.crossing != lastCrossing || lamp.group != lastGroup) {
+      last = state(lamp.crossing, lamp.group);
+      lastCrossing = lamp.crossing;
+      lastGroup = lamp.group;
+    }
+    const LightState s = last;
     if (lamp.known && lamp.shown == s) continue;
     lamp.known = true;
     lamp.shown = s;
