@@ -3,6 +3,7 @@
 // opened, read, written once and closed. Whatever the files hold, the save opens (maybe moving a
 // file aside, maybe read-only, maybe unsaved), reads back what it wrote, and a second open of
 // what the first left behind holds that write whenever the first said it was saved.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -26,7 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!db.empty()) fuzz::write(save, db);
   if (!wal.empty()) fuzz::write(dir / "save.db-wal", wal);
 
-  const auto quiet = [](const std::string&) {};
+  // TAXI_FUZZ_VERBOSE=1 shows the save's log lines, to see what an input does.
+  static const bool verbose = std::getenv("TAXI_FUZZ_VERBOSE") != nullptr;
+  const auto quiet = [](const std::string& line) {
+    if (verbose) std::fprintf(stderr, "%s\n", line.c_str());
+  };
   bool saved = false;
   {
     engine::SavedState state(save, quiet);
