@@ -5,11 +5,11 @@
 // escapes a hook, logs it once and goes on, so nothing a scene omits can take the process down.
 #pragma once
 
-#include <source_location>
 #include <stdexcept>
 #include <string>
 
 #include "engine/core/Log.h"
+#include "engine/core/SourceLocation.h"
 
 namespace engine {
 
@@ -32,7 +32,7 @@ struct IndexOutOfRange : ScriptError {
 // reason (--log-level debug), so a scene's wrong reference is found without a debugger. `at` is
 // the caller's place: leave it to its default.
 template <class Fn>
-bool guard(Fn&& fn, std::source_location at = std::source_location::current()) noexcept {
+bool guard(Fn&& fn, SourceLocation at = SourceLocation::current()) noexcept {
   try {
     fn();
     return true;
@@ -48,8 +48,7 @@ bool guard(Fn&& fn, std::source_location at = std::source_location::current()) n
 // Runs fn; on failure hands the failure's message to onError (the few handlers that log it), and
 // leaves the same debug line as guard(fn).
 template <class Fn, class OnError>
-bool guard(Fn&& fn, OnError&& onError,
-           std::source_location at = std::source_location::current()) noexcept {
+bool guard(Fn&& fn, OnError&& onError, SourceLocation at = SourceLocation::current()) noexcept {
   try {
     fn();
     return true;

@@ -84,7 +84,7 @@ void logDropped(std::string_view where, std::string_view reason) noexcept {
   }
 }
 
-void logDropped(const std::source_location& at, std::string_view reason) noexcept {
+void logDropped(const SourceLocation& at, std::string_view reason) noexcept {
   if (!debugEnabled()) return;
   try {
     const std::string where = operationName(at.function_name()) + " (" +

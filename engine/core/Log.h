@@ -6,9 +6,10 @@
 // from the command line (--log-level) and read from any thread.
 #pragma once
 
-#include <source_location>
 #include <string>
 #include <string_view>
+
+#include "engine/core/SourceLocation.h"
 
 namespace engine {
 
@@ -29,7 +30,7 @@ void logDebug(std::string_view line) noexcept;
 void logDropped(std::string_view where, std::string_view reason) noexcept;
 // The same, with WHERE read from the place the catch-all was called from:
 // "soundManager.onClickButton (game/core/soundManager.cpp:36)".
-void logDropped(const std::source_location& at, std::string_view reason) noexcept;
+void logDropped(const SourceLocation& at, std::string_view reason) noexcept;
 
 // "soundManager.onClickButton" from a compiler's function name such as
 // "void game::soundManager::onClickButton()": the return type, namespaces, parameters and any

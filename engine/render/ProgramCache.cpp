@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/PlainFile.h"
+#include "engine/render/ProgramFile.h"
 #include "engine/render/ProgramInterface.h"
 
 namespace engine {
@@ -23,29 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A file: the tag, then the key (what the binary was built from: the driver's vendor, renderer,
-// version and GLSL version strings, then the GLSL header and both sources in full, so that nothing
-// but an equal key ever matches), then the driver's binary format and the binary, each with its
-// size in front (native byte order: a file never leaves the machine that wrote it).
-constexpr std::string_view kTag = "taxi GL program 1\n";
 constexpr std::uint32_t kLargest = 64u << 20;  // no program comes near this: a broken file
-
-void put(std::string& out, std::uint32_t v) { out.append(reinterpret_cast<const char*>(&v), 4); }
-
-bool take(std::string_view& in, std::uint32_t& v) {
-  if (in.size() < 4) return false;
-  std::memcpy(&v, in.data(), 4);
-  in.remove_prefix(4);
-  return true;
-}
-
-bool take(std::string_view& in, std::string_view& part) {
-  std::uint32_t n = 0;
-  if (!take(in, n) || n > kLargest || in.size() < n) return false;
-  part = in.substr(0, n);
-  in.remove_prefix(n);
-  return true;
-}
 
 std::string glString(GLenum name) {
   const auto* s = reinterpret_cast<const char*>(glGetString(name));
@@ -143,43 +121,19 @@ std::string ProgramCache::fileFor(const std::string& key) const {
 unsigned ProgramCache::load(const std::string& name, const std::string& key,
                             const char* vertexSource, const char* fragmentSource,
                             std::string& fault) {
-  // Kind and size are known from the opened descriptor before a byte is read.
-  PlainFile file(name, folderFd_);
-  if (!file) {
-    if (!file.missing()) fault = file.problem();
-    return 0;
-  }
-  if (file.size() > kLargestFile) {
-    fault = "it is " + std::to_string(file.size()) + " bytes, more than any program";
-    return 0;
-  }
-  const auto data = file.readAll(kLargestFile);
-  if (!data) {
-    fault = "it could not be read whole";
-    return 0;
-  }
-  std::string_view rest = *data, storedKey, binary;
-  std::uint32_t format = 0;
-  if (rest.substr(0, kTag.size()) != kTag) {
-    fault = "it is not a program file";
-    return 0;
-  }
-  rest.remove_prefix(kTag.size());
-  if (!take(rest, storedKey) || !take(rest, format) || !take(rest, binary) || !rest.empty()) {
-    fault = "it is broken";
-    return 0;
-  }
-  if (storedKey != key) {
+  const auto file = ProgramFile::read(name, folderFd_, fault);
+  if (!file) return 0;
+  if (file->key != key) {
     fault = "it was built from other sources or by another driver";
     return 0;
   }
   // A format the driver does not take would raise a GL error; it is just a file to replace.
-  if (std::find(formats_.begin(), formats_.end(), GLint(format)) == formats_.end()) {
+  if (std::find(formats_.begin(), formats_.end(), GLint(file->format)) == formats_.end()) {
     fault = "the driver does not take its binary format";
     return 0;
   }
   const GLuint p = glCreateProgram();
-  glProgramBinary(p, format, binary.data(), GLsizei(binary.size()));
+  glProgramBinary(p, file->format, file->binary.data(), GLsizei(file->binary.size()));
   GLint ok = 0;
   glGetProgramiv(p, GL_LINK_STATUS, &ok);
   if (!ok) {
@@ -208,12 +162,11 @@ void ProgramCache::keep(unsigned program, const std::string& name, const std::st
   glGetProgramBinary(program, length, &got, &format, binary.data());
   if (got <= 0) return;
   binary.resize(std::size_t(got));
-  std::string out(kTag);
-  put(out, std::uint32_t(key.size()));
-  out += key;
-  put(out, format);
-  put(out, std::uint32_t(binary.size()));
-  out += binary;
+  ProgramFile file;
+  file.key = key;
+  file.format = format;
+  file.binary = std::move(binary);
+  const std::string out = file.encode();
   if (out.size() > kLargestFile) return;  // would never be read back
 
   // Written aside in the folder itself and renamed into place, so that a game starting meanwhile

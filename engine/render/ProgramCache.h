@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "engine/render/GlProgram.h"
+#include "engine/render/ProgramFile.h"
 
 namespace engine {
 
@@ -40,7 +41,7 @@ class ProgramCache {
   ProgramCache& operator=(const ProgramCache&) = delete;
 
   // No file larger than this is read: a program binary is some tens of KiB.
-  static constexpr std::uint64_t kLargestFile = 4u << 20;
+  static constexpr std::uint64_t kLargestFile = ProgramFile::kLargestFile;
 
   // The linked program of these sources for the current context, from the folder when the driver
   // takes the binary kept there, else compiled (and kept). 0, with the driver's log in `error`,

@@ -233,8 +233,12 @@ SavedState::OpenOutcome SavedState::open(std::string& reason, const std::string&
     readOnly = db->readOnly();
     db->setBusyTimeout(kBusyTimeout);
 
-    // Check before changing anything: a damaged file is kept exactly as found.
-    const auto check = db->queryText("PRAGMA quick_check");
+    // Check before changing anything: a damaged file is kept exactly as found. The full check,
+    // not the quick one: only it holds the key index against the table, and a file whose index
+    // is out of step with its rows takes a write under one key into another key's row
+    // (acknowledged, and gone at the next start). A save is a few pages: the check costs nothing at
+    // the start.
+    const auto check = db->queryText("PRAGMA integrity_check");
     if (check != "ok") {
       reason = "integrity check: " + check.value_or("no answer");
       return OpenOutcome::kBadFile;

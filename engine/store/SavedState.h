@@ -11,7 +11,8 @@
 //    and raises the file's save generation, by which a -wal that is not the file's own is known
 //    and kept aside instead of replayed into it (WalCheck.h);
 //  - reads come from an in-memory cache filled at open;
-//  - a file SQLite cannot open as a database is moved aside (never deleted), an error line is
+//  - a file SQLite cannot open as a database, or one that fails its integrity check (an index out
+//    of step with its rows among others), is moved aside (never deleted), an error line is
 //    logged and a fresh file is started;
 //  - a file that is intact but cannot be written (read-only file or folder) is read and kept as it
 //    is; one error line says progress will not be saved, and writes return false. A file that
