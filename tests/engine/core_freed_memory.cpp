@@ -23,7 +23,7 @@
 
 namespace {
 
-long long residentBytes() {
+[[maybe_unused]] long long residentBytes() {
   long long pages = 0, resident = 0;
   if (FILE* f = std::fopen("/proc/self/statm", "r")) {
     if (std::fscanf(f, "%lld %lld", &pages, &resident) != 2) resident = 0;
