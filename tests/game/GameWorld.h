@@ -9,7 +9,9 @@
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "engine/audio/Audio.h"
 #include "engine/core/Engine.h"
@@ -85,5 +87,24 @@ class GameWorld {
   engine::AudioSystem audio;
   std::unique_ptr<engine::Engine> engine;
 };
+
+#ifdef TAXI_SOURCE_DIR
+// The project's source tree, where the shipped scenes and assets are.
+inline fs::path sourceDir() { return fs::path(TAXI_SOURCE_DIR); }
+
+// The shipped levels, 1 to the number of the level loader's Levels in scenes/gameplay.json.
+inline std::vector<int> shippedLevels() {
+  std::ifstream in(sourceDir() / "scenes/gameplay.json");
+  const nlohmann::json scene = nlohmann::json::parse(in);
+  for (auto& o : scene["objects"])
+    for (auto& c : o.value("components", nlohmann::json::array()))
+      if (c["type"] == "Levelloading") {
+        std::vector<int> out;
+        for (int i = 1; i <= int(c["fields"]["Levels"].size()); ++i) out.push_back(i);
+        return out;
+      }
+  throw std::runtime_error("gameplay.json has no Levelloading");
+}
+#endif
 
 }  // namespace gametest

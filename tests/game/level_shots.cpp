@@ -20,20 +20,8 @@ using engine::SceneObject;
 using gametest::json;
 using gametest::fs::path;
 
-path sourceDir() { return path(TAXI_SOURCE_DIR); }
-
-std::vector<int> shippedLevels() {
-  std::ifstream in(sourceDir() / "scenes/gameplay.json");
-  const json scene = json::parse(in);
-  for (auto& o : scene["objects"])
-    for (auto& c : o.value("components", json::array()))
-      if (c["type"] == "Levelloading") {
-        std::vector<int> out;
-        for (int i = 1; i <= int(c["fields"]["Levels"].size()); ++i) out.push_back(i);
-        return out;
-      }
-  throw std::runtime_error("gameplay.json has no Levelloading");
-}
+using gametest::shippedLevels;
+using gametest::sourceDir;
 
 struct Box {
   std::string name;

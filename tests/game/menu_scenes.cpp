@@ -23,7 +23,7 @@ using gametest::GameWorld;
 using gametest::json;
 using gametest::fs::path;
 
-path sourceDir() { return path(TAXI_SOURCE_DIR); }
+using gametest::sourceDir;
 
 json readJson(const path& file) {
   std::ifstream in(file);
