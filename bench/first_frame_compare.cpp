@@ -17,10 +17,6 @@
 // with the same attributes (default: the platform's default, as the game picks it). --against
 // adds another build of the game (the one before a change, say) as a fifth side, run with its
 // own --msaa when given (a build from before the flag was its own default's).
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ChildRun.h"
 #include "bench/Compare.h"
 #include "engine/render/Window.h"
 #include "tests/support/TempFolder.h"
@@ -46,40 +43,6 @@ struct Side {
   bool failed = false;
   std::string why = {};
 };
-
-// Runs one child to its exit; its output goes to `log`. Returns the seconds from fork to exit, or
-// a negative number when it did not exit with status 0.
-double runOnce(const std::vector<std::string>& args, const fs::path& log) {
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  const auto t0 = std::chrono::steady_clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int in = open("/dev/null", O_RDONLY);
-    if (out >= 0) {
-      dup2(out, STDOUT_FILENO);
-      dup2(out, STDERR_FILENO);
-    }
-    if (in >= 0) dup2(in, STDIN_FILENO);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  if (pid < 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? s : -1;
-}
-
-std::string firstLine(const fs::path& file) {
-  std::ifstream in(file);
-  std::string line, last;
-  while (std::getline(in, line))
-    if (!line.empty()) last = line;  // the last word a failing child said is its reason
-  return last.empty() ? "no output" : last;
-}
 
 // No display: the same command again under a virtual one. Returns only when that cannot be done.
 void ensureDisplay(int argc, char** argv) {
@@ -137,10 +100,10 @@ int main(int argc, char** argv) {
       Side& side = sides[(k + std::size_t(round + 1)) % n];
       if (side.failed) continue;
       const fs::path log = work / "child.log";
-      const double s = runOnce(side.args, log);
+      const double s = bench::runOnce(side.args, log);
       if (s < 0) {
         side.failed = true;
-        side.why = firstLine(log);
+        side.why = bench::lastLine(log);
       } else if (round >= 0) {
         side.seconds.push_back(s);
       }

@@ -252,6 +252,10 @@ class Describer {
   void checkContent(decltype(TypeInfo::checkContent) check) {
     info_.checkContent = std::move(check);
   }
+  // Which of the scene's deferred includes this component's fields choose (TypeInfo's).
+  void choosesIncludes(decltype(TypeInfo::choosesIncludes) choose) {
+    info_.choosesIncludes = std::move(choose);
+  }
 
   // An operation takes no argument or one of the kinds below. One that answers a value (a check
   // such as "is there a network?") binds the same way: a button or the driver runs it and the

@@ -1,5 +1,6 @@
 #include "engine/core/SceneFile.h"
 
+#include <deque>
 #include <fstream>
 #include <map>
 #include <set>
@@ -145,6 +146,21 @@ class DocumentBuilder {
   std::string key_;
 };
 
+// Callers count on SceneFileError alone: anything else a read runs into (no memory left, a slip
+// of ours) still refuses the file by name rather than ending the process.
+template <class Read>
+auto refusingOthers(const fs::path& file, Read&& read) -> decltype(read()) {
+  try {
+    return read();
+  } catch (const SceneFileError&) {
+    throw;
+  } catch (const json::exception& e) {
+    fault(file, "", parserReason(e));
+  } catch (const std::exception& e) {
+    fault(file, "", e.what());
+  }
+}
+
 // The canonical path of the file a scene names, refused at `place` of `from` when it is missing or
 // the file system cannot reach it (a symbolic link loop, a name longer than the system takes).
 fs::path existingFile(const fs::path& path, const std::string& named, const fs::path& from,
@@ -195,16 +211,27 @@ class Reader {
     return out;
   }
 
+  // A deferred include, read now in the place it was left: its one object.
+  ObjectDesc materialise(const DeferredInclude& d) {
+    including = {d.including.begin(), d.including.end()};
+    auto objs = include(d.entry, d.from, d.place, d.depth);
+    if (objs.size() != 1) fault(d.from, d.place, "a deferred include holds one object");
+    return std::move(objs[0]);
+  }
+
  private:
   std::vector<ObjectDesc> include(const json& e, const fs::path& file, const std::string& place,
                                   int depth) {
     for (auto& [k, v] : e.items())
-      if (k != "include" && k != "name" && k != "active" && k != "transform" && k != "fields")
+      if (k != "include" && k != "name" && k != "active" && k != "transform" && k != "fields" &&
+          k != "deferred")
         fault(file, place + "/" + k, "unknown key '" + k + "' in an include");
     if (!e["include"].is_string() || e["include"].get<std::string>().empty())
       fault(file, place + "/include", "expected the path of a scene file");
     const std::string rel = e["include"].get<std::string>();
     const fs::path target = existingFile(file.parent_path() / rel, rel, file, place + "/include");
+    if (e.contains("deferred") && flag(e["deferred"], file, place + "/deferred"))
+      return {deferredStandIn(e, file, place, depth)};
     if (including.count(target)) fault(file, place + "/include", "'" + rel + "' includes itself");
     if (including.size() > kMaxIncludeDepth)
       fault(file, place + "/include",
@@ -230,6 +257,31 @@ class Reader {
       if (e.contains("fields")) overrideFields(e["fields"], objs[0], file, place + "/fields");
     }
     return objs;
+  }
+
+  // The empty object that stands for a deferred include until it is chosen: the include's name,
+  // active flag and transform. The file is only found to be there; it is read when chosen.
+  ObjectDesc deferredStandIn(const json& e, const fs::path& file, const std::string& place,
+                             int depth) {
+    if (!e.contains("name"))
+      fault(file, place, "a deferred include needs the \"name\" of its object");
+    ObjectDesc o;
+    o.name = text(e["name"], file, place + "/name");
+    if (o.name.empty() || o.name.find('/') != std::string::npos)
+      fault(file, place + "/name", "a name is not empty and holds no '/'");
+    if (e.contains("active")) o.active = flag(e["active"], file, place + "/active");
+    if (e.contains("transform")) transform(e["transform"], o, file, place + "/transform");
+    if (e.contains("fields") && !e["fields"].is_object())
+      fault(file, place + "/fields", "expected {\"Type\": {\"field\": value}}");
+    auto d = std::make_shared<DeferredInclude>();
+    d->entry = e;
+    d->entry.erase("deferred");
+    d->from = file;
+    d->place = place;
+    d->depth = depth;
+    d->including.assign(including.begin(), including.end());
+    o.deferred = std::move(d);
+    return o;
   }
 
   // {"PickPoint": {"nextpoint": "../Stage2"}}: values for the fields of the included object's
@@ -396,6 +448,12 @@ class Builder : public FieldContext {
     std::vector<std::shared_ptr<SceneObject>> roots;
     for (auto& d : desc_.objects) roots.push_back(make(d, nullptr));
     roots_ = &roots;
+    // The deferred includes that loaders choose are read before any reference is filled in, so
+    // references into them bind like the rest. By index: a chosen include may bring loaders too.
+    for (std::size_t i = 0; i < pending_.size(); ++i) {
+      const auto [comp, cd] = pending_[i];
+      if (cd->type->choosesIncludes) choose(*comp, *cd);
+    }
     for (auto& [comp, cd] : pending_) {
       place_ = cd->place;
       file_ = cd->file;
@@ -428,6 +486,7 @@ class Builder : public FieldContext {
         }
       if (!found) found = engine_.find(ref);  // long-lived objects
     }
+    if (!found && (choosing_ || insideUnread(ref, self))) return nullptr;
     if (!found) {
       warn("field '" + field_ + "' refers to '" + ref + "', which does not exist");
       return nullptr;
@@ -442,23 +501,80 @@ class Builder : public FieldContext {
   fs::path file() const override { return file_; }
 
  private:
+  // Whether `ref` leads into a deferred include that was not chosen: what it names is not built,
+  // which is no fault of the file (the loader's array of level starts, say). The field's own
+  // load says so when the chooser left out what it names; otherwise it stays quiet.
+  bool insideUnread(const std::string& ref, SceneObject& self) {
+    if (deferred_.empty()) return false;
+    const bool before = choosing_;
+    choosing_ = true;  // the shorter paths are looked up quietly
+    bool inside = false;
+    for (auto cut = ref.rfind('/'); !inside && cut != std::string::npos && cut > 0;
+         cut = ref.rfind('/', cut - 1)) {
+      auto up = resolve(ref.substr(0, cut), self);
+      inside = up && deferred_.count(up.get());
+      if (up) break;
+    }
+    choosing_ = before;
+    return inside;
+  }
+
+  void choose(Component& comp, const ComponentDesc& cd) {
+    choosing_ = true;
+    std::vector<std::string> chosen;
+    try {
+      chosen = cd.type->choosesIncludes(cd.fields, engine_);
+    } catch (const std::exception& e) {
+      // A choice that cannot be made (no saved state, say) builds none: the scripts' guards
+      // meet the empty objects as they would a missing level.
+      place_ = cd.place;
+      warn(std::string("no deferred include chosen: ") + e.what());
+    }
+    for (const std::string& ref : chosen) {
+      auto target = resolve(ref, comp.object());
+      auto it = target ? deferred_.find(target.get()) : deferred_.end();
+      if (it == deferred_.end()) continue;  // not a deferred include, or one already read
+      const DeferredInclude& d = *it->second;
+      deferred_.erase(it);
+      Reader reader;
+      read_.push_back(refusingOthers(d.from, [&] { return reader.materialise(d); }));
+      fill(*target, read_.back());
+    }
+    choosing_ = false;
+  }
+
   std::shared_ptr<SceneObject> make(const ObjectDesc& d, SceneObject* parent) {
     auto o = std::make_shared<SceneObject>(engine_, d.name);
-    o->tag = d.tag;
-    o->setActiveFlag(d.active);
-    o->transform().setLocalPosition(d.position);
-    o->transform().setLocalRotation(d.orientation);
-    o->transform().setLocalScale(d.scale);
-    if (!d.id.empty()) ids_.emplace(d.id, o.get());
     if (parent) parent->adopt(o);
+    if (d.deferred) {
+      placeAs(*o, d);
+      deferred_.emplace(o.get(), d.deferred);
+    } else {
+      fill(*o, d);
+    }
+    return o;
+  }
+
+  static void placeAs(SceneObject& o, const ObjectDesc& d) {
+    o.name = d.name;
+    o.setActiveFlag(d.active);
+    o.transform().setLocalPosition(d.position);
+    o.transform().setLocalRotation(d.orientation);
+    o.transform().setLocalScale(d.scale);
+  }
+
+  void fill(SceneObject& target, const ObjectDesc& d) {
+    SceneObject* o = &target;
+    placeAs(target, d);
+    o->tag = d.tag;
+    if (!d.id.empty()) ids_.emplace(d.id, o);
     for (auto& cd : d.components) {
       auto c = cd.type->create();
       o->attach(c);
       c->setEnabled(cd.enabled);
       pending_.emplace_back(c.get(), &cd);
     }
-    for (auto& ch : d.children) make(ch, o.get());
-    return o;
+    for (auto& ch : d.children) make(ch, o);
   }
 
   Engine& engine_;
@@ -466,24 +582,12 @@ class Builder : public FieldContext {
   std::vector<std::shared_ptr<SceneObject>>* roots_ = nullptr;
   std::map<std::string, SceneObject*> ids_;
   std::vector<std::pair<Component*, const ComponentDesc*>> pending_;
+  std::map<SceneObject*, std::shared_ptr<const DeferredInclude>> deferred_;  // not yet read
+  std::deque<ObjectDesc> read_;  // the deferred includes read, kept while the build points in
   std::string place_, field_;
   fs::path file_;
+  bool choosing_ = false;
 };
-
-// Callers count on SceneFileError alone: anything else a read runs into (no memory left, a slip
-// of ours) still refuses the file by name rather than ending the process.
-template <class Read>
-auto refusingOthers(const fs::path& file, Read&& read) -> decltype(read()) {
-  try {
-    return read();
-  } catch (const SceneFileError&) {
-    throw;
-  } catch (const json::exception& e) {
-    fault(file, "", parserReason(e));
-  } catch (const std::exception& e) {
-    fault(file, "", e.what());
-  }
-}
 
 SceneDesc readScene(const json& doc, const fs::path& file) {
   if (!doc.is_object()) fault(file, "", "a scene file holds one JSON object");

@@ -18,7 +18,12 @@
 // with it. An include inserts the objects of another file (a file holding {"objects": [...]}) in
 // its place; the include entry may also set "name", "active" and "transform" of a single included
 // object, and "fields": {"Type": {"field": value}} over the fields of that object's first
-// component of each type (a prefab placed with its own references). Any file may carry
+// component of each type (a prefab placed with its own references). An include marked
+// "deferred": true (with the "name" its object goes by) is read only when a loader chooses it:
+// until then it is an empty object of that name, active flag and transform, so references to it
+// bind as ever; the builder reads the chosen ones (TypeInfo::choosesIncludes) before it fills in
+// any reference and before any script wakes, so a scene of many levels builds only the one
+// played. A deferred include holds one object. Any file may carry
 // "generated": a text saying which tool wrote it; the loader reads nothing from it. Anything else
 // that is wrong refuses the file with "path: place: reason": a number its field's type cannot
 // hold among others. Children nest at most 64 levels (counted across includes), includes 16
@@ -45,6 +50,15 @@ struct ComponentDesc {
   std::filesystem::path file;  // the file the fields came from, for the asset paths they name
 };
 
+// What a deferred include needs to be read later as if in its place.
+struct DeferredInclude {
+  nlohmann::json entry;                          // the include entry, less "deferred"
+  std::filesystem::path from;                    // the file holding it
+  std::string place;                             // its place there
+  int depth = 0;                                 // children lists above it
+  std::vector<std::filesystem::path> including;  // the files including it, for loops and depth
+};
+
 struct ObjectDesc {
   std::string name, tag, id;
   bool active = true;
@@ -53,6 +67,7 @@ struct ObjectDesc {
   glm::quat orientation{1.f, 0.f, 0.f, 0.f};
   std::vector<ComponentDesc> components;
   std::vector<ObjectDesc> children;
+  std::shared_ptr<const DeferredInclude> deferred;  // set for a deferred include's stand-in
 };
 
 struct SceneDesc {

@@ -90,6 +90,10 @@ struct TypeInfo {
   };
   std::function<std::optional<ContentFault>(const json& fields, const std::filesystem::path& file)>
       checkContent;
+  // For a loader that builds only some of its scene's deferred includes (see SceneFile.h): the
+  // references, among its fields, of those to build, chosen before any script wakes. Null for
+  // most types.
+  std::function<std::vector<std::string>(const json& fields, Engine& engine)> choosesIncludes;
   const FieldInfo* field(const std::string& n) const;
   const OpInfo* op(const std::string& n) const;
 };

@@ -15,6 +15,24 @@ using engine::guard;
 
 engine::Ref<Levelloading> Levelloading::instance;
 
+namespace {
+
+// The level that onSceneStart will switch on: the saved one, or the first value that it will
+// write when there is none. Nothing when it is outside the array (onSceneStart fails then).
+std::vector<std::string> chosenLevel(const engine::json& fields, engine::Engine& engine) {
+  const auto levels = fields.find("Levels");
+  if (levels == fields.end() || !levels->is_array()) return {};
+  const auto& state = engine.savedState();
+  const long long level =
+      saved::level.exists(state) ? saved::level.get(state) : saved::level.firstValue().value_or(0);
+  if (level < 1 || level > static_cast<long long>(levels->size())) return {};
+  const auto& ref = (*levels)[static_cast<std::size_t>(level - 1)];
+  if (!ref.is_string()) return {};
+  return {ref.get<std::string>()};
+}
+
+}  // namespace
+
 TAXI_DESCRIBE(Levelloading) {
   d.staticField("instance", &Levelloading::instance);
   d.field("Levels", &Levelloading::Levels);
@@ -23,6 +41,10 @@ TAXI_DESCRIBE(Levelloading) {
   d.field("currentplayer", &Levelloading::currentplayer);
   d.field("currentlevel", &Levelloading::currentlevel);
   d.op("loadPlayers", &Levelloading::loadPlayers);
+  // The level scene holds every level as a deferred include: only the saved level's content is
+  // built, before any script wakes, so a game of many levels starts one as fast as a game of few.
+  // The others stay empty objects of their names, switched off as the scene stores them.
+  d.choosesIncludes(chosenLevel);
 }
 
 void Levelloading::onCreate() { instance = ref<Levelloading>(); }

@@ -133,6 +133,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "", "scene.json", "/objects/0/components/0/fields/note" + repeat("/0", 506),
                   "values nested deeper than 512 levels"},
         FaultCase{"NotAnObject", "[1, 2]", "", "scene.json", "/", "one JSON object"},
+        FaultCase{"DeferredIncludeWithoutAName",
+                  R"({"objects": [{"include": "part.json", "deferred": true}]})",
+                  R"({"objects": [{"name": "P"}]})", "scene.json", "/objects/0",
+                  "a deferred include needs the \"name\" of its object"},
+        FaultCase{"DeferredIncludeOfAMissingFile",
+                  R"({"objects": [{"include": "gone.json", "name": "G", "deferred": true}]})", "",
+                  "scene.json", "/objects/0/include", "no file 'gone.json'"},
         FaultCase{"NoObjects", R"({"scene": "X"})", "", "scene.json", "/",
                   "a scene needs \"objects\""},
         FaultCase{"UnknownTopKey", R"({"objects": [], "colour": 1})", "", "scene.json", "/colour",
@@ -447,6 +454,105 @@ TEST_F(SceneReferences, AnIncludeSetsTheFieldsOfItsCopy) {
       (Lines{"[scene] " + (dir / "scene.json").string() +
              ": /objects/0/children/2/fields/Rec: field 'peer' refers to 'Nowhere', which does not "
              "exist"}));
+}
+
+// A loader that chooses which deferred includes get built: those its field "pick" names.
+class Picker : public engine::Script {
+  TAXI_COMPONENT(Picker)
+
+ public:
+  engine::Array<engine::Ref<engine::SceneObject>> pick;
+};
+TAXI_DESCRIBE(Picker) {
+  d.field("pick", &Picker::pick);
+  d.choosesIncludes([](const nlohmann::json& fields, engine::Engine&) {
+    std::vector<std::string> refs;
+    for (auto& r : fields.value("pick", nlohmann::json::array()))
+      refs.push_back(r.get<std::string>());
+    return refs;
+  });
+}
+
+class DeferredIncludes : public CoreTest {
+ protected:
+  DeferredIncludes() {
+    engine::types().add<Picker>();
+    fs::create_directories(dir_);
+    for (const char* level : {"one", "two"})
+      write(level, std::string(R"({"objects": [{"name": "Root", "components": [)") +
+                       R"({"type": "Rec", "fields": {"note": ")" + level +
+                       R"(", "peer": "./Start"}}], "children": [{"name": "Start"}]}]})");
+  }
+  void write(const std::string& name, const std::string& text) {
+    std::ofstream(dir_ / (name + ".json"), std::ios::binary) << text;
+  }
+  // Two deferred levels, the loader choosing `pick`, and a script pointing into both.
+  void loadPicking(const std::string& pick) {
+    write("scene", R"({"objects": [
+      {"name": "Loader", "components": [{"type": "Picker", "fields": {"pick": )" +
+                       pick + R"(}}]},
+      {"name": "Watcher", "components": [{"type": "Rec", "fields": {
+        "peer": "Levels/L2/Start", "buddy": "Levels/L1/Start"}}]},
+      {"name": "Levels", "children": [
+        {"include": "one.json", "name": "L1", "active": false, "deferred": true},
+        {"include": "two.json", "name": "L2", "active": false, "deferred": true,
+         "transform": {"position": [5, 0, 0]}}]}]})");
+    engine.replaceScene(engine::loadSceneFile(dir_ / "scene.json"));
+  }
+  const testsupport::TempFolder folder_;
+  const fs::path dir_ = folder_ / "deferred";
+};
+
+TEST_F(DeferredIncludes, OnlyTheChosenOneIsReadAndBuiltAndReferencesIntoItBind) {
+  write("one", "{ not even JSON");  // never read: it is not chosen
+  loadPicking(R"(["Levels/L2"])");
+  SceneObject* l1 = engine.find("Levels/L1");
+  SceneObject* l2 = engine.find("Levels/L2");
+  ASSERT_TRUE(l1 && l2) << "both keep their names, so references to them bind";
+  EXPECT_TRUE(l1->children().empty());
+  EXPECT_EQ(l1->components().size(), engine.find("Levels")->components().size())
+      << "as bare as a plain group";
+  EXPECT_FALSE(l1->activeSelf());
+  ASSERT_NE(engine.find("Levels/L2/Start"), nullptr);
+  EXPECT_EQ(rec("Levels/L2").note, "two");
+  EXPECT_FALSE(l2->activeSelf()) << "the include's own flag, for the loader to switch";
+  EXPECT_EQ(l2->transform().localPosition(), glm::vec3(5, 0, 0));
+  EXPECT_EQ(rec("Levels/L2").peer.get(), engine.find("Levels/L2/Start"));
+  EXPECT_EQ(rec("Watcher").peer.get(), engine.find("Levels/L2/Start"))
+      << "a reference from outside into the chosen include";
+  EXPECT_FALSE(rec("Watcher").buddy.alive()) << "what the unread include would hold";
+  // A reference into an include left unread is not a fault of the file: no warning.
+  EXPECT_TRUE(platform.lines.empty()) << platform.lines.front();
+  // The chosen include's scripts wake with the rest once it is switched on.
+  take();
+  l2->setActive(true);
+  EXPECT_EQ(take(), (Lines{"L2:onCreate", "L2:onEnable"}));
+}
+
+TEST_F(DeferredIncludes, AFaultInTheChosenFileRefusesItWithItsPathAndPlace) {
+  write("two", R"({"objects": [{"name": "Root", "transform": {"scale": 1e999}}]})");
+  try {
+    loadPicking(R"(["Levels/L2"])");
+    FAIL() << "the chosen file was accepted";
+  } catch (const engine::SceneFileError& e) {
+    EXPECT_EQ(
+        std::string(e.what()).rfind(
+            (dir_ / "two.json").string() + ": /objects/0/transform/scale: number out of range", 0),
+        0u)
+        << e.what();
+  }
+}
+
+TEST_F(DeferredIncludes, NoneChosenLeavesEmptyObjectsAndAChoiceOutsideThemIsIgnored) {
+  loadPicking(R"(["Watcher", "Levels/L9"])");
+  EXPECT_TRUE(engine.find("Levels/L1")->children().empty());
+  EXPECT_TRUE(engine.find("Levels/L2")->children().empty());
+  EXPECT_FALSE(rec("Watcher").peer.alive());
+  // The field's own load says what it names does not exist; the choice itself says nothing more.
+  EXPECT_EQ(platform.lines,
+            (Lines{"[scene] " + (dir_ / "scene.json").string() +
+                   ": /objects/0/components/0: field 'pick' refers to 'Levels/L9', which does "
+                   "not exist"}));
 }
 
 }  // namespace

@@ -101,6 +101,25 @@ TEST_P(ShippedLevel, LoadsWithEveryReferenceResolvedAndItsOwnCountdown) {
   EXPECT_GT(game::timer::instance->timeLeft, 30.f);
 }
 
+// The level scene names every level, but only the one played is read and built: the others
+// stay empty objects of their names, so a game of many levels starts one as fast as a few.
+TEST_P(ShippedLevel, OnlyThePlayedLevelIsBuilt) {
+  for (int other : shippedLevels()) {
+    SceneObject& o = w.object("Levels/Level" + std::to_string(other));
+    if (other == GetParam()) {
+      EXPECT_NE(o.find("Scenery"), nullptr);
+      EXPECT_NE(o.find("Start"), nullptr);
+    } else {
+      EXPECT_TRUE(o.children().empty()) << o.path();
+      EXPECT_FALSE(o.activeSelf()) << o.path();
+    }
+  }
+  ASSERT_TRUE(game::Levelloading::instance.alive());
+  const auto& starts = game::Levelloading::instance->startCubes;
+  ASSERT_EQ(int(starts.size()), int(shippedLevels().size()));
+  EXPECT_EQ(&starts[GetParam() - 1]->object(), level().find("Start"));
+}
+
 TEST_P(ShippedLevel, TheChainIsCompleteFromTheFirstStage) {
   std::set<const SceneObject*> stages;
   for (auto& c : level().children())
