@@ -10,6 +10,8 @@ Conventions every prefab keeps, so a level designer can place them by eye:
 """
 import math
 
+from content_kit import mesh
+
 # ---------------------------------------------------------------- people
 
 SKIN = ["#f1c9a5ff", "#c68c5fff", "#8d5a3bff", "#e8b896ff"]
@@ -35,13 +37,6 @@ PEDESTRIAN_LOOKS = ["jogger", "student", "casual", "elder"]
 HIP = 0.95       # hip joint above the feet
 SHOULDER = 0.56  # shoulder joints above the hips
 NECK = 0.62      # neck above the hips
-
-
-def mesh(name, kind, pos, scale, colour, rot=(0, 0, 0), shadow=False):
-    return {"name": name,
-            "transform": {"position": list(pos), "rotation": list(rot), "scale": list(scale)},
-            "components": [{"type": "MeshRenderer", "fields": {"mesh": kind, "color": colour,
-                                                               "castShadow": shadow}}]}
 
 
 def joint(name, pos, children):

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Builds the six garage cars as low-poly glTF 2.0 binaries in assets/models/ (one file a car,
-named in tools/make_scenes.py's CARS), and the soft pool of light the headlights throw on the
-road, assets/textures/headlight_pool.png.
+named in the car table, tools/content_data.py's CARS), and the soft pool of light the headlights
+throw on the road, assets/textures/headlight_pool.png.
 
-    python3 tools/make_cars.py
+    python3 tools/make_content.py       # this with every other generator, in order
 
 Each model is made of boxes and tapered boxes with flat normals and colours on their vertices, in
 glTF's axes (+Y up, the front towards +Z, +X the car's left). Its nodes:
@@ -13,9 +13,8 @@ glTF's axes (+Y up, the front towards +Z, +X the car's left). Its nodes:
   TailLights  the two rear lamps, white: CarLights turns them bright red while braking
   Wheel0..3   front left, front right, rear left, rear right, each centred on its hub with the
               axle along X, placed where tools/make_scenes.py puts the physics wheels
-The sizes, the wheel places and the wheel radius come from make_scenes.CARS, so a model always
-fits the car that drives it; run tools/make_scenes.py and tools/make_menu.py after a change
-there. Only the standard library is used: the GLB container is struct and json.
+The sizes, the wheel places and the wheel radius come from content_data.CARS, so a model always
+fits the car that drives it; run python3 tools/make_content.py after a change there. Only the standard library is used: the GLB container is struct and json.
 """
 import json
 import math
@@ -24,12 +23,10 @@ import sys
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from make_scenes import CARS, RIDE, WHEEL_RADIUS, wheel_positions  # noqa: E402
+from content_data import CARS, RIDE, WHEEL_RADIUS, wheel_positions  # noqa: E402
 from make_textures import png  # noqa: E402
 
 ROOT = Path(__file__).resolve().parent.parent
-MODELS = ROOT / "assets" / "models"
-TEXTURES = ROOT / "assets" / "textures"
 
 
 def rgba(hex_colour):
@@ -155,7 +152,7 @@ ARCH_GAP = 0.06   # between a tyre and its arch
 
 def shape_of(c):
     """Where a car's body breaks: belt (top of bonnet and boot), roof, the cabin's foot and top
-    along the car, each from its look in make_scenes.CARS."""
+    along the car, each from its look in content_data.CARS."""
     w, h, l = c["size"]
     look = c["look"]
     belt = RIDE + h * 0.62
@@ -376,16 +373,18 @@ def pool(x, y):
     return (255, 244, 214, max(0, min(255, round(a * 255))))
 
 
-def main():
-    MODELS.mkdir(parents=True, exist_ok=True)
+def generate(scenes, assets):
+    """Writes the models and the headlights' pool into the folder `assets` (scenes: none)."""
+    (assets / "models").mkdir(parents=True, exist_ok=True)
     for c in CARS:
         parts = model(c)
         data = glb(parts)
-        (ROOT / "assets" / c["model"]).write_bytes(data)
+        (assets / c["model"]).write_bytes(data)
         tris = sum(m.triangles() for _, m, _ in parts)
         print(f"{c['model']}: {tris} triangles, {len(data)} bytes")
-    png(TEXTURES / "headlight_pool.png", 64, 64, pool)
+    (assets / "textures").mkdir(parents=True, exist_ok=True)
+    png(assets / "textures" / "headlight_pool.png", 64, 64, pool)
 
 
 if __name__ == "__main__":
-    main()
+    generate(ROOT / "scenes", ROOT / "assets")

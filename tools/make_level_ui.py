@@ -5,7 +5,7 @@ cross-promotion buttons' script, the on-screen driving controls and one canvas w
 every panel of the level. The countdown is each level's own (its start value differs): it shows
 its seconds in GameManager's timerTxt. The file is generated: change this tool, not it.
 
-    python3 tools/make_level_ui.py
+    python3 tools/make_content.py       # this with every other generator, in order
 
 Layout and look are the menu's (tools/ui_kit.py): reference pixels of a 1280x720 canvas that keeps
 its height, so a wide phone only adds width. While driving, only the HUD shows: the clock and the
@@ -25,12 +25,13 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from ui_kit import (B, BR, C, CARD, DIM, GREEN, INK, KEY, L, MUTED, RED, SLATE, T,  # noqa: E402
-                    TL, TOUCH, TR, TRACK, WHITE, YELLOW, Controller, blocker, box, canvas,
-                    checker_band, icon, image, label, loading_bar, node, popup_card,
-                    settings_fields, settings_panel, stretch, text, tween, write)
+                    TL, TOUCH, TR, WHITE, YELLOW, Controller, blocker, box, canvas,
+                    checker_band, icon, image, label, loading_panel, node,
+                    popup_card, settings_fields, settings_panel, stretch, text, tween)
+from content_kit import write  # noqa: E402
 
 ROOT = Path(__file__).resolve().parent.parent
-OUT = ROOT / "scenes" / "ui" / "level_panels.json"
+TOOL = "make_level_ui.py"
 
 # The level's canvas draws over the driving controls (order 5) and under nothing of the scene.
 ORDER = 10
@@ -282,17 +283,10 @@ def fail_panel():
 
 
 # ---------------------------------------------------------------- leaving
-def loading_panel():
+def level_loading_panel():
     # Restart and Next load after 5 s, Home after 7: the bar runs 7 s and eases out, so it is all
     # but full when the shorter waits end and never sits full for long.
-    return node("LoadingPanel", stretch(), active=False, children=[
-        blocker(SLATE),
-        checker_band(box(C, -240, -170, 480, 60)),
-        text("Title", box(C, -300, -90, 600, 90), "Loading...", 56),
-        loading_bar(7, YELLOW, TRACK, ease="outSine"),
-        text("Tip", box(C, -420, 110, 840, 80),
-             "Tip: fewer bumps and a quicker ride earn more stars.", 26, MUTED, wrap=True),
-    ])
+    return loading_panel(7, "Tip: fewer bumps and a quicker ride earn more stars.", ease="outSine")
 
 
 def promo_card(k, name, call):
@@ -390,7 +384,7 @@ def level_panels():
     # screen) and its coming-soon notice.
     ui = canvas(UI, [
         hud(), fade_panel(), congrats_panel(), fail_picture(), pause_panel(), complete_panel(),
-        fail_panel(), settings_panel(GM), loading_panel(), promo_panel(), coming_soon(),
+        fail_panel(), settings_panel(GM), level_loading_panel(), promo_panel(), coming_soon(),
     ], order=ORDER)
     return {"objects": [
         node("GameManager", {"type": "GameManager", "fields": controller_fields()}, children=[
@@ -403,9 +397,10 @@ def level_panels():
     ]}
 
 
-def main():
-    write(OUT, level_panels())
+def generate(scenes, assets=None):
+    """Writes this tool's file into the folder `scenes` (assets: none)."""
+    write(scenes / "ui" / "level_panels.json", level_panels(), TOOL, layout=True)
 
 
 if __name__ == "__main__":
-    main()
+    generate(ROOT / "scenes")

@@ -32,7 +32,6 @@ nothing unless the tool or a map changed; tests/CMakeLists.txt runs it into a te
 and fails on any difference from the committed files.
 """
 import argparse
-import json
 import math
 import random
 import sys
@@ -43,6 +42,7 @@ import crowds  # noqa: E402
 import level_prefabs  # noqa: E402
 import road_network  # noqa: E402
 import traffic_cars  # noqa: E402
+from content_kit import write  # noqa: E402
 
 ROOT = Path(__file__).resolve().parent.parent
 SCENES = ROOT / "scenes"
@@ -603,13 +603,6 @@ def scenery(number):
 
 # ---------------------------------------------------------------- output
 
-def write(path, doc):
-    path.parent.mkdir(parents=True, exist_ok=True)
-    with open(path, "w") as f:
-        json.dump(doc, f, indent=1)
-        f.write("\n")
-
-
 def print_stops(number):
     grid = Grid(CITIES[number]["map"])
     width, depth = grid.extent()
@@ -635,14 +628,19 @@ def main():
             raise SystemExit(f"no level {args.stops} (levels: {sorted(CITIES)})")
         print_stops(args.stops)
         return
+    generate(args.out)
+
+
+def generate(scenes, assets=None):
+    """Writes scenery/, roads/ and prefabs/ into the folder `scenes` (assets: none)."""
     for n in CITIES:
-        write(args.out / "scenery" / f"level{n}.json", scenery(n))
-        write(args.out / "roads" / f"level{n}.json", {"generated": GENERATED, "objects": [
+        write(scenes / "scenery" / f"level{n}.json", scenery(n))
+        write(scenes / "roads" / f"level{n}.json", {"generated": GENERATED, "objects": [
               *road_network.network(Grid(CITIES[n]["map"]), BLOCK, LANE, ROAD),
               traffic_cars.pool()]})
     for name, obj in {**level_prefabs.prefabs(), "traffic_car": traffic_cars.prefab(),
                       **crowds.prefabs()}.items():
-        write(args.out / "prefabs" / f"{name}.json", {"generated": GENERATED, "objects": [obj]})
+        write(scenes / "prefabs" / f"{name}.json", {"generated": GENERATED, "objects": [obj]})
 
 
 if __name__ == "__main__":

@@ -3,11 +3,12 @@
 bar) and scenes/main_menu.json (every menu panel, the garage's turntable of car models and the
 MainMenu object that names them). Both files are generated: change this tool, not them.
 
-    python3 tools/make_menu.py
+    python3 tools/make_content.py       # this with every other generator, in order
 
-The garage's models come from the same body code as the driving prefabs (tools/make_scenes.py),
-and their stats cards from the same tuning. The level buttons follow the number of levels
-of scenes/gameplay.json, so run tools/make_scenes.py first when the levels change.
+The garage's models come from the same body code as the driving prefabs (tools/car_looks.py),
+and their stats cards from the same car table (tools/content_data.py). The level buttons follow
+the hand-written levels in scenes/levels/. tools/make_content.py runs this with every other
+generator, in order.
 
 Layout: reference pixels of a 1280x720 canvas that keeps its height (matchHeight 1), so a wider
 screen (2400x1080) only adds width. Everything is anchored to the edge or corner it belongs to,
@@ -15,24 +16,23 @@ and the middle of the screen stays for the car and the big buttons. The widgets,
 settings panel are tools/ui_kit.py's, shared with the level scene's panels; the two daily
 reward screens are tools/menu_daily.py's.
 """
-import json
 import math
 import sys
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import menu_daily  # noqa: E402
-from make_scenes import CARS, WHEEL_RADIUS, car_body, mesh  # noqa: E402
+from car_looks import car_body  # noqa: E402
+from content_data import CAR_NAMES, CARS, PRICES, ROOT, WHEEL_RADIUS, level_count  # noqa: E402
+from content_kit import mesh, write  # noqa: E402
 from ui_kit import (B, C, CARD, DIM, GREEN, INK, KEY, L, MUTED, RED, SLATE, T, TL,  # noqa: E402
                     TOUCH, TR, TRACK, WHITE, YELLOW, Controller, band, blocker, box, canvas,
-                    checker_band, icon, image, loading_bar, node, popup_card, settings_fields,
-                    settings_panel, stretch, text, write)
+                    checker_band, icon, image, loading_panel, node, popup_card,
+                    settings_fields, settings_panel, stretch, text)
 
-ROOT = Path(__file__).resolve().parent.parent
-SCENES = ROOT / "scenes"
-
-PRICES = [0, 1200, 2500, 5000, 8000, 15000]
-CAR_NAMES = ["CLASSIC CAB", "CITY CAB", "BLUE EXPRESS", "RED ROCKET", "GREEN VAN", "NIGHT LIMO"]
+TOOL = "make_menu.py"
+# The menu's loading panel: the level loads 5 s after Play.
+LOADING_TIP = "Tip: every bump costs you stars, and hitting a pedestrian ends the ride."
 # Store offers 1..4: videos needed, what the player gets, the icon.
 OFFERS = [(1, "500 COINS", "coin"), (2, "1000 COINS", "coin"), (2, "ALL LEVELS", "star"),
           (2, "ALL CARS", "car")]
@@ -179,15 +179,6 @@ def mode_panel():
     ])
 
 
-def level_count():
-    doc = json.loads((SCENES / "gameplay.json").read_text())
-    for o in doc["objects"]:
-        for comp in o.get("components", []):
-            if comp["type"] == "Levelloading":
-                return len(comp["fields"]["Levels"])
-    raise SystemExit("scenes/gameplay.json has no Levelloading with Levels")
-
-
 def level_pages(n):
     per_page = LEVELS_PER_ROW * ROWS_PER_PAGE
     # The menu always opens the level selection on its first page and nothing turns the page,
@@ -297,18 +288,6 @@ def coins_warning():
     ])
 
 
-def loading_panel():
-    return node("LoadingPanel", stretch(), active=False, children=[
-        blocker(SLATE),
-        checker_band(box(C, -240, -170, 480, 60)),
-        text("Title", box(C, -300, -90, 600, 90), "Loading...", 56),
-        loading_bar(5, YELLOW, TRACK),
-        text("Tip", box(C, -420, 110, 840, 80),
-             "Tip: every bump costs you stars, and hitting a pedestrian ends the ride.", 26,
-             MUTED, wrap=True),
-    ])
-
-
 def coin_bar():
     # The balance, beside each panel's store button; popups and the loading screen cover it.
     return node("CoinBar", box(TR, -384, 24, 260, 80), image("#0b1118b0"), children=[
@@ -402,7 +381,7 @@ def main_menu():
     ui = canvas("Canvas", [
         main_panel(), garage_panel(), mode_panel(), level_panel(pages), store_panel(),
         coin_bar(), menu_daily.calendar_panel(cars), menu_daily.popup_panel(cars),
-        settings_panel(MENU), quit_panel(), coins_warning(), loading_panel(),
+        settings_panel(MENU), quit_panel(), coins_warning(), loading_panel(5, LOADING_TIP),
     ])
     return {"scene": "MainMenu", "objects": [
         {"include": "services/sound_manager.json"},
@@ -437,10 +416,11 @@ def startup():
     ]}
 
 
-def main():
-    write(SCENES / "startup.json", startup())
-    write(SCENES / "main_menu.json", main_menu())
+def generate(scenes, assets=None):
+    """Writes this tool's files into the folder `scenes` (assets: none)."""
+    write(scenes / "startup.json", startup(), TOOL, layout=True)
+    write(scenes / "main_menu.json", main_menu(), TOOL, layout=True)
 
 
 if __name__ == "__main__":
-    main()
+    generate(ROOT / "scenes")

@@ -2,89 +2,22 @@
 """Generates the car prefabs, the on-screen driving controls and the scenes that hold them:
 scenes/cars/carN.json, scenes/ui/driving_controls.json, scenes/gameplay.json and
 scenes/playground.json. The levels are written by hand in scenes/levels/ (scenes/README.md); their
-scenery and the prefabs they place come from tools/make_levels.py.
+scenery and the prefabs they place come from tools/make_levels.py. tools/make_content.py runs this
+with every other generator, in order.
 
-    python3 tools/make_scenes.py
-
-Tuning lives here, one entry per garage car, so the six cars drive differently. The garage
-(tools/make_menu.py) builds its display models with car_body() and its stats cards from
-the same tuning, so run that tool too after changing a car.
+The cars' tuning is the car table of tools/content_data.py, one entry per garage car, so the six
+cars drive differently; their look is tools/car_looks.py's, which the garage shares.
 """
-import json
 import math
+import sys
 from pathlib import Path
 
-ROOT = Path(__file__).resolve().parent.parent
-SCENES = ROOT / "scenes"
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from car_looks import HEAD_OFF, TAIL_OFF, car_body  # noqa: E402
+from content_data import CARS, RIDE, ROOT, WHEEL_RADIUS, level_count, wheel_positions  # noqa: E402
+from content_kit import write  # noqa: E402
 
-# Garage order: index 0..5. Body colour, size (w, h, l) and the car's driving data; its model
-# (tools/make_cars.py builds it from the look, the stripe and the size here) and whether it wears
-# a taxi's roof sign. The garage cards' names are tools/make_menu.py's CAR_NAMES.
-CARS = [
-    dict(name="car0", colour="#f5c518ff", size=(1.8, 0.8, 4.2), mass=1200, engineForce=6500,
-         brakeForce=11000, topSpeed=100, maxSteerAngle=36, grip=2.6, drive="rear", taxi=True,
-         model="models/car_classic_cab.glb", look="saloon", stripe="checker"),
-    dict(name="car1", colour="#f2b705ff", size=(1.85, 0.85, 4.4), mass=1300, engineForce=7500,
-         brakeForce=12000, topSpeed=110, maxSteerAngle=34, grip=2.5, drive="rear", taxi=True,
-         model="models/car_city_cab.glb", look="saloon", stripe="#1d1d1fff"),
-    dict(name="car2", colour="#2f7de1ff", size=(1.9, 0.8, 4.5), mass=1350, engineForce=9000,
-         brakeForce=13000, topSpeed=125, maxSteerAngle=32, grip=2.7, drive="all", taxi=True,
-         model="models/car_blue_express.glb", look="saloon", stripe="#f2f2f2ff"),
-    dict(name="car3", colour="#d63a3aff", size=(1.8, 0.7, 4.3), mass=1150, engineForce=10000,
-         brakeForce=14000, topSpeed=140, maxSteerAngle=30, grip=2.9, drive="rear", taxi=True,
-         model="models/car_red_rocket.glb", look="sport", stripe="#f2f2f2ff"),
-    dict(name="car4", colour="#2fa84fff", size=(2.0, 1.0, 4.8), mass=1700, engineForce=11000,
-         brakeForce=15000, topSpeed=120, maxSteerAngle=33, grip=2.4, drive="all", taxi=True,
-         model="models/car_green_van.glb", look="van"),
-    # The limousine is long: 5.6 m where the saloons are 4.2 to 4.5.
-    dict(name="car5", colour="#1d1d1fff", size=(1.9, 0.75, 5.6), mass=1400, engineForce=13000,
-         brakeForce=16000, topSpeed=160, maxSteerAngle=29, grip=3.0, drive="rear", taxi=False,
-         model="models/car_night_limo.glb", look="limo"),
-]
-
-
-def mesh(name, kind, pos, scale, colour, rot=(0, 0, 0), shadow=False, children=None):
-    o = {"name": name, "transform": {"position": list(pos), "rotation": list(rot),
-                                     "scale": list(scale)},
-         "components": [{"type": "MeshRenderer", "fields": {"mesh": kind, "color": colour,
-                                                            "castShadow": shadow}}]}
-    if children:
-        o["children"] = children
-    return o
-
-
-def part(name, c, node, colour="#ffffffff", shadow=False, pos=(0, 0, 0), extra=None):
-    fields = {"model": c["model"], "node": node, "color": colour, "castShadow": shadow}
-    fields.update(extra or {})
-    return {"name": name, "transform": {"position": list(pos)},
-            "components": [{"type": "MeshRenderer", "fields": fields}]}
-
-
-# The lamps' colours when off; CarLights (on the driving prefab) changes them as the car brakes
-# and as the scene grows dark. The garage shows them off.
-TAIL_OFF, HEAD_OFF = "#731010ff", "#c7ccc7ff"
-
-
-def car_body(c):
-    """The car's look, from its model (tools/make_cars.py): the body, the head and tail lamps, the
-    pools of light the headlights throw (off until dark) and the four wheels, children of the
-    car's root object, whose origin is the plane of the wheel centres. The driving prefab and the
-    garage's display model are both built from it, so what the player picks is what they drive."""
-    _, _, l = c["size"]
-    # The controller turns each Wheel object with its wheel: the model's wheel has its axle
-    # across the car and its hub on the object's origin.
-    wheel_objs = [part(f"Wheel{i}", c, f"Wheel{i}", pos=p)
-                  for i, p in enumerate(wheel_positions(c))]
-    beams = {"name": "Beams", "active": False,
-             "transform": {"position": [0, round(-WHEEL_RADIUS + 0.03, 3), round(l / 2 + 3.2, 3)],
-                           "scale": [0.36, 1, 0.6]},
-             "components": [{"type": "MeshRenderer", "fields": {
-                 "mesh": "plane", "texture": "textures/headlight_pool.png",
-                 "color": "#fff4d68c", "emission": 1}}]}
-    return [part("Body", c, "Body", shadow=True),
-            part("HeadLights", c, "HeadLights", HEAD_OFF, extra={"emission": 0.2}),
-            part("TailLights", c, "TailLights", TAIL_OFF, extra={"emission": 0.3}),
-            beams, {"name": "Wheels", "children": wheel_objs}]
+TOOL = "make_scenes.py"
 
 
 # CarLights: brake lights while braking; headlights below this light level (about 1.4 by day).
@@ -93,16 +26,6 @@ LIGHTS = {"tailLights": "./TailLights", "headLights": "./HeadLights", "beams": "
           "brakeEmission": 1, "headOffColor": HEAD_OFF, "headOffEmission": 0.2,
           "headOnColor": "#fff5d0ff", "headOnEmission": 1, "darkBelow": 0.7,
           "brakingAbove": 0.05}
-
-
-WHEEL_RADIUS = 0.34
-RIDE = 0.35  # body floor above the wheel centres' plane
-
-
-def wheel_positions(c):
-    w, _, l = c["size"]
-    wx, wz = w / 2 - 0.1, l / 2 - 0.75
-    return [(-wx, 0.0, wz), (wx, 0.0, wz), (-wx, 0.0, -wz), (wx, 0.0, -wz)]
 
 
 def look_at(eye, target):
@@ -291,14 +214,6 @@ def world_objects():
     ]
 
 
-def level_count():
-    """One level per hand-written file scenes/levels/levelN.json, numbered from 1 without gaps."""
-    n = 0
-    while (SCENES / "levels" / f"level{n + 1}.json").exists():
-        n += 1
-    return n
-
-
 def gameplay():
     cars = [c["name"] for c in CARS]
     n = level_count()
@@ -314,7 +229,9 @@ def gameplay():
             "Levels": [f"Levels/Level{i}" for i in range(1, n + 1)],
             "Players": [f"Players/{c}" for c in cars],
             "startCubes": [f"Levels/Level{i}/Start" for i in range(1, n + 1)]}}]},
-        {"name": "Levels", "children": [{"include": f"levels/level{i}.json", "active": False}
+        # Deferred: the loader has only the level played read and built (Levelloading).
+        {"name": "Levels", "children": [{"include": f"levels/level{i}.json", "name": f"Level{i}",
+                                         "active": False, "deferred": True}
                                         for i in range(1, n + 1)]},
         {"name": "Players", "children": [{"include": f"cars/{c}.json", "active": False}
                                          for c in cars]},
@@ -406,20 +323,14 @@ def playground():
     return {"scene": "Playground", "objects": objs}
 
 
-def write(path, doc):
-    path.parent.mkdir(parents=True, exist_ok=True)
-    with open(path, "w") as f:
-        json.dump(doc, f, indent=1)
-        f.write("\n")
-
-
-def main():
+def generate(scenes, assets=None):
+    """Writes this tool's files into the folder `scenes` (assets: none)."""
     for c in CARS:
-        write(SCENES / "cars" / f"{c['name']}.json", car(c))
-    write(SCENES / "ui" / "driving_controls.json", driving_controls())
-    write(SCENES / "gameplay.json", gameplay())
-    write(SCENES / "playground.json", playground())
+        write(scenes / "cars" / f"{c['name']}.json", car(c), TOOL)
+    write(scenes / "ui" / "driving_controls.json", driving_controls(), TOOL)
+    write(scenes / "gameplay.json", gameplay(), TOOL)
+    write(scenes / "playground.json", playground(), TOOL)
 
 
 if __name__ == "__main__":
-    main()
+    generate(ROOT / "scenes")

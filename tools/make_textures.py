@@ -7,14 +7,14 @@ facade atlas by day and by night (facades.png, facades_night.png). Icons are whi
 transparent, so an Image's colour tints them; the coin, the checker band and the road arrow carry
 their own colours, and the facades are light walls that a building's colour tints.
 
-    python3 tools/make_textures.py
+    python3 tools/make_content.py       # this with every other generator, in order
 """
 import math
 import struct
 import zlib
 from pathlib import Path
 
-OUT = Path(__file__).resolve().parent.parent / "assets" / "textures"
+ROOT = Path(__file__).resolve().parent.parent
 
 
 def png(path, w, h, pixel):
@@ -372,22 +372,24 @@ ICONS = {
 CHOICES = {"ctrl_buttons": ctrl_buttons, "ctrl_wheel": ctrl_wheel, "ctrl_tilt": ctrl_tilt}
 
 
-def main():
-    OUT.mkdir(parents=True, exist_ok=True)
-    png(OUT / "wheel.png", 256, 256, wheel)
-    png(OUT / "gas_pedal.png", 128, 192, pedal((60, 170, 80)))
-    png(OUT / "brake_pedal.png", 128, 192, pedal((200, 60, 55)))
-    png(OUT / "coin.png", 128, 128, coin)
+def generate(scenes, assets):
+    """Writes the pictures into the folder `assets`/textures (scenes: none)."""
+    out = assets / "textures"
+    out.mkdir(parents=True, exist_ok=True)
+    png(out / "wheel.png", 256, 256, wheel)
+    png(out / "gas_pedal.png", 128, 192, pedal((60, 170, 80)))
+    png(out / "brake_pedal.png", 128, 192, pedal((200, 60, 55)))
+    png(out / "coin.png", 128, 128, coin)
     for name, shape in ICONS.items():
-        png(OUT / f"{name}.png", 128, 128, white(shape))
+        png(out / f"{name}.png", 128, 128, white(shape))
     for name, shape in CHOICES.items():
-        png(OUT / f"{name}.png", 160, 160, white(shape))
-    png(OUT / "checker.png", 512, 64, checker)
-    png(OUT / "arrow.png", 128, 128, road_arrow)
-    png(OUT / "zebra.png", 64, 8, zebra)
-    png(OUT / "facades.png", FACADE_W, FACADE_H, facade(night=False))
-    png(OUT / "facades_night.png", FACADE_W, FACADE_H, facade(night=True))
+        png(out / f"{name}.png", 160, 160, white(shape))
+    png(out / "checker.png", 512, 64, checker)
+    png(out / "arrow.png", 128, 128, road_arrow)
+    png(out / "zebra.png", 64, 8, zebra)
+    png(out / "facades.png", FACADE_W, FACADE_H, facade(night=False))
+    png(out / "facades_night.png", FACADE_W, FACADE_H, facade(night=True))
 
 
 if __name__ == "__main__":
-    main()
+    generate(ROOT / "scenes", ROOT / "assets")

@@ -8,6 +8,7 @@ is all in look() below, one child "Look" under the car, so a modelled car can ta
 without touching the body. An optional AudioSource on a child "Horn" is sounded when the taxi
 stands in its way.
 """
+from content_kit import mesh
 
 POOL = 30            # cars in each city's pool: the most any level may ask for
 BODY_COLOURS = ["#c0392bff", "#2e86c1ff", "#f4f6f7ff", "#1c2833ff", "#7f8c8dff", "#27ae60ff",
@@ -19,21 +20,13 @@ LENGTH, WIDTH, HEIGHT = 4.2, 1.8, 1.6
 CLEARANCE = 0.3
 
 
-def mesh(name, pos, scale, mesh_name, colour, rot=(0, 0, 0), shadow=False):
-    return {"name": name,
-            "transform": {"position": list(pos), "rotation": list(rot), "scale": list(scale)},
-            "components": [{"type": "MeshRenderer", "fields": {"mesh": mesh_name,
-                                                               "color": colour,
-                                                               "castShadow": shadow}}]}
-
-
 def look(colour):
     """The car as it is drawn, origin on the ground, +Z forward: a body, a cabin, four wheels."""
-    parts = [mesh("Body", (0, 0.7, 0), (WIDTH, 0.7, LENGTH), "box", colour, shadow=True),
-             mesh("Cabin", (0, 1.3, -0.2), (WIDTH * 0.86, 0.55, LENGTH * 0.5), "box",
+    parts = [mesh("Body", "box", (0, 0.7, 0), (WIDTH, 0.7, LENGTH), colour, shadow=True),
+             mesh("Cabin", "box", (0, 1.3, -0.2), (WIDTH * 0.86, 0.55, LENGTH * 0.5),
                   "#2c3e50ff")]
     for k, (x, z) in enumerate([(-0.8, 1.35), (0.8, 1.35), (-0.8, -1.35), (0.8, -1.35)]):
-        parts.append(mesh(f"Wheel{k}", (x, 0.34, z), (0.68, 0.13, 0.68), "cylinder",
+        parts.append(mesh(f"Wheel{k}", "cylinder", (x, 0.34, z), (0.68, 0.13, 0.68),
                           "#202020ff", rot=(0, 0, 90)))
     return {"name": "Look", "children": parts}
 

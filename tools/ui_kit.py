@@ -1,12 +1,11 @@
 """The widget kit the scene generators share (tools/make_menu.py, tools/menu_daily.py and
 tools/make_level_ui.py): the game's colours, rectangles, images, texts, buttons bound to a script,
-popups, the loading bar, the sound and steering settings panel both scenes carry, and the JSON
-writer of generated scenes.
+popups, the loading bar and the loading panel, and the sound and steering settings panel both
+scenes carry. The writer of generated scenes is tools/content_kit.py's.
 
 Layout: reference pixels of a 1280x720 canvas that keeps its height (matchHeight 1), so a wider
 screen (2400x1080) only adds width. A widget is anchored to the edge or corner it belongs to.
 """
-import json
 
 # ---------------------------------------------------------------- look
 YELLOW = "#f5c518ff"    # taxi yellow: the main actions
@@ -170,6 +169,17 @@ def loading_bar(seconds, colour, track, ease=None):
         node("Fill", stretch(5, 5, 5, 5), image(colour, fill=0), tween(**fill))])
 
 
+def loading_panel(seconds, tip, ease=None):
+    """The panel shown while the next scene loads: its bar fills over `seconds`, a tip below."""
+    return node("LoadingPanel", stretch(), active=False, children=[
+        blocker(SLATE),
+        checker_band(box(C, -240, -170, 480, 60)),
+        text("Title", box(C, -300, -90, 600, 90), "Loading...", 56),
+        loading_bar(seconds, YELLOW, TRACK, ease=ease),
+        text("Tip", box(C, -420, 110, 840, 80), tip, 26, MUTED, wrap=True),
+    ])
+
+
 # ---------------------------------------------------------------- the settings panel
 def steering_choice(ctl, name, x, caption, picture, call, chosen):
     return ctl.button(name, box(TL, x, 290, 240, 250), KEY, call, True, children=[
@@ -223,28 +233,3 @@ def settings_fields(panel):
         "selectedclr": YELLOW,
         "disselectedclr": GREY,
     }
-
-
-# ---------------------------------------------------------------- writing
-def dump(value, indent=0, lead=0):
-    """JSON with whatever fits in 100 columns on one line (a rectangle, an image, a vector), the
-    rest one entry a line: the generated scenes are large, and their diffs should read as layout.
-    `lead` is what comes before the value on its line."""
-    one = json.dumps(value, ensure_ascii=False)
-    if indent + lead + len(one) <= 100 or not isinstance(value, (dict, list)) or not value:
-        return one
-    pad = " " * (indent + 1)
-    if isinstance(value, dict):
-        items = []
-        for k, v in value.items():
-            key = json.dumps(k) + ": "
-            items.append(pad + key + dump(v, indent + 1, len(key)))
-    else:
-        items = [pad + dump(v, indent + 1) for v in value]
-    brackets = "{}" if isinstance(value, dict) else "[]"
-    return brackets[0] + "\n" + ",\n".join(items) + "\n" + " " * indent + brackets[1]
-
-
-def write(path, doc):
-    path.parent.mkdir(parents=True, exist_ok=True)
-    path.write_text(dump(doc) + "\n")
