@@ -26,6 +26,7 @@
 #include "game/mission/PlayerCollision.h"
 #include "game/mission/Traffic.h"
 #include "game/mission/TrafficLights.h"
+#include "game/mission/firstLesson.h"
 #include "game/mission/hudGuide.h"
 #include "game/mission/taxicalling.h"
 #include "game/mission/timer.h"
@@ -54,6 +55,7 @@ void registerTypes() {
   t.add<PlayerCollision>();
   t.add<taxicalling>();
   t.add<hudGuide>();
+  t.add<firstLesson>();
   t.add<PassengerMovement>();
   t.add<DirectionArrowAnim>();
   t.add<CameraRotate>();

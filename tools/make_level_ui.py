@@ -159,12 +159,45 @@ def guide_fields():
             "distanceTxt": g + "Distance/Value", "arrowTurn": GUIDE_ARROW_TURN}
 
 
+# The first level's lesson (firstLesson): one hint at a time, top centre below the picked-up
+# message (which ends at 232) and well above the steering wheel (from 420) and the horn (from
+# 400), so neither the message nor a control ever covers it.
+LESSON = {"gas": "Hold the gas pedal, bottom right, to drive (W or Up on a keyboard).",
+          # One for each steering mode, in the driving package's order: buttons, tilt, wheel.
+          "steer": ["Steer with the < and > buttons, bottom left (A and D on a keyboard).",
+                    "Tilt the phone left and right to steer.",
+                    "Turn the wheel, bottom left, with your finger to steer."],
+          "arrows": "Follow the arrows on the road to your passenger.",
+          "ring": "Slow down and stop inside the ring to pick the passenger up."}
+STEERING = ["Buttons", "Tilt", "Wheel"]
+
+
+def lesson():
+    def hint(name, words):
+        return text(name, box(T, -300, 40, 600, 64), words, 28, WHITE, wrap=True, active=False)
+    return node("Lesson", box(T, -320, 248, 640, 112), image(HUD_BACK), active=False, children=[
+        text("Caption", box(T, -300, 8, 600, 28), "HOW TO DRIVE", 22, YELLOW),
+        hint("Gas", LESSON["gas"]),
+        *[hint("Steer" + m, words) for m, words in zip(STEERING, LESSON["steer"])],
+        hint("Arrows", LESSON["arrows"]),
+        hint("Ring", LESSON["ring"]),
+    ])
+
+
+def lesson_fields():
+    g = UI + "/Hud/Lesson/"
+    return {"panel": g[:-1], "gasHint": g + "Gas",
+            "steerHints": [g + "Steer" + m for m in STEERING],
+            "arrowsHint": g + "Arrows", "ringHint": g + "Ring"}
+
+
 def hud():
     pause_bars = [node("Left", box(C, -20, -26, 14, 52), image(WHITE)),
                   node("Right", box(C, 6, -26, 14, 52), image(WHITE))]
-    # hudGuide sits on the HUD, which stays on while driving, and shows its guide only while
-    # there is a point to drive to.
-    return node("Hud", stretch(), {"type": "hudGuide", "fields": guide_fields()}, children=[
+    # hudGuide and firstLesson sit on the HUD, which stays on while driving: the guide shows only
+    # while there is a point to drive to, the lesson only in the first level until it is learnt.
+    return node("Hud", stretch(), {"type": "hudGuide", "fields": guide_fields()},
+                {"type": "firstLesson", "fields": lesson_fields()}, children=[
         # Each level's countdown sets its own start value and writes it at its first tick,
         # 0.2 s in: no number until then rather than a wrong one.
         stat("Time", 16, "TIME", "", YELLOW),
@@ -175,6 +208,7 @@ def hud():
                   children=pause_bars),
         guide(),
         horn_button(),
+        lesson(),
     ])
 
 

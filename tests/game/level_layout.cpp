@@ -47,6 +47,13 @@ TEST_F(LevelLayout, EveryLevelPanelFitsEveryScreen) {
   const std::string settings = "LevelUI/SettingPanel/Card/";
   const std::vector<Look> looks = {
       {"driving", {"Hud"}, {}},
+      // The first level's lesson, with the longest of its hints.
+      {"the lesson",
+       {"Hud"},
+       {{"LevelUI/Hud/Lesson", true}, {"LevelUI/Hud/Lesson/SteerButtons", true}}},
+      {"the lesson's first hint",
+       {"Hud"},
+       {{"LevelUI/Hud/Lesson", true}, {"LevelUI/Hud/Lesson/Gas", true}}},
       // The message takes no pointer: the HUD's buttons stay usable under it.
       {"a message", {"FadePanel", "Hud"}, {}},
       {"congratulations", {"Hud", "CongratsPanel"}, {}},
@@ -89,7 +96,7 @@ TEST_F(LevelLayout, TheHudAndTheMessageKeepClearOfTheDrivingControls) {
       "DrivingControls/WheelGroup/Wheel", "DrivingControls/TiltGroup/TiltHint"};
   std::vector<std::string> hud;
   for (auto& ch : w.object("LevelUI/Hud").children()) hud.push_back(ch->path());
-  ASSERT_EQ(hud.size(), 6u) << "time, health, settings, pause, the guide and the horn";
+  ASSERT_EQ(hud.size(), 7u) << "time, health, settings, pause, the guide, the horn and the lesson";
   const std::string message = "LevelUI/FadePanel";
   for (glm::vec2 screen : kScreens) {
     SCOPED_TRACE(layouttest::show(screen));

@@ -61,10 +61,13 @@ City cityOf(int level) {
   return c;
 }
 
-// A level scene started cold with the saved car and level, written before its first frame.
+// A level scene with the saved car and level: the level scene builds the saved level as it is
+// made, so it is made again once they are written.
 void startLevel(DriverProcess& taxi, int level, int car) {
   taxi.ok("set-int player " + std::to_string(car));
   taxi.ok("set-int level " + std::to_string(level));
+  taxi.ok("call GameManager restart");
+  taxi.ok("wait 5.2");
   taxi.ok("frames 30");
 }
 

@@ -21,8 +21,9 @@ const int kCounts[] = {4, 6, 8};  // the levels' Traffic.count
 void startLevel(DriverProcess& taxi, int level) {
   taxi.ok("set-int level " + std::to_string(level));
   taxi.ok("set-int player 1");
+  // The level scene builds the saved level as it is made: made again, now with this one.
   taxi.ok("call GameManager restart");
-  taxi.ok("frames 2");
+  taxi.ok("wait 5.2");
 }
 
 std::string carPath(int level, int k) {
