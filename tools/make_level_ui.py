@@ -162,7 +162,7 @@ def guide_fields():
 # The first level's lesson (firstLesson): one hint at a time, top centre below the picked-up
 # message (which ends at 232) and well above the steering wheel (from 420) and the horn (from
 # 400), so neither the message nor a control ever covers it.
-LESSON = {"gas": "Hold the gas pedal, bottom right, to drive (W or Up on a keyboard).",
+LESSON = {"gas": "Hold the green GO pedal, bottom right, to drive (W or Up on a keyboard).",
           # One for each steering mode, in the driving package's order: buttons, tilt, wheel.
           "steer": ["Steer with the < and > buttons, bottom left (A and D on a keyboard).",
                     "Tilt the phone left and right to steer.",

@@ -82,6 +82,8 @@ done
 level=("wait 3.2" "press openGaragePanel" "press selectCar" "press openLevelSelectionPanel"
   "press levelOpen 1" "wait 5.6")
 for size in 1280x720 2400x1080; do
+  # A first run: the first level's lesson opens with the gas.
+  shot level-lesson "$size" "${level[@]}" "wait 0.5"
   shot level-driving "$size" "${level[@]}" "drive 1 0 0" "wait 2.5"
   # Braking hard after the run-up: the brake lights lit.
   shot level-braking "$size" "${level[@]}" "drive 1 0 0" "wait 2.5" "drive 0 0 1" "wait 0.3"
