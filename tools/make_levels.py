@@ -53,27 +53,63 @@ LANE = 3.0       # a lane's centre from the road's middle
 PAVEMENT = 3.0   # kerb to building line
 CLEAR = 10.0     # half the kerb length kept clear at the middle of each block side (stops)
 
+# One map per city, by name: the scenery and road network of city NAME are
+# scenes/scenery/NAME.json and scenes/roads/NAME.json, and a level file includes the one it is
+# played on, so several levels can share one district's city. The first three are the towns of
+# levels 1 to 3; the districts after them hold the levels from 4 on.
 CITIES = {
-    1: dict(seed=11, map=[
+    "level1": dict(seed=11, map=[
         "HBTB",
         "BPBH",
         "HBLB",
         "BHBT",
     ]),
-    2: dict(seed=23, map=[
+    "level2": dict(seed=23, map=[
         "BTBHB",
         "HBPBT",
         "BLBHB",
         "TBHBP",
         "BHBLB",
     ]),
-    3: dict(seed=37, map=[
+    "level3": dict(seed=37, map=[
         "HBTBHB",
         "BPBLBT",
         "TBHBPB",
         "BHBTBH",
         "LBPBHB",
         "BTBHBL",
+    ]),
+    # The centre: towers and offices, a square of park and a car park among them.
+    "centre": dict(seed=41, map=[
+        "TBTBTB",
+        "BTTBLB",
+        "TBPTBT",
+        "BTBBTB",
+        "LBTBTB",
+    ]),
+    # The suburbs: streets of houses, small parks and the car parks of the shops.
+    "suburbs": dict(seed=53, map=[
+        "HHPHHB",
+        "HLHHPH",
+        "HHBHHH",
+        "PHHLHH",
+        "HHHBHP",
+    ]),
+    # The harbour: open quays, the yards of parked cars waiting to ship and the harbour offices.
+    "harbour": dict(seed=67, map=[
+        "B.LB.L",
+        "L.BL.B",
+        "BL..LB",
+        "..LB.L",
+        "LB.L.B",
+    ]),
+    # The park: a large park crossed by its roads, with houses and a few flats at its edges.
+    "park": dict(seed=79, map=[
+        "PPHPP",
+        "PBPPH",
+        "HPPPB",
+        "PPBPP",
+        "BPHPP",
     ]),
 }
 
@@ -580,8 +616,8 @@ def city_wall(grid):
     return group("CityWall", out)
 
 
-def scenery(number):
-    city = CITIES[number]
+def scenery(name):
+    city = CITIES[name]
     grid = Grid(city["map"])
     rnd = random.Random(city["seed"])
     width, depth = grid.extent()
@@ -597,7 +633,7 @@ def scenery(number):
             "objects": [group("Scenery", [ground, *roads(grid), crossings(grid),
                                           group("Blocks", blocks), city_wall(grid),
                                           night_lights(grid),
-                                          {"include": f"../roads/level{number}.json"},
+                                          {"include": f"../roads/{name}.json"},
                                           crowds.pool(grid.nx, grid.nz, city["seed"])])]}
 
 
@@ -610,11 +646,24 @@ def write(path, doc):
         f.write("\n")
 
 
-def print_stops(number):
-    grid = Grid(CITIES[number]["map"])
+def city_of(which):
+    """A city by its name, or by the number of a level: the city its level file includes."""
+    if which in CITIES:
+        return which
+    if which.isdigit():
+        path = SCENES / "levels" / f"level{which}.json"
+        if path.exists():
+            for o in json.loads(path.read_text())["objects"][0].get("children", []):
+                if o.get("include", "").startswith("../scenery/"):
+                    return Path(o["include"]).stem
+    raise SystemExit(f"no city or level '{which}' (cities: {', '.join(CITIES)})")
+
+
+def print_stops(name):
+    grid = Grid(CITIES[name]["map"])
     width, depth = grid.extent()
     heading = {0: "north", 90: "east", 180: "south", 270: "west"}
-    print(f"level {number}: {grid.nx} x {grid.nz} blocks, x 0..{width:g}, z 0..{depth:g}")
+    print(f"city {name}: {grid.nx} x {grid.nz} blocks, x 0..{width:g}, z 0..{depth:g}")
     print("lanes: northbound x = 48 i + 3, southbound x = 48 i - 3, "
           "eastbound z = 48 j - 3, westbound z = 48 j + 3")
     for (b, side, (x, z), yaw) in grid.stops():
@@ -627,17 +676,16 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("--out", type=Path, default=SCENES,
                     help="the folder to write scenery/ and prefabs/ into (default scenes/)")
-    ap.add_argument("--stops", type=int, metavar="LEVEL",
-                    help="print the crossings, lanes and stops of a level's city and exit")
+    ap.add_argument("--stops", metavar="CITY",
+                    help="print the crossings, lanes and stops of a city (by its name or by the "
+                         "number of a level played on it) and exit")
     args = ap.parse_args()
     if args.stops is not None:
-        if args.stops not in CITIES:
-            raise SystemExit(f"no level {args.stops} (levels: {sorted(CITIES)})")
-        print_stops(args.stops)
+        print_stops(city_of(args.stops))
         return
     for n in CITIES:
-        write(args.out / "scenery" / f"level{n}.json", scenery(n))
-        write(args.out / "roads" / f"level{n}.json", {"generated": GENERATED, "objects": [
+        write(args.out / "scenery" / f"{n}.json", scenery(n))
+        write(args.out / "roads" / f"{n}.json", {"generated": GENERATED, "objects": [
               *road_network.network(Grid(CITIES[n]["map"]), BLOCK, LANE, ROAD),
               traffic_cars.pool()]})
     for name, obj in {**level_prefabs.prefabs(), "traffic_car": traffic_cars.prefab(),
