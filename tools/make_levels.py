@@ -2,15 +2,16 @@
 """Generates the level content that is not written by hand: each level's scenery (the city:
 ground, roads, crossings with their zebras and traffic lights, blocks, buildings, parks, car
 parks, the kerbside obstacles and street furniture tagged "Fail", the wall round the city, the
-night lights and the crowd's pool of walkers) into scenes/scenery/levelN.json, each city's road
-network and pool of traffic cars into scenes/roads/levelN.json (tools/road_network.py,
+night lights and the crowd's pool of walkers) into scenes/scenery/CITY.json, each city's road
+network and pool of traffic cars into scenes/roads/CITY.json (tools/road_network.py,
 tools/traffic_cars.py; the scenery includes it), and the prefabs the level files place (people,
 points, arrows, hail volumes, the traffic car) into scenes/prefabs/. The level files themselves, scenes/levels/levelN.json, are written
 by hand on the grid this tool owns; scenes/README.md explains both.
 
     python3 tools/make_levels.py              # write scenes/scenery, scenes/roads, scenes/prefabs
     python3 tools/make_levels.py --out DIR    # write DIR/scenery and DIR/prefabs instead
-    python3 tools/make_levels.py --stops 1    # print the grid of level 1: crossings, lanes, stops
+    python3 tools/make_levels.py --stops 1    # print the grid of level 1's city: lanes, stops
+    python3 tools/make_levels.py --stops park # the same for a city by its name
 
 The grid. Crossing (i, j) of a city is at x = 48 i, z = 48 j; roads run along every grid line and
 are 12 m wide, one 6 m lane each way, driven on the right: a lane's centre is 3 m from the road's
