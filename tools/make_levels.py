@@ -2,15 +2,16 @@
 """Generates the level content that is not written by hand: each level's scenery (the city:
 ground, roads, crossings with their zebras and traffic lights, blocks, buildings, parks, car
 parks, the kerbside obstacles and street furniture tagged "Fail", the wall round the city, the
-night lights and the crowd's pool of walkers) into scenes/scenery/levelN.json, each city's road
-network and pool of traffic cars into scenes/roads/levelN.json (tools/road_network.py,
+night lights and the crowd's pool of walkers) into scenes/scenery/CITY.json, each city's road
+network and pool of traffic cars into scenes/roads/CITY.json (tools/road_network.py,
 tools/traffic_cars.py; the scenery includes it), and the prefabs the level files place (people,
 points, arrows, hail volumes, the traffic car) into scenes/prefabs/. The level files themselves, scenes/levels/levelN.json, are written
 by hand on the grid this tool owns; scenes/README.md explains both.
 
     python3 tools/make_levels.py              # write scenes/scenery, scenes/roads, scenes/prefabs
     python3 tools/make_levels.py --out DIR    # write DIR/scenery and DIR/prefabs instead
-    python3 tools/make_levels.py --stops 1    # print the grid of level 1: crossings, lanes, stops
+    python3 tools/make_levels.py --stops 1    # print the grid of level 1's city: lanes, stops
+    python3 tools/make_levels.py --stops park # the same for a city by its name
 
 The grid. Crossing (i, j) of a city is at x = 48 i, z = 48 j; roads run along every grid line and
 are 12 m wide, one 6 m lane each way, driven on the right: a lane's centre is 3 m from the road's
@@ -32,6 +33,7 @@ nothing unless the tool or a map changed; tests/CMakeLists.txt runs it into a te
 and fails on any difference from the committed files.
 """
 import argparse
+import json
 import math
 import random
 import sys
@@ -53,27 +55,63 @@ LANE = 3.0       # a lane's centre from the road's middle
 PAVEMENT = 3.0   # kerb to building line
 CLEAR = 10.0     # half the kerb length kept clear at the middle of each block side (stops)
 
+# One map per city, by name: the scenery and road network of city NAME are
+# scenes/scenery/NAME.json and scenes/roads/NAME.json, and a level file includes the one it is
+# played on, so several levels can share one district's city. The first three are the towns of
+# levels 1 to 3; the districts after them hold the levels from 4 on.
 CITIES = {
-    1: dict(seed=11, map=[
+    "level1": dict(seed=11, map=[
         "HBTB",
         "BPBH",
         "HBLB",
         "BHBT",
     ]),
-    2: dict(seed=23, map=[
+    "level2": dict(seed=23, map=[
         "BTBHB",
         "HBPBT",
         "BLBHB",
         "TBHBP",
         "BHBLB",
     ]),
-    3: dict(seed=37, map=[
+    "level3": dict(seed=37, map=[
         "HBTBHB",
         "BPBLBT",
         "TBHBPB",
         "BHBTBH",
         "LBPBHB",
         "BTBHBL",
+    ]),
+    # The centre: towers and offices, a square of park and a car park among them.
+    "centre": dict(seed=41, map=[
+        "TBTBTB",
+        "BTTBLB",
+        "TBPTBT",
+        "BTBBTB",
+        "LBTBTB",
+    ]),
+    # The suburbs: streets of houses, small parks and the car parks of the shops.
+    "suburbs": dict(seed=53, map=[
+        "HHPHHB",
+        "HLHHPH",
+        "HHBHHH",
+        "PHHLHH",
+        "HHHBHP",
+    ]),
+    # The harbour: open quays, the yards of parked cars waiting to ship and the harbour offices.
+    "harbour": dict(seed=67, map=[
+        "B.LB.L",
+        "L.BL.B",
+        "BL..LB",
+        "..LB.L",
+        "LB.L.B",
+    ]),
+    # The park: a large park crossed by its roads, with houses and a few flats at its edges.
+    "park": dict(seed=79, map=[
+        "PPHPP",
+        "PBPPH",
+        "HPPPB",
+        "PPBPP",
+        "BPHPP",
     ]),
 }
 
@@ -580,8 +618,8 @@ def city_wall(grid):
     return group("CityWall", out)
 
 
-def scenery(number):
-    city = CITIES[number]
+def scenery(name):
+    city = CITIES[name]
     grid = Grid(city["map"])
     rnd = random.Random(city["seed"])
     width, depth = grid.extent()
@@ -597,17 +635,30 @@ def scenery(number):
             "objects": [group("Scenery", [ground, *roads(grid), crossings(grid),
                                           group("Blocks", blocks), city_wall(grid),
                                           night_lights(grid),
-                                          {"include": f"../roads/level{number}.json"},
+                                          {"include": f"../roads/{name}.json"},
                                           crowds.pool(grid.nx, grid.nz, city["seed"])])]}
 
 
 # ---------------------------------------------------------------- output
 
-def print_stops(number):
-    grid = Grid(CITIES[number]["map"])
+def city_of(which):
+    """A city by its name, or by the number of a level: the city its level file includes."""
+    if which in CITIES:
+        return which
+    if which.isdigit():
+        path = SCENES / "levels" / f"level{which}.json"
+        if path.exists():
+            for o in json.loads(path.read_text())["objects"][0].get("children", []):
+                if o.get("include", "").startswith("../scenery/"):
+                    return Path(o["include"]).stem
+    raise SystemExit(f"no city or level '{which}' (cities: {', '.join(CITIES)})")
+
+
+def print_stops(name):
+    grid = Grid(CITIES[name]["map"])
     width, depth = grid.extent()
     heading = {0: "north", 90: "east", 180: "south", 270: "west"}
-    print(f"level {number}: {grid.nx} x {grid.nz} blocks, x 0..{width:g}, z 0..{depth:g}")
+    print(f"city {name}: {grid.nx} x {grid.nz} blocks, x 0..{width:g}, z 0..{depth:g}")
     print("lanes: northbound x = 48 i + 3, southbound x = 48 i - 3, "
           "eastbound z = 48 j - 3, westbound z = 48 j + 3")
     for (b, side, (x, z), yaw) in grid.stops():
@@ -620,13 +671,12 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("--out", type=Path, default=SCENES,
                     help="the folder to write scenery/ and prefabs/ into (default scenes/)")
-    ap.add_argument("--stops", type=int, metavar="LEVEL",
-                    help="print the crossings, lanes and stops of a level's city and exit")
+    ap.add_argument("--stops", metavar="CITY",
+                    help="print the crossings, lanes and stops of a city (by its name or by the "
+                         "number of a level played on it) and exit")
     args = ap.parse_args()
     if args.stops is not None:
-        if args.stops not in CITIES:
-            raise SystemExit(f"no level {args.stops} (levels: {sorted(CITIES)})")
-        print_stops(args.stops)
+        print_stops(city_of(args.stops))
         return
     generate(args.out)
 
@@ -634,8 +684,8 @@ def main():
 def generate(scenes, assets=None):
     """Writes scenery/, roads/ and prefabs/ into the folder `scenes` (assets: none)."""
     for n in CITIES:
-        write(scenes / "scenery" / f"level{n}.json", scenery(n))
-        write(scenes / "roads" / f"level{n}.json", {"generated": GENERATED, "objects": [
+        write(scenes / "scenery" / f"{n}.json", scenery(n))
+        write(scenes / "roads" / f"{n}.json", {"generated": GENERATED, "objects": [
               *road_network.network(Grid(CITIES[n]["map"]), BLOCK, LANE, ROAD),
               traffic_cars.pool()]})
     for name, obj in {**level_prefabs.prefabs(), "traffic_car": traffic_cars.prefab(),

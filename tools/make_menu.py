@@ -36,7 +36,11 @@ LOADING_TIP = "Tip: every bump costs you stars, and hitting a pedestrian ends th
 # Store offers 1..4: videos needed, what the player gets, the icon.
 OFFERS = [(1, "500 COINS", "coin"), (2, "1000 COINS", "coin"), (2, "ALL LEVELS", "star"),
           (2, "ALL CARS", "car")]
-LEVELS_PER_ROW, ROWS_PER_PAGE = 5, 2
+# The level selection is one page (the menu opens it on its first page and nothing turns it), a
+# grid of tiles a finger can hit (ui_kit.TOUCH and more each way) between the title and the
+# bottom edge: room for 20 levels.
+LEVELS_PER_ROW, ROWS_PER_PAGE = 5, 4
+TILE_W, TILE_H, TILE_GAP = 176, 112, 18
 
 # Every menu button calls the menu controller.
 MENU = Controller("MainMenu")
@@ -184,40 +188,35 @@ def level_pages(n):
     # The menu always opens the level selection on its first page and nothing turns the page,
     # so every level has to fit there.
     if n > per_page:
-        raise SystemExit(f"{n} levels do not fit one page of {per_page}: add page buttons first")
-    size, gap = 170, 36
-    pages = []
-    for p in range(math.ceil(n / per_page)):
-        first = p * per_page
-        count = min(per_page, n - first)
-        rows = math.ceil(count / LEVELS_PER_ROW)
-        top = -(rows * size + (rows - 1) * gap) / 2 + 30
-        slots = []
-        for k in range(count):
-            row, col = divmod(k, LEVELS_PER_ROW)
-            in_row = min(LEVELS_PER_ROW, count - row * LEVELS_PER_ROW)
-            left = -(in_row * size + (in_row - 1) * gap) / 2
-            number = first + k + 1
-            slots.append(node(f"Level{number}",
-                              box(C, left + col * (size + gap), top + row * (size + gap), size,
-                                  size),
-                              children=[
-                                  # Both looks read "LEVEL" before the number, as a
-                                  # player reads them: the open one with its number big.
-                                  button("Open", stretch(), YELLOW, "levelOpen", number,
-                                         active=number == 1, children=[
-                                             text("Word", box(T, -80, 16, 160, 40), "LEVEL",
-                                                  24, INK),
-                                             text("Number", stretch(0, 56, 0, 10), str(number),
-                                                  72, INK)]),
-                                  node("Locked", stretch(), image(KEY), active=number != 1,
-                                       children=[
-                                           icon("Lock", box(T, -36, 28, 72, 72), "lock", MUTED),
-                                           text("Number", box(B, -80, -58, 160, 44),
-                                                f"LEVEL {number}", 24, MUTED)]),
-                              ]))
-        pages.append(node(f"Page{p + 1}", stretch(), children=slots, active=p == 0))
-    return pages
+        raise SystemExit(f"{n} levels do not fit one page of {per_page}: make the tiles smaller "
+                         "or add rows first")
+    rows = math.ceil(n / LEVELS_PER_ROW)
+    # The grid's middle a little below the screen's, clear of the title.
+    top = -(rows * TILE_H + (rows - 1) * TILE_GAP) / 2 + 40
+    slots = []
+    for k in range(n):
+        row, col = divmod(k, LEVELS_PER_ROW)
+        in_row = min(LEVELS_PER_ROW, n - row * LEVELS_PER_ROW)
+        left = -(in_row * TILE_W + (in_row - 1) * TILE_GAP) / 2
+        number = k + 1
+        slots.append(node(f"Level{number}",
+                          box(C, left + col * (TILE_W + TILE_GAP), top + row * (TILE_H + TILE_GAP),
+                              TILE_W, TILE_H),
+                          children=[
+                              # Both looks read "LEVEL" before the number, as a player reads
+                              # them: the open one with its number big.
+                              button("Open", stretch(), YELLOW, "levelOpen", number,
+                                     active=number == 1, children=[
+                                         text("Word", box(T, -70, 8, 140, 30), "LEVEL", 22, INK),
+                                         text("Number", stretch(0, 38, 0, 6), str(number), 56,
+                                              INK)]),
+                              node("Locked", stretch(), image(KEY), active=number != 1,
+                                   children=[
+                                       icon("Lock", box(T, -24, 12, 48, 48), "lock", MUTED),
+                                       text("Number", box(B, -80, -42, 160, 34),
+                                            f"LEVEL {number}", 22, MUTED)]),
+                          ]))
+    return [node("Page1", stretch(), children=slots)]
 
 
 def level_panel(pages):

@@ -66,6 +66,10 @@ TEST_P(ShippedLevelPlay, DrivingIntoEachPointInTurnCompletesTheLevel) {
   taxi.ok("call GameManager restart");  // the level scene again, now with the saved level
   taxi.ok("wait 5.2");
   ASSERT_EQ(taxi.ok("field Levelloading currentlevel")["value"], level - 1);
+  // The taxi is put down 14 m before each point, which for a point in the middle of a block is
+  // across the zebra of the crossing behind it: a walker of the crowd on that zebra would be run
+  // over by the put-down itself. What is tried here is the chain, so the crowd stays home.
+  taxi.ok("call Crowd park");
   const std::string root = "Levels/Level" + std::to_string(level) + "/";
 
   const auto stages = chain(level);
