@@ -5,12 +5,14 @@
 // sees them, or whose cars all stand, shows a dead city however busy its numbers look.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/anim/AnimationSystem.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Lighting.h"
+#include "game/ads/Ads_Manager.h"
 #include "game/mission/Crowd.h"
 #include "game/mission/CrowdWalker.h"
 #include "game/mission/Traffic.h"
@@ -65,6 +67,9 @@ struct InView {
 class LevelView : public ::testing::TestWithParam<int> {
  protected:
   LevelView() {
+    // A phone with memory to spare: a low-end one draws less far (GameManager), and an earlier
+    // test may have left the flag on, as it is never cleared in a run.
+    lowEnd_ = std::exchange(game::Ads_Manager::isLowEndDevice, false);
     w.engine->addModule(&physics);
     w.engine->addModule(&animation);
     w.engine->setSceneList(engine::loadSceneList(sourceDir() / "scenes/scenes.json"));
@@ -76,6 +81,7 @@ class LevelView : public ::testing::TestWithParam<int> {
   ~LevelView() override {
     w.engine->removeModule(&animation);
     w.engine->removeModule(&physics);
+    game::Ads_Manager::isLowEndDevice = lowEnd_;
   }
   SceneObject& level() { return w.object("Levels/Level" + std::to_string(GetParam())); }
   template <class T>
@@ -121,6 +127,7 @@ class LevelView : public ::testing::TestWithParam<int> {
     return n;
   }
 
+  bool lowEnd_ = false;
   gametest::GameWorld w;
   engine::PhysicsWorld physics{*w.engine};
   engine::AnimationSystem animation{*w.engine};
