@@ -37,6 +37,8 @@ using Clock = std::chrono::steady_clock;
 
 // The warm-up's share of each frame until it is done; one variant compiled can go past it.
 constexpr double kWarmUpBudgetMs = 50;
+// The loading cover's colour: the splash's.
+constexpr Color kCoverColor{0.961f, 0.773f, 0.094f, 1.f};
 
 double millisSince(Clock::time_point t) {
   return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
@@ -210,6 +212,9 @@ struct Renderer::Impl {
   std::vector<std::function<void()>> warmUpDraws;
   std::size_t warmUpNext = 0;
   bool warmUpStarted = false;
+  std::vector<std::string> warmUpPictures;  // under assets/, sorted
+  bool loading = false;                     // the app's first scene is not built yet
+  bool covered = false;                     // the last frame drew the loading cover
 
   Impl(Engine& e, Window& w, RendererOptions o)
       : engine(e),
@@ -616,6 +621,18 @@ struct Renderer::Impl {
     glBindVertexArray(0);
   }
 
+  // The loading cover: the screen in the cover's colour with "Loading..." in its middle, drawn
+  // with the font alone, so that it needs no program or driver variant the splash has not.
+  void paintCover(ImDrawList& list, glm::vec2 screen) {
+    const char* text = "Loading...";
+    const float px = 30.f * std::max(1.f, screen.y / 720.f);
+    ImFont* f = painter.font(px);
+    if (!f) return;
+    const ImVec2 size = f->CalcTextSizeA(px, 1e9f, 0.f, text);
+    list.AddText(f, px, ImVec2((screen.x - size.x) / 2, (screen.y - size.y) / 2),
+                 IM_COL32(26, 26, 26, 255), text);
+  }
+
   void drawOverlay(ImDrawList& list, glm::vec2 screen) {
     char text[256];
     std::snprintf(text, sizeof text,
@@ -644,23 +661,27 @@ struct Renderer::Impl {
     if (!warmUpStarted) {
       warmUpStarted = true;
       prepareScene();  // the app has them built behind the first frame; a bare renderer not
-      std::vector<GLuint> kinds = {textures->white().id};
       std::error_code ec;
-      std::vector<std::string> pictures;
       for (auto it = std::filesystem::recursive_directory_iterator(options.assets, ec);
            !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
         if (it->path().extension() == ".png")
-          pictures.push_back(it->path().lexically_relative(options.assets).generic_string());
-      std::sort(pictures.begin(), pictures.end());
-      for (const std::string& p : pictures) kinds.push_back(textures->get(p).id);
+          warmUpPictures.push_back(it->path().lexically_relative(options.assets).generic_string());
+      std::sort(warmUpPictures.begin(), warmUpPictures.end());
+      // Each picture is read by the first draw that needs it, not all in the first step: read
+      // together they made one frame of a first start last a third of a second.
+      const std::size_t kinds = warmUpPictures.size() + 1;
       for (bool blended : {false, true})
         for (bool twoSided : {false, true})
-          for (GLuint t : kinds)
+          for (std::size_t k = 0; k < kinds; ++k)
             warmUpDraws.push_back(
-                [this, blended, twoSided, t] { warmUpLit(blended, twoSided, t); });
+                [this, blended, twoSided, k] { warmUpLit(blended, twoSided, warmUpKind(k)); });
       warmUpDraws.push_back([this] { warmUpShadow(); });
       warmUpDraws.push_back([this] { warmUpSky(); });
-      warmUpDraws.push_back([this, kinds] { uiGl->warmUp(kinds, window.drawableSize()); });
+      warmUpDraws.push_back([this, kinds] {
+        std::vector<GLuint> all;
+        for (std::size_t k = 0; k < kinds; ++k) all.push_back(warmUpKind(k));
+        uiGl->warmUp(all, window.drawableSize());
+      });
     }
     while (warmUpNext < warmUpDraws.size() && millisSince(start) < budgetMs)
       warmUpDraws[warmUpNext++]();
@@ -671,6 +692,10 @@ struct Renderer::Impl {
     glBindVertexArray(0);
   }
   bool warmedUp() const { return warmUpStarted && warmUpNext == warmUpDraws.size(); }
+  // The warm-up's texture kinds: the white one, then each picture under assets/.
+  GLuint warmUpKind(std::size_t k) {
+    return k == 0 ? textures->white().id : textures->get(warmUpPictures[k - 1]).id;
+  }
 
   // A box across a corner of the back buffer, in the state drawScene() gives opaque or blended
   // surfaces.
@@ -749,13 +774,16 @@ struct Renderer::Impl {
     // The camera the animators cull by: the first live one in scene order.
     g.camera = Camera::drawing(engine);
 
+    covered = loading || (options.coverUntilWarm && g.camera && !warmedUp());
     glViewport(0, 0, fb.x, fb.y);
     glDisable(GL_SCISSOR_TEST);
-    const Color bg = g.camera ? g.camera->backgroundColor : Color{0.f, 0.f, 0.f, 1.f};
+    const Color bg = covered    ? kCoverColor
+                     : g.camera ? g.camera->backgroundColor
+                                : Color{0.f, 0.f, 0.f, 1.f};
     glClearColor(bg.r, bg.g, bg.b, 1.f);
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (g.camera && fb.x > 0 && fb.y > 0) drawScene(g, fb, s);
+    if (!covered && g.camera && fb.x > 0 && fb.y > 0) drawScene(g, fb, s);
     sweepCustoms();
 
     // The UI, on top of everything.
@@ -766,9 +794,12 @@ struct Renderer::Impl {
     io.DisplayFramebufferScale = ImVec2(1.f, 1.f);
     io.DeltaTime = 1.f / 60.f;
     ImGui::NewFrame();
-    painter.paint(engine, screen, *ImGui::GetBackgroundDrawList(), [&](const std::string& path) {
-      return reinterpret_cast<ImTextureID>(static_cast<uintptr_t>(textures->get(path).id));
-    });
+    if (covered)
+      paintCover(*ImGui::GetBackgroundDrawList(), screen);
+    else
+      painter.paint(engine, screen, *ImGui::GetBackgroundDrawList(), [&](const std::string& path) {
+        return reinterpret_cast<ImTextureID>(static_cast<uintptr_t>(textures->get(path).id));
+      });
     if (topPainter) topPainter(*ImGui::GetForegroundDrawList(), screen, painter);
     if (overlay) drawOverlay(*ImGui::GetForegroundDrawList(), screen);
     ImGui::Render();
@@ -913,6 +944,8 @@ RenderMemory Renderer::memory() const {
 }
 bool Renderer::overlay() const { return impl_->overlay; }
 bool Renderer::warmedUp() const { return impl_->warmedUp(); }
+void Renderer::setLoading(bool loading) { impl_->loading = loading; }
+bool Renderer::covering() const { return impl_->covered; }
 void Renderer::setOverlay(bool on) { impl_->overlay = on; }
 void Renderer::setTopPainter(TopPainter painter) { impl_->topPainter = std::move(painter); }
 
