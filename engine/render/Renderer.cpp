@@ -214,6 +214,7 @@ struct Renderer::Impl {
   bool warmUpStarted = false;
   std::vector<std::string> warmUpPictures;  // under assets/, sorted
   bool loading = false;                     // the app's first scene is not built yet
+  bool warmBefore = false;                  // warmed up before this frame's warm-up step
   bool covered = false;                     // the last frame drew the loading cover
 
   Impl(Engine& e, Window& w, RendererOptions o)
@@ -513,6 +514,15 @@ struct Renderer::Impl {
     s.triangles += 1;
   }
 
+  // Static renderers: merged once, redone when anything about them changed.
+  void mergeStatics(const Gathered& g) {
+    const uint64_t sig = staticSignature(g.statics);
+    if (!haveStatics || sig != staticSignature_) {
+      rebuildStatics(g.statics);
+      staticSignature_ = sig;
+    }
+  }
+
   void drawScene(const Gathered& g, glm::ivec2 fb, RenderStats& s) {
     prepareScene();
     const Camera& cam = *g.camera;
@@ -547,12 +557,7 @@ struct Renderer::Impl {
     glUniform3fv(lit.fogColor, 1, glm::value_ptr(rgb(env.fogColor)));
     glUniform3fv(lit.fog, 1, glm::value_ptr(fog));
 
-    // Static renderers: merged once, redone when anything about them changed.
-    const uint64_t sig = staticSignature(g.statics);
-    if (!haveStatics || sig != staticSignature_) {
-      rebuildStatics(g.statics);
-      staticSignature_ = sig;
-    }
+    mergeStatics(g);
     s.staticObjects = staticObjects;
     s.staticBatches = static_cast<int>(batches.size());
     drawBatches(false, s);
@@ -730,9 +735,12 @@ struct Renderer::Impl {
     glDrawElements(GL_TRIANGLES, box.count, GL_UNSIGNED_INT, nullptr);
   }
 
-  // The sky in the state drawSky() leaves behind it.
+  // The sky in the state drawScene() draws it in: nothing blended, no offset (the shadow's
+  // warm-up before it leaves both on, and a variant for that state is one the frames never use).
   void warmUpSky() {
     glViewport(0, 0, 8, 8);
+    glDisable(GL_BLEND);
+    glDisable(GL_POLYGON_OFFSET_FILL);
     RenderStats unused;
     drawSky(glm::mat4(1.f), glm::vec3(0.f), SceneLighting{}, unused);
   }
@@ -774,7 +782,7 @@ struct Renderer::Impl {
     // The camera the animators cull by: the first live one in scene order.
     g.camera = Camera::drawing(engine);
 
-    covered = loading || (options.coverUntilWarm && g.camera && !warmedUp());
+    covered = loading || (options.coverUntilWarm && g.camera && !warmBefore);
     glViewport(0, 0, fb.x, fb.y);
     glDisable(GL_SCISSOR_TEST);
     const Color bg = covered    ? kCoverColor
@@ -784,6 +792,8 @@ struct Renderer::Impl {
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (!covered && g.camera && fb.x > 0 && fb.y > 0) drawScene(g, fb, s);
+    // Under the cover the scene's merged buffers are made, so that its first frame has them.
+    if (covered && g.camera && warmUpStarted) mergeStatics(g);
     sweepCustoms();
 
     // The UI, on top of everything.
@@ -882,6 +892,9 @@ void Renderer::render() {
   const double frameMs = std::chrono::duration<double, std::milli>(now - m.lastFrame).count();
   m.lastFrame = now;
   // The splash's first frame goes out as it is; the warm-up starts with the next.
+  // A frame whose warm-up step finishes the warm-up is still covered: the scene's first frame
+  // should not carry the last of it too.
+  m.warmBefore = m.warmedUp();
   if (m.frameCount > 0 && !m.warmedUp()) m.warmUp(kWarmUpBudgetMs);
   m.stats = m.drawFrame();
   m.stats.frameMs = frameMs;

@@ -530,6 +530,8 @@ TEST_F(WindowTest, TheLoadingCoverShowsUntilTheWarmUpIsDoneAndWhileTheSceneLoads
   while (!renderer->warmedUp() && frames < 600) {
     frame();
     ++frames;
+    // The frame that finishes the warm-up too: the scene's first frame carries none of it.
+    ASSERT_TRUE(renderer->covering()) << "warm-up frame " << frames;
   }
   ASSERT_TRUE(renderer->warmedUp());
   frame();
