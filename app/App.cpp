@@ -267,7 +267,7 @@ bool App::step() {
     lastFrame_ = now;
     if (!options_.fixedFrameTime) dt = std::clamp(real, 0.0, 0.1);
     // Under the loading cover the game waits: a level's clock starts with its first picture.
-    if (renderer_ && renderer_->covering()) dt = 0;
+    if (renderer_ && (firstLoading_ || renderer_->covering())) dt = 0;
   } else {
     input_.beginFrame();
   }
