@@ -160,6 +160,7 @@ int App::openRenderer(const fs::path& content, std::shared_ptr<engine::PreparedF
   // The linked GL programs are kept between runs (ProgramCache.h) in a folder of the data's.
   const fs::path programs = dataDir_ / "gl-programs";
   if (!engine::createPrivateFolders(programs)) ro.programCache = programs;
+  ro.coverUntilWarm = true;
   try {
     renderer_ = std::make_unique<engine::Renderer>(*engine_, *window_, ro);
   } catch (const std::exception& e) {
@@ -228,7 +229,16 @@ int App::startFirstScene(const fs::path& content, std::string& message) {
     first = options_.scene;
   }
   try {
-    engine_->start(first);
+    if (window_ && first != list.front().name) {
+      // Straight into a later scene (a level, say): its first frame is the loading cover, and
+      // the scene is read on a thread and built behind it, as a scene the game changes to is.
+      // The first scene of the list is what the first frame shows, so it is built before it.
+      engine_->loadSceneInBackground(first);
+      renderer_->setLoading(true);
+      firstLoading_ = true;
+    } else {
+      engine_->start(first);
+    }
   } catch (const engine::SceneFileError& e) {
     message = e.what();
     return 1;
@@ -256,6 +266,8 @@ bool App::step() {
     const double real = std::chrono::duration<double>(now - lastFrame_).count();
     lastFrame_ = now;
     if (!options_.fixedFrameTime) dt = std::clamp(real, 0.0, 0.1);
+    // Under the loading cover the game waits: a level's clock starts with its first picture.
+    if (renderer_ && (firstLoading_ || renderer_->covering())) dt = 0;
   } else {
     input_.beginFrame();
   }
@@ -267,6 +279,10 @@ bool App::step() {
     engine_->runFrame(dt);
   } catch (const engine::SceneFileError& e) {
     throw SceneFault{e.what()};
+  }
+  if (firstLoading_ && !engine_->sceneChangePending()) {
+    firstLoading_ = false;
+    renderer_->setLoading(false);
   }
   // After the frame, whose scripts may have found the disk full; shown from the next picture.
   saveNotice_.update(savedState_->unsavedReason(), dt);

@@ -107,6 +107,7 @@ class App {
   std::chrono::steady_clock::time_point lastFrame_{};
   bool firstFrameShown_ = false;  // in the window
   bool scenePrepared_ = false;    // the renderer's 3D programs, built behind the first frame
+  bool firstLoading_ = false;     // the first scene is read behind the loading cover
 };
 
 }  // namespace app

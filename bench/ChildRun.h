@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,8 +16,10 @@
 namespace bench {
 
 // Runs one child to its exit; its output goes to `log`. Returns the seconds from fork to exit, or
-// a negative number when it did not exit with status 0.
-inline double runOnce(const std::vector<std::string>& args, const std::filesystem::path& log) {
+// a negative number when it did not exit with status 0. `cold` runs it as a first start after an
+// install would: with the GL driver's own shader cache off.
+inline double runOnce(const std::vector<std::string>& args, const std::filesystem::path& log,
+                      bool cold = false) {
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -30,6 +33,7 @@ inline double runOnce(const std::vector<std::string>& args, const std::filesyste
       dup2(out, STDERR_FILENO);
     }
     if (in >= 0) dup2(in, STDIN_FILENO);
+    if (cold) setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
     execv(argv[0], argv.data());
     _exit(127);
   }

@@ -9,13 +9,18 @@
 //   taxi --scene GamePlay a level straight away
 //   bare, same attributes the game's context attributes and multisampling
 //   bare, plain           a window with SDL's defaults
+//   taxi cold (splash), taxi cold --scene GamePlay
+//                         the first start after an install: every run with no data folder (so no
+//                         gl-programs/ to load) and the driver's own shader cache off
+//                         (MESA_SHADER_CACHE_DISABLE), so every GL program is compiled from its
+//                         sources and every variant of it built by the driver
 // Windows need a display: without one the program runs itself again under xvfb-run, on the
 // screen bench/render_bench.sh uses.
 //
 //   first_frame_compare [--runs N] [--gles] [--msaa 0|2|4] [--against TAXI [--against-msaa N]]
 // --gles goes to every side (an OpenGL ES 3.0 context); --msaa to the game and the bare window
 // with the same attributes (default: the platform's default, as the game picks it). --against
-// adds another build of the game (the one before a change, say) as a fifth side, run with its
+// adds another build of the game (the one before a change, say) as a seventh side, run with its
 // own --msaa when given (a build from before the flag was its own default's).
 #include <chrono>
 #include <cstdio>
@@ -39,6 +44,7 @@ namespace fs = std::filesystem;
 struct Side {
   const char* name = "";
   std::vector<std::string> args;  // args[0] is the program
+  fs::path freshData = {};        // removed before each run: a first start after an install
   std::vector<double> seconds = {};
   bool failed = false;
   std::string why = {};
@@ -79,11 +85,18 @@ int main(int argc, char** argv) {
   std::vector<std::string> level = game;
   level.insert(level.end(), {"--scene", "GamePlay"});
 
-  std::vector<Side> sides(4);
+  // The cold sides start with no data folder at all, each in its own.
+  auto coldOf = [&](std::vector<std::string> args, const char* folder) {
+    args[3] = (work / folder).string();
+    return args;
+  };
+  std::vector<Side> sides(6);
   sides[0] = {"taxi (splash)", game};
   sides[1] = {"taxi --scene GamePlay", level};
   sides[2] = {"bare, same attributes", same};
   sides[3] = {"bare, plain", plain};
+  sides[4] = {"taxi cold (splash)", coldOf(game, "cold"), work / "cold"};
+  sides[5] = {"taxi cold --scene GamePlay", coldOf(level, "cold-level"), work / "cold-level"};
   for (int i = 1; i + 1 < argc; ++i)
     if (std::strcmp(argv[i], "--against") == 0) {
       std::vector<std::string> other = {argv[i + 1], "--exit-after-first-frame", "--data-dir",
@@ -92,7 +105,7 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[j], "--against-msaa") == 0)
           other.insert(other.end(), {"--msaa", argv[j + 1]});
       if (gles) other.push_back("--gles");
-      sides.push_back({"other taxi (splash)", other});
+      sides.push_back({"other taxi (splash)", other, {}});
     }
   const std::size_t n = sides.size();
   for (int round = -1; round < runs; ++round) {
@@ -100,7 +113,9 @@ int main(int argc, char** argv) {
       Side& side = sides[(k + std::size_t(round + 1)) % n];
       if (side.failed) continue;
       const fs::path log = work / "child.log";
-      const double s = bench::runOnce(side.args, log);
+      const bool cold = !side.freshData.empty();
+      if (cold) fs::remove_all(side.freshData);
+      const double s = bench::runOnce(side.args, log, cold);
       if (s < 0) {
         side.failed = true;
         side.why = bench::lastLine(log);
@@ -118,12 +133,13 @@ int main(int argc, char** argv) {
       std::printf("  %s did not run: %s\n", s.name, s.why.c_str());
       failed = true;
     }
-  // Goals: the game within 1.5x of a window like its own, and within 2x of the plainest window.
+  // Goals: the game within 1.5x of a window like its own, and within 2x of the plainest window;
+  // a first start within 1.5x and a first level start within 2.5x of the window like its own.
   const struct {
     std::size_t a, b;
     double goal;
-  } pairs[] = {{0, 2, 1.5}, {0, 3, 2.0}, {1, 2, 1.5}, {1, 3, 2.0},
-               {2, 3, 0},   {0, 4, 0},   {4, 2, 0},   {4, 3, 0}};
+  } pairs[] = {{0, 2, 1.5}, {0, 3, 2.0}, {1, 2, 1.5}, {1, 3, 2.0}, {4, 2, 1.5},
+               {5, 2, 2.5}, {2, 3, 0},   {6, 2, 0},   {6, 3, 0}};
   for (const auto& p : pairs) {
     if (p.b >= sides.size() || p.a >= sides.size()) continue;
     const Side &a = sides[p.a], &b = sides[p.b];

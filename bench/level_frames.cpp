@@ -127,7 +127,9 @@ int childRun(const Args& a) {
       const bool before = game.engine().sceneName() == "GamePlay";
       game.step();
       const auto now = Clock::now();
-      if (before || game.engine().sceneName() == "GamePlay") {
+      // Started in the level scene, every frame counts: the loading cover's frames before the
+      // level is built are on screen too.
+      if (a.direct || before || game.engine().sceneName() == "GamePlay") {
         level.push_back(ms(now - last));
         if (game.renderer()) {
           const engine::RenderStats& st = game.renderer()->stats();

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Takes the city's pictures in a real window under a virtual display, at the desktop's and the
 # phone's sizes, into docs/screenshots/ (or the folder given): a street by day, a crossing with its
-# traffic lights and zebra, the city's edge fading into the fog, and the same street at night.
+# traffic lights and zebra, the city's edge fading into the fog, the same street at night, and a
+# street of the busiest level with its traffic and crowd.
 #
 #     tools/city_screenshots.sh [OUT_DIR]
 #
@@ -30,15 +31,17 @@ doc["objects"][0]["children"].insert(1, {"include": "../prefabs/night.json"})
 json.dump(doc, open(path, "w"), indent=1)
 PY
 
-# shot NAME SIZE CONTENT COMMANDS...: level 1 from the menu, the commands, then a picture.
+# shot NAME SIZE CONTENT COMMANDS...: level $LEVEL (1 unless set) from the menu, the commands,
+# then a picture.
 shot() {
-  local name="$1" size="$2" content="$3"
+  local name="$1" size="$2" content="$3" level="${LEVEL:-1}"
   shift 3
   local data="$work/data-$name-$size"
   mkdir -p "$data"
   {
-    printf '%s\n' "wait 3.2" "press openGaragePanel" "press selectCar" \
-      "press openLevelSelectionPanel" "press levelOpen 1" "wait 5.6" "$@"
+    # The levels before it count as played, so that its button is open.
+    printf '%s\n' "set-int Levels $((level - 1))" "wait 3.2" "press openGaragePanel" \
+      "press selectCar" "press openLevelSelectionPanel" "press levelOpen $level" "wait 5.6" "$@"
     printf 'frames 2\nscreenshot %s\nquit\n' "$OUT/$name-$size.png"
   } | xvfb-run -a -s "-screen 0 ${size}x24" \
     "$TAXI" --driver --window-size "$size" --frame-time 0.0166667 --data-dir "$data" \
@@ -60,4 +63,6 @@ for size in 1280x720 2400x1080; do
   shot city-crossing "$size" "$ROOT" "teleport 99 0.6 76 0" "wait 1.5"
   shot city-edge "$size" "$ROOT" "teleport 20 0.6 45 90" "wait 1.5"
   shot city-night "$size" "$night" "teleport 45 0.6 150 180" "wait 1.5"
+  # The busiest level's crowd and traffic, on the street in view of most of them at that moment.
+  LEVEL=3 shot city-crowd "$size" "$ROOT" "teleport 250 0.6 147 270" "wait 1.5"
 done

@@ -37,6 +37,8 @@ using Clock = std::chrono::steady_clock;
 
 // The warm-up's share of each frame until it is done; one variant compiled can go past it.
 constexpr double kWarmUpBudgetMs = 50;
+// The loading cover's colour: the splash's.
+constexpr Color kCoverColor{0.961f, 0.773f, 0.094f, 1.f};
 
 double millisSince(Clock::time_point t) {
   return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
@@ -210,6 +212,10 @@ struct Renderer::Impl {
   std::vector<std::function<void()>> warmUpDraws;
   std::size_t warmUpNext = 0;
   bool warmUpStarted = false;
+  std::vector<std::string> warmUpPictures;  // under assets/, sorted
+  bool loading = false;                     // the app's first scene is not built yet
+  bool warmBefore = false;                  // warmed up before this frame's warm-up step
+  bool covered = false;                     // the last frame drew the loading cover
 
   Impl(Engine& e, Window& w, RendererOptions o)
       : engine(e),
@@ -508,6 +514,15 @@ struct Renderer::Impl {
     s.triangles += 1;
   }
 
+  // Static renderers: merged once, redone when anything about them changed.
+  void mergeStatics(const Gathered& g) {
+    const uint64_t sig = staticSignature(g.statics);
+    if (!haveStatics || sig != staticSignature_) {
+      rebuildStatics(g.statics);
+      staticSignature_ = sig;
+    }
+  }
+
   void drawScene(const Gathered& g, glm::ivec2 fb, RenderStats& s) {
     prepareScene();
     const Camera& cam = *g.camera;
@@ -542,12 +557,7 @@ struct Renderer::Impl {
     glUniform3fv(lit.fogColor, 1, glm::value_ptr(rgb(env.fogColor)));
     glUniform3fv(lit.fog, 1, glm::value_ptr(fog));
 
-    // Static renderers: merged once, redone when anything about them changed.
-    const uint64_t sig = staticSignature(g.statics);
-    if (!haveStatics || sig != staticSignature_) {
-      rebuildStatics(g.statics);
-      staticSignature_ = sig;
-    }
+    mergeStatics(g);
     s.staticObjects = staticObjects;
     s.staticBatches = static_cast<int>(batches.size());
     drawBatches(false, s);
@@ -616,6 +626,18 @@ struct Renderer::Impl {
     glBindVertexArray(0);
   }
 
+  // The loading cover: the screen in the cover's colour with "Loading..." in its middle, drawn
+  // with the font alone, so that it needs no program or driver variant the splash has not.
+  void paintCover(ImDrawList& list, glm::vec2 screen) {
+    const char* text = "Loading...";
+    const float px = 30.f * std::max(1.f, screen.y / 720.f);
+    ImFont* f = painter.font(px);
+    if (!f) return;
+    const ImVec2 size = f->CalcTextSizeA(px, 1e9f, 0.f, text);
+    list.AddText(f, px, ImVec2((screen.x - size.x) / 2, (screen.y - size.y) / 2),
+                 IM_COL32(26, 26, 26, 255), text);
+  }
+
   void drawOverlay(ImDrawList& list, glm::vec2 screen) {
     char text[256];
     std::snprintf(text, sizeof text,
@@ -644,23 +666,27 @@ struct Renderer::Impl {
     if (!warmUpStarted) {
       warmUpStarted = true;
       prepareScene();  // the app has them built behind the first frame; a bare renderer not
-      std::vector<GLuint> kinds = {textures->white().id};
       std::error_code ec;
-      std::vector<std::string> pictures;
       for (auto it = std::filesystem::recursive_directory_iterator(options.assets, ec);
            !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
         if (it->path().extension() == ".png")
-          pictures.push_back(it->path().lexically_relative(options.assets).generic_string());
-      std::sort(pictures.begin(), pictures.end());
-      for (const std::string& p : pictures) kinds.push_back(textures->get(p).id);
+          warmUpPictures.push_back(it->path().lexically_relative(options.assets).generic_string());
+      std::sort(warmUpPictures.begin(), warmUpPictures.end());
+      // Each picture is read by the first draw that needs it, not all in the first step: read
+      // together they made one frame of a first start last a third of a second.
+      const std::size_t kinds = warmUpPictures.size() + 1;
       for (bool blended : {false, true})
         for (bool twoSided : {false, true})
-          for (GLuint t : kinds)
+          for (std::size_t k = 0; k < kinds; ++k)
             warmUpDraws.push_back(
-                [this, blended, twoSided, t] { warmUpLit(blended, twoSided, t); });
+                [this, blended, twoSided, k] { warmUpLit(blended, twoSided, warmUpKind(k)); });
       warmUpDraws.push_back([this] { warmUpShadow(); });
       warmUpDraws.push_back([this] { warmUpSky(); });
-      warmUpDraws.push_back([this, kinds] { uiGl->warmUp(kinds, window.drawableSize()); });
+      warmUpDraws.push_back([this, kinds] {
+        std::vector<GLuint> all;
+        for (std::size_t k = 0; k < kinds; ++k) all.push_back(warmUpKind(k));
+        uiGl->warmUp(all, window.drawableSize());
+      });
     }
     while (warmUpNext < warmUpDraws.size() && millisSince(start) < budgetMs)
       warmUpDraws[warmUpNext++]();
@@ -671,6 +697,10 @@ struct Renderer::Impl {
     glBindVertexArray(0);
   }
   bool warmedUp() const { return warmUpStarted && warmUpNext == warmUpDraws.size(); }
+  // The warm-up's texture kinds: the white one, then each picture under assets/.
+  GLuint warmUpKind(std::size_t k) {
+    return k == 0 ? textures->white().id : textures->get(warmUpPictures[k - 1]).id;
+  }
 
   // A box across a corner of the back buffer, in the state drawScene() gives opaque or blended
   // surfaces.
@@ -705,9 +735,12 @@ struct Renderer::Impl {
     glDrawElements(GL_TRIANGLES, box.count, GL_UNSIGNED_INT, nullptr);
   }
 
-  // The sky in the state drawSky() leaves behind it.
+  // The sky in the state drawScene() draws it in: nothing blended, no offset (the shadow's
+  // warm-up before it leaves both on, and a variant for that state is one the frames never use).
   void warmUpSky() {
     glViewport(0, 0, 8, 8);
+    glDisable(GL_BLEND);
+    glDisable(GL_POLYGON_OFFSET_FILL);
     RenderStats unused;
     drawSky(glm::mat4(1.f), glm::vec3(0.f), SceneLighting{}, unused);
   }
@@ -749,13 +782,18 @@ struct Renderer::Impl {
     // The camera the animators cull by: the first live one in scene order.
     g.camera = Camera::drawing(engine);
 
+    covered = loading || (options.coverUntilWarm && g.camera && !warmBefore);
     glViewport(0, 0, fb.x, fb.y);
     glDisable(GL_SCISSOR_TEST);
-    const Color bg = g.camera ? g.camera->backgroundColor : Color{0.f, 0.f, 0.f, 1.f};
+    const Color bg = covered    ? kCoverColor
+                     : g.camera ? g.camera->backgroundColor
+                                : Color{0.f, 0.f, 0.f, 1.f};
     glClearColor(bg.r, bg.g, bg.b, 1.f);
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (g.camera && fb.x > 0 && fb.y > 0) drawScene(g, fb, s);
+    if (!covered && g.camera && fb.x > 0 && fb.y > 0) drawScene(g, fb, s);
+    // Under the cover the scene's merged buffers are made, so that its first frame has them.
+    if (covered && g.camera && warmUpStarted) mergeStatics(g);
     sweepCustoms();
 
     // The UI, on top of everything.
@@ -766,9 +804,12 @@ struct Renderer::Impl {
     io.DisplayFramebufferScale = ImVec2(1.f, 1.f);
     io.DeltaTime = 1.f / 60.f;
     ImGui::NewFrame();
-    painter.paint(engine, screen, *ImGui::GetBackgroundDrawList(), [&](const std::string& path) {
-      return reinterpret_cast<ImTextureID>(static_cast<uintptr_t>(textures->get(path).id));
-    });
+    if (covered)
+      paintCover(*ImGui::GetBackgroundDrawList(), screen);
+    else
+      painter.paint(engine, screen, *ImGui::GetBackgroundDrawList(), [&](const std::string& path) {
+        return reinterpret_cast<ImTextureID>(static_cast<uintptr_t>(textures->get(path).id));
+      });
     if (topPainter) topPainter(*ImGui::GetForegroundDrawList(), screen, painter);
     if (overlay) drawOverlay(*ImGui::GetForegroundDrawList(), screen);
     ImGui::Render();
@@ -851,6 +892,9 @@ void Renderer::render() {
   const double frameMs = std::chrono::duration<double, std::milli>(now - m.lastFrame).count();
   m.lastFrame = now;
   // The splash's first frame goes out as it is; the warm-up starts with the next.
+  // A frame whose warm-up step finishes the warm-up is still covered: the scene's first frame
+  // should not carry the last of it too.
+  m.warmBefore = m.warmedUp();
   if (m.frameCount > 0 && !m.warmedUp()) m.warmUp(kWarmUpBudgetMs);
   m.stats = m.drawFrame();
   m.stats.frameMs = frameMs;
@@ -913,6 +957,8 @@ RenderMemory Renderer::memory() const {
 }
 bool Renderer::overlay() const { return impl_->overlay; }
 bool Renderer::warmedUp() const { return impl_->warmedUp(); }
+void Renderer::setLoading(bool loading) { impl_->loading = loading; }
+bool Renderer::covering() const { return impl_->covered; }
 void Renderer::setOverlay(bool on) { impl_->overlay = on; }
 void Renderer::setTopPainter(TopPainter painter) { impl_->topPainter = std::move(painter); }
 

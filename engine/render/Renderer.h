@@ -38,6 +38,10 @@ struct RendererOptions {
   std::shared_ptr<PreparedFonts> fonts = nullptr;
   // Where the linked GL programs are kept between runs (ProgramCache.h); empty: compiled each run.
   std::filesystem::path programCache = {};
+  // A frame of a scene with a camera that comes before the warm-up is done shows the loading
+  // cover instead (covering()): on a first start, with nothing compiled yet, the first frame of a
+  // level would otherwise wait for every program and driver variant it draws with.
+  bool coverUntilWarm = false;
 };
 
 // What the last frame cost. Draw calls count every GL draw of the frame.
@@ -108,6 +112,11 @@ class Renderer : public EngineModule {
   // Every program and state combination drawn once, every picture under assets/ read (which
   // the frames after the first do, a little each; see Renderer.cpp).
   bool warmedUp() const;
+  // The scene the next frame would show is not there yet (a first scene still loading): the
+  // frames show the loading cover until it is.
+  void setLoading(bool loading);
+  // The last frame showed the loading cover, the scene and its UI not drawn (see coverUntilWarm).
+  bool covering() const;
   bool overlay() const;
   void setOverlay(bool on);
 

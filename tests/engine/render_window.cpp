@@ -497,6 +497,57 @@ TEST_F(WindowTest, TheWarmUpLeavesEveryFrameAsItWouldBe) {
   EXPECT_TRUE(window->readPixels() == first) << "the first frame after it";
 }
 
+// A renderer asked to cover until warm shows the loading cover, not the scene, in every frame
+// before its warm-up is done (the first frame of a first start compiles nothing for the 3D), and
+// while the app says its scene is loading; then the scene as a renderer without a cover draws it.
+TEST_F(WindowTest, TheLoadingCoverShowsUntilTheWarmUpIsDoneAndWhileTheSceneLoads) {
+  loadTestScene();
+  frame();
+  const std::vector<uint8_t> scene = window->readPixels();
+  engine.removeModule(renderer.get());
+  renderer.reset();
+  engine::RendererOptions options{kShots / "assets", kSource / "assets/fonts/DejaVuSans.ttf"};
+  options.coverUntilWarm = true;
+  renderer = std::make_unique<engine::Renderer>(engine, *window, options);
+  engine.addModule(renderer.get());
+  auto covered = [&] {
+    const engine::Pixels p = renderer->capture();
+    const Rgb corner = at(p, 5, 5), middle = at(p, p.width / 2, p.height / 2 - 40);
+    // The splash's yellow all round, and the dark "Loading..." in the middle.
+    return corner.r > 230 && corner.g > 180 && corner.g < 215 && corner.b < 40 &&
+           std::abs(middle.r - corner.r) < 8 &&
+           countIn(p,
+                   {{p.width / 2.f - 120, p.height / 2.f - 30},
+                    {p.width / 2.f + 120, p.height / 2.f + 30}},
+                   [](Rgb c) { return c.r < 80 && c.g < 80 && c.b < 80; }) > 100;
+  };
+  frame();
+  EXPECT_TRUE(renderer->covering()) << "the first frame";
+  EXPECT_EQ(renderer->stats().sceneDrawCalls, 0);
+  EXPECT_TRUE(window->readPixels() != scene);
+  EXPECT_TRUE(covered());
+  int frames = 0;
+  while (!renderer->warmedUp() && frames < 600) {
+    frame();
+    ++frames;
+    // The frame that finishes the warm-up too: the scene's first frame carries none of it.
+    ASSERT_TRUE(renderer->covering()) << "warm-up frame " << frames;
+  }
+  ASSERT_TRUE(renderer->warmedUp());
+  frame();
+  EXPECT_FALSE(renderer->covering());
+  EXPECT_TRUE(window->readPixels() == scene) << "the scene, once warm";
+
+  renderer->setLoading(true);
+  frame();
+  EXPECT_TRUE(renderer->covering());
+  EXPECT_TRUE(covered()) << "while the scene loads";
+  renderer->setLoading(false);
+  frame();
+  EXPECT_TRUE(window->readPixels() == scene);
+  EXPECT_TRUE(glErrors().empty());
+}
+
 TEST_F(WindowTest, TheRendererCountsWhatItHolds) {
   loadTestScene();
   frame();

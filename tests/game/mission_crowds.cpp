@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <vector>
 
 #include "engine/anim/AnimationSystem.h"
@@ -274,9 +275,29 @@ bool onPavement(glm::vec3 p) {
   return p.x > 0.f && p.z > 0.f && dx <= 18.f && dz <= 18.f && std::max(dx, dz) >= 15.f;
 }
 
-TEST(CityCrowd, WalkersKeepToThePavementsAndTheZebrasAndRepeatRunByRun) {
-  CityCrowd city(3, 70), again(3, 70);
-  ASSERT_EQ(city.walkers().size(), 70u);
+// A shipped level's own crowd count, from its file.
+int crowdCountOf(int level) {
+  std::ifstream in(gametest::sourceDir() / "scenes/levels" /
+                   ("level" + std::to_string(level) + ".json"));
+  const json doc = json::parse(in);
+  int count = -1;
+  std::function<void(const json&)> look = [&](const json& o) {
+    for (const json& comp : o.value("components", json::array()))
+      if (comp["type"] == "Crowd") count = comp["fields"]["count"];
+    for (const char* list : {"objects", "children"})
+      for (const json& child : o.value(list, json::array())) look(child);
+  };
+  look(doc);
+  return count;
+}
+
+class CityCrowdOfLevel : public ::testing::TestWithParam<int> {};
+
+TEST_P(CityCrowdOfLevel, WalkersKeepToThePavementsAndTheZebrasAndRepeatRunByRun) {
+  const int count = crowdCountOf(GetParam());
+  ASSERT_GT(count, 0) << "the level runs no crowd";
+  CityCrowd city(GetParam(), count), again(GetParam(), count);
+  ASSERT_EQ(city.walkers().size(), std::size_t(count));
   const std::vector<glm::vec3> start = city.walkers();
   int onZebras = 0;
   for (int s = 0; s < 120; ++s) {  // two minutes, a look every second
@@ -296,7 +317,10 @@ TEST(CityCrowd, WalkersKeepToThePavementsAndTheZebrasAndRepeatRunByRun) {
   int moved = 0;
   const auto end = city.walkers();
   for (std::size_t i = 0; i < end.size(); ++i) moved += glm::distance(start[i], end[i]) > 5.f;
-  EXPECT_GT(moved, 50);
+  EXPECT_GT(moved, count * 2 / 3);
 }
+
+INSTANTIATE_TEST_SUITE_P(Levels, CityCrowdOfLevel, ::testing::ValuesIn(gametest::shippedLevels()),
+                         [](const auto& info) { return "Level" + std::to_string(info.param); });
 
 }  // namespace

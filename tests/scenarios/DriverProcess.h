@@ -78,11 +78,15 @@ inline Finished runTaxi(const std::vector<std::string>& args, const std::string&
 
 class DriverProcess {
  public:
+  // How the game runs: headless, or in its window on the display the test has.
+  enum class Mode { headless, window };
+
   // Starts `taxi --headless --driver` with a fresh data folder and the extra arguments.
-  explicit DriverProcess(std::vector<std::string> extra = {}) {
+  explicit DriverProcess(std::vector<std::string> extra = {}, Mode mode = Mode::headless) {
     int toChild[2], fromChild[2];
     if (pipe(toChild) != 0 || pipe(fromChild) != 0) throw std::runtime_error("pipe");
-    std::vector<std::string> args{TAXI_EXE, "--headless", "--driver"};
+    std::vector<std::string> args{TAXI_EXE, "--driver"};
+    if (mode == Mode::headless) args.insert(args.begin() + 1, "--headless");
     if (std::find(extra.begin(), extra.end(), "--data-dir") == extra.end()) {
       args.push_back("--data-dir");
       args.push_back(dataDir_.path().string());

@@ -55,6 +55,9 @@ TEST(Driving, CuttingLevelOnesRightTurnScrapesTheLampPostOnce) {
   DriverProcess taxi({"--scene", "GamePlay"});
   taxi.ok("wait 5.2");
   ASSERT_EQ(taxi.ok("field Levelloading currentlevel")["value"], 0) << "level 1";
+  // The post is what is tried here, and the cut crosses the kerb corner where level 1's walkers
+  // go round: nobody walks there for this drive.
+  taxi.ok("call Crowd park");
   taxi.ok("teleport 60 0.6 93 90");
   taxi.ok("frames 20");
   bool turning = false;

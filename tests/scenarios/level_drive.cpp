@@ -118,6 +118,11 @@ TEST_P(LevelOneCornerCut, CompletesTheLevelByTheDriveInputsAlone) {
   taxi.ok("set-int player 1");
   taxi.ok("call GameManager restart");  // the level scene again, now with the saved level
   taxi.ok("wait 5.2");
+  // The post is what is tried here. This driver follows its waypoints and looks out for nobody:
+  // it swings over the zebra on the turn at (0, 96) and cuts the kerb corner where the crowd goes
+  // round, so the walkers are parked for this drive (a player brakes for them; the autopilot's
+  // own test is where that is held).
+  taxi.ok("call Crowd park");
   const Outcome got = driveRoute(taxi, levelOneRoute(GetParam().kmh, GetParam().x, GetParam().z));
   EXPECT_TRUE(got.complete) << "failed: " << got.failed << ", hits " << got.hits << ", "
                             << got.timeLeft << " s left, car at " << got.where;
