@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "engine/core/Array.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Script.h"
 
@@ -19,6 +20,12 @@ class Crowd : public engine::Script {
   engine::Ref<engine::SceneObject> pool;  // its children are the walkers
   int count = 0;
   int seed = 1;
+  // Above 0 (with `around`: the level's start and stages): the walkers whose loop comes
+  // within this many metres of those places, or of anything in them (points, arrows), are
+  // switched on before any farther one, so that a big district's crowd walks the streets the
+  // player drives, not blocks never seen.
+  engine::Array<engine::Ref<engine::SceneObject>> around;
+  float nearRoute = 0.f;
 
   // Switches on `count` of the pool's walkers, picked and placed by `seed`, and the rest off;
   // the scene's start does it once. The same count and seed give the same crowd.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/audio/Audio.h"
 #include "engine/core/Describe.h"
@@ -18,6 +19,7 @@ TAXI_DESCRIBE(Traffic) {
   d.field("roads", &Traffic::roads);
   d.field("cars", &Traffic::cars);
   d.field("keepClearOf", &Traffic::keepClearOf);
+  d.field("nearRoute", &Traffic::nearRoute);
   d.field("taxi", &Traffic::taxi);
   d.field("count", &Traffic::count);
   d.field("seed", &Traffic::seed);
@@ -129,6 +131,20 @@ void Traffic::onEnable() {
   };
   shuffle(slots);
   shuffle(spare);
+  if (nearRoute > 0.f) {
+    // Nearest the route first, in bands of a lane's width, each band still in its seeded order;
+    // what is farther than nearRoute keeps its place after them.
+    const auto band = [&](const Slot& slot) {
+      const glm::vec3 at = net->pointOnLane(slot.lane, slot.along);
+      float best = 1e30f;
+      for (const auto& m : markers)
+        best = std::min(best, std::hypot(m.first.x - at.x, m.first.z - at.z));
+      return best <= nearRoute ? static_cast<int>(best / 6.f) : std::numeric_limits<int>::max();
+    };
+    for (auto* v : {&slots, &spare})
+      std::stable_sort(v->begin(), v->end(),
+                       [&](const Slot& a, const Slot& b) { return band(a) < band(b); });
+  }
   slots.insert(slots.end(), spare.begin(), spare.end());
 
   const auto& children = pool->children();

@@ -44,6 +44,10 @@ class Traffic : public engine::Script {
   engine::Ref<engine::SceneObject> taxi;  // empty: the level's active car (GameManager.player)
   int count = 0;                          // the level's traffic: cars switched on
   int seed = 1;
+  // Above 0: the cars start in the lanes that pass within this many metres of the route's markers
+  // (the start, the points, the arrows of keepClearOf) before any farther one, so that a big
+  // district's traffic is where the player drives and looks, not spread over streets never seen.
+  float nearRoute = 0.f;
   float speedLimit = 8.f;     // m/s
   float acceleration = 2.5f;  // m/s²
   float braking = 6.f;        // m/s², planned; a sudden obstacle stops a car at once

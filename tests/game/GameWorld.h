@@ -105,6 +105,19 @@ inline std::vector<int> shippedLevels() {
       }
   throw std::runtime_error("gameplay.json has no Levelloading");
 }
+
+// The generated city a shipped level is played on (several levels share a district's city): the
+// name of the scenery its level file includes, e.g. "level1" or "centre".
+inline std::string cityOf(int level) {
+  std::ifstream in(sourceDir() / "scenes/levels" / ("level" + std::to_string(level) + ".json"));
+  const nlohmann::json doc = nlohmann::json::parse(in);
+  for (auto& o : doc["objects"])
+    for (auto& c : o.value("children", nlohmann::json::array())) {
+      const std::string include = c.value("include", "");
+      if (include.rfind("../scenery/", 0) == 0) return fs::path(include).stem().string();
+    }
+  throw std::runtime_error("level " + std::to_string(level) + " includes no scenery");
+}
 #endif
 
 }  // namespace gametest

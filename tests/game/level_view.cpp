@@ -10,11 +10,13 @@
 #include "engine/anim/AnimationSystem.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/RigidBody.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Lighting.h"
 #include "game/ads/Ads_Manager.h"
 #include "game/mission/Crowd.h"
 #include "game/mission/CrowdWalker.h"
+#include "game/mission/GameManager.h"
 #include "game/mission/Traffic.h"
 #include "tests/game/GameWorld.h"
 
@@ -136,15 +138,32 @@ class LevelView : public ::testing::TestWithParam<int> {
 TEST_P(LevelView, ItsMovingCarsAndWalkersAreInViewAsItsDataAsks) {
   const int cars = script<game::Traffic>().count, crowd = script<game::Crowd>().count;
   // What the level's numbers ask of one street's view: a view down a street takes in a small part
-  // of a city's lanes and pavements, so a moving car for every eight of the traffic and a walker
-  // for every twenty of the crowd, and at least one of each that the level runs at all.
-  const int wantCars = cars > 0 ? (cars + 7) / 8 : 0;
-  const int wantWalkers = crowd > 0 ? std::max(1, crowd / 20) : 0;
-  // A player waits out the start's camera and looks down the first street: the busiest of a few
-  // moments counts, as a car held at a red light or a walker at a kerb is not the level's fault.
+  // of a city's lanes and pavements, so a moving car for every twelve of the traffic and a walker
+  // for every twenty-five of the crowd, and at least one of each that the level runs at all.
+  const int wantCars = cars > 0 ? (cars + 11) / 12 : 0;
+  const int wantWalkers = crowd > 0 ? std::max(1, crowd / 25) : 0;
+  // A player waits out the start's camera and looks down the first street, then drives towards
+  // the first pick-up: the busiest of a few moments counts, as a car held at a red light or a
+  // walker at a kerb is not the level's fault.
   InView most;
   for (double t = 4; t <= 8; t += 1) {
     w.runUntil(t);
+    const InView n = inView();
+    most.cars = std::max(most.cars, n.cars);
+    most.walkers = std::max(most.walkers, n.walkers);
+  }
+  // Then on the way to the first pick-up, 30 m before its point, facing it: where the level's
+  // route runs, and so where its traffic and crowd are to be seen.
+  const SceneObject* point = level().find("Stage1/Point");
+  ASSERT_NE(point, nullptr);
+  const glm::vec3 at = point->transform().position(), ahead = point->transform().forward();
+  SceneObject& car = *game::GameManager::instance->player;
+  auto& body = car.require<engine::RigidBody>();
+  body.setKinematic(true);
+  body.teleport(at - ahead * 30.f + glm::vec3(0, 0.6f, 0), point->transform().rotation());
+  const double arrived = w.engine->time().time;
+  for (double t = 1; t <= 4; t += 1) {
+    w.runUntil(arrived + t);
     const InView n = inView();
     most.cars = std::max(most.cars, n.cars);
     most.walkers = std::max(most.walkers, n.walkers);

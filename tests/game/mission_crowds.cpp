@@ -221,13 +221,13 @@ struct CityCrowd {
   explicit CityCrowd(int level, int count)
       : c(json::array(
             {{{"include", (gametest::fs::path(TAXI_SOURCE_DIR) / "scenes/scenery" /
-                           ("level" + std::to_string(level) + ".json"))
+                           (gametest::cityOf(level) + ".json"))
                               .string()}},
              node("Crowd", true,
                   {with("Crowd",
                         {{"pool", "Scenery/CrowdPool"}, {"count", count}, {"seed", 5}})})})) {
     std::ifstream in(gametest::fs::path(TAXI_SOURCE_DIR) / "scenes/roads" /
-                     ("level" + std::to_string(level) + ".json"));
+                     (gametest::cityOf(level) + ".json"));
     roads = json::parse(in);
   }
   std::vector<glm::vec3> walkers() {
