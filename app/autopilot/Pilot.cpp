@@ -28,7 +28,21 @@ float reachable(float end, float distance, float decel) {
 
 }  // namespace
 
-Pilot::Pilot(const engine::RoadNetwork& roads, PilotTuning tuning) : roads_(roads), tune_(tuning) {}
+Pilot::Pilot(const engine::RoadNetwork& roads, PilotTuning tuning) : roads_(roads), tune_(tuning) {
+  // The crossings' boxes: as far out as their lanes begin.
+  for (int l = 0; l < roads_.laneCount(); ++l) {
+    const int c = roads_.laneFrom[l];
+    if (c < 0 || c >= roads_.crossingCount()) continue;
+    const glm::vec3 d = roads_.laneStarts[l] - roads_.crossingCentres[c];
+    boxHalf_ = std::max(boxHalf_, std::abs(glm::dot(d, roads_.laneDirection(l))));
+  }
+}
+
+bool Pilot::onCarriageway(const glm::vec3& p) const {
+  for (const glm::vec3& c : roads_.crossingCentres)
+    if (std::abs(p.x - c.x) <= boxHalf_ && std::abs(p.z - c.z) <= boxHalf_) return true;
+  return roads_.nearestLane(p).offset < tune_.carriageway;
+}
 
 void Pilot::follow(RoadRoute route) {
   route_ = std::move(route);
@@ -68,21 +82,46 @@ void Pilot::locate(const glm::vec3& front) {
   offLine_ = std::sqrt(best);
 }
 
-bool Pilot::stopLineHolds(const RoadRoute::StopLine& stop, const Sight& sight,
-                          float distance) const {
+bool Pilot::stopLineHolds(const RoadRoute::StopLine& stop, const Sight& sight, float distance,
+                          const char*& why) const {
   const int lane = stop.lane;
-  // Someone on the zebra before the crossing or on the one the route leaves it by.
-  for (int zebra : {roads_.zebraAhead(lane), roads_.zebraBehind(stop.nextLane)})
-    if (zebra >= 0)
-      for (const glm::vec3& person : sight.people)
-        if (roads_.onZebra(zebra, person, 1.2f)) return true;
+  // Someone on the zebra before the crossing or on the one the route leaves it by, near where
+  // the route goes over it: a driver waits for the people in or near the lane it takes, not for
+  // those on the far side of the road walking on. The far zebra is reached later, from a stand,
+  // so it is given more room.
+  const struct {
+    int zebra;
+    glm::vec3 crossingAt;
+    float room;
+  } zebras[] = {{roads_.zebraAhead(lane), roads_.laneEnds[lane], tune_.zebraRoom},
+                {roads_.zebraBehind(stop.nextLane), roads_.laneStarts[stop.nextLane],
+                 tune_.zebraRoom + 1.5f}};
+  for (const auto& z : zebras) {
+    if (z.zebra < 0) continue;
+    const glm::vec3 a = roads_.zebraStarts[z.zebra], b = roads_.zebraEnds[z.zebra];
+    glm::vec3 across = b - a;
+    across.y = 0.f;
+    const float length = glm::length(across);
+    if (length <= 0.f) continue;
+    across /= length;
+    const float route = glm::dot(z.crossingAt - a, across);
+    for (const glm::vec3& person : sight.people)
+      if (roads_.onZebra(z.zebra, person, 1.2f) &&
+          std::abs(glm::dot(person - a, across) - route) < z.room) {
+        why = "someone on a zebra";
+        return true;
+      }
+  }
   const int group = roads_.laneLightGroup(lane);
   if (group < 0 || !sight.light) return false;
   const int shown = sight.light(roads_.laneTo[lane], group);
   if (shown == 0) return false;
-  // Amber or red: stop if the car can do it at a firm brake, else it is through already.
+  why = shown == 1 ? "an amber light" : "a red light";
+  // Red: stop if the car can still do it at a full brake, else it is through already. Amber: stop
+  // if that can be done at an ordinary brake, as the traffic does; a car closer goes on.
   const float v = std::max(sight.speed, 0.f);
-  return v * v / (2.f * 7.f) < distance + 0.5f;
+  const float decel = shown == 1 ? tune_.braking : tune_.fullBraking;
+  return v * v / (2.f * decel) < distance + 0.5f;
 }
 
 float Pilot::speedLimit(const Sight& sight) {
@@ -106,9 +145,10 @@ float Pilot::speedLimit(const Sight& sight) {
   for (std::size_t k = 0; k < route_.stops.size(); ++k) {
     const float distance = route_.stops[k].at - front;
     if (distance < -1.f || committed_[k] || distance > tune_.lookAhead) continue;
-    if (stopLineHolds(route_.stops[k], sight, distance)) {
+    const char* why = "";
+    if (stopLineHolds(route_.stops[k], sight, distance, why)) {
       if (distance < -0.2f) continue;
-      holdAt(distance, "a stop line");
+      holdAt(distance, why);
     } else if (distance < 0.5f) {
       committed_[k] = true;  // over the line: on through the crossing whatever the light does
     }
@@ -138,9 +178,12 @@ float Pilot::speedLimit(const Sight& sight) {
         car.speed * std::max(0.f, glm::dot(car.forward, route_.directionAt(at_ + distance)));
     holdAt(distance - 2.2f - tune_.carGap, "a car ahead", along);
   }
+  // People on the pavement are left to walk on: someone at a corner the route turns close by
+  // waits for a car that stands there, and would wait for ever for one that waits for them.
   for (const glm::vec3& person : sight.people) {
     float distance = 0.f;
-    if (inTheWay(person, distance)) holdAt(distance - tune_.personGap, "someone ahead");
+    if (inTheWay(person, distance) && onCarriageway(person))
+      holdAt(distance - tune_.personGap, "someone ahead");
   }
   return std::max(limit, 0.f);
 }
@@ -152,8 +195,9 @@ Controls Pilot::pedals(float want, float speed) const {
     c.brake = 1.f;  // standing: hold it there
   } else if (error > 0.f) {
     c.throttle = std::clamp(0.25f + 0.35f * error, 0.f, 1.f);
-  } else if (error < -0.8f) {
-    c.brake = std::clamp(0.15f - 0.3f * error, 0.f, 1.f);
+  } else if (error < -0.1f) {
+    // Firmly: the limit already allows for the braking the car needs, so a lag would overrun it.
+    c.brake = std::clamp(0.2f - 0.8f * error, 0.f, 1.f);
   }
   return c;
 }
@@ -186,7 +230,8 @@ Controls Pilot::drive(const Sight& sight) {
   const float wheel = headingError + std::atan2(1.2f * cross, v + 1.5f);
   c.steer = std::clamp(wheel / (tune_.maxSteer * kPi / 180.f), -1.f, 1.f);
 
-  const float want = speedLimit(sight);
+  // Past the route's end (the point did not stop the car): stand.
+  const float want = at_ >= route_.length() - 1.f ? 0.f : speedLimit(sight);
   const Controls feet = pedals(want, sight.speed);
   c.throttle = feet.throttle;
   c.brake = feet.brake;

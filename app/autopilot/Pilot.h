@@ -46,10 +46,11 @@ struct Sight {
 };
 
 struct PilotTuning {
-  float cruise = 13.5f;       // m/s on a straight (about 49 km/h)
+  float cruise = 16.7f;       // m/s on a straight (about 49 km/h)
   float approach = 4.5f;      // m/s into the point
-  float lateral = 3.f;        // m/s² of sideways pull taken in a turn
-  float braking = 4.5f;       // m/s² planned; the car can brake twice as hard
+  float lateral = 4.0f;        // m/s² of sideways pull taken in a turn
+  float braking = 4.5f;       // m/s² planned
+  float fullBraking = 8.f;    // m/s² the car manages at a full brake
   float maxSteer = 35.f;      // degrees of full lock
   float frontAxle = 1.3f;     // metres ahead of the car's centre
   float frontBumper = 2.4f;   // metres ahead of the car's centre
@@ -57,6 +58,8 @@ struct PilotTuning {
   float personGap = 3.5f;     // metres kept to a person ahead
   float laneHalfWidth = 2.f;  // a car or person this close to the route's line is in the way
   float lookAhead = 45.f;     // metres ahead that are looked at
+  float carriageway = 3.3f;   // a person this close to a lane's centre line is on the road
+  float zebraRoom = 5.f;      // m along a zebra from where the route goes over it kept clear
 };
 
 class Pilot {
@@ -76,12 +79,17 @@ class Pilot {
  private:
   void locate(const glm::vec3& front);
   float speedLimit(const Sight& sight);
-  bool stopLineHolds(const RoadRoute::StopLine& stop, const Sight& sight, float distance) const;
+  // Whether the stop line holds the car, and why (a light's colour, someone on a zebra).
+  bool stopLineHolds(const RoadRoute::StopLine& stop, const Sight& sight, float distance,
+                     const char*& why) const;
   Controls pedals(float want, float speed) const;
+  // On the road (in a lane or a crossing's box), not on the pavement.
+  bool onCarriageway(const glm::vec3& p) const;
 
   const engine::RoadNetwork& roads_;
   PilotTuning tune_;
   RoadRoute route_;
+  float boxHalf_ = 0.f;            // the crossings' boxes reach this far from their centres
   std::vector<float> curveLimit_;  // per route point: the speed its bend allows
   std::size_t index_ = 0;          // the route point nearest the front axle
   float at_ = 0.f, offLine_ = 0.f;

@@ -172,9 +172,6 @@ int Session::toGarageAndLevel(int level) {
   if (car >= menu->cars.size())
     return stop(2, "the garage has no car " + std::to_string(car) + " (its cars are 0 to " +
                        std::to_string(menu->cars.size() - 1) + ")");
-  if (car > 0 && app_.savedState().getInt("car" + std::to_string(car)) != 1)
-    return stop(2, "car " + std::to_string(car) +
-                       " is locked: buy it in the garage or unlock it by videos first");
   if (!press("MainMenu.openGaragePanel")) return stop(1, "the main panel has no Play");
   // The car on show is the model the garage shows; page on until it is the one asked for.
   auto onShow = [menu] {
@@ -185,6 +182,11 @@ int Session::toGarageAndLevel(int level) {
   for (int pages = 0; onShow() != car; ++pages)
     if (pages > menu->cars.size() || !press("MainMenu.NextCar"))
       return stop(1, "the garage would not page to car " + std::to_string(car));
+  // A car the player does not own shows its price and video offer instead of the select button.
+  const engine::Button* select = menu->selectbtn.live();
+  if (!select || !select->object().activeInHierarchy() || !select->interactable)
+    return stop(2, "car " + std::to_string(car) +
+                       " is locked: buy it in the garage or unlock it by videos first");
   if (!press("MainMenu.selectCar")) return stop(1, "the garage would not select the car");
   if (!press("MainMenu.openLevelSelectionPanel")) return stop(1, "no way to the level selection");
   const game::GameManager* before = game::GameManager::instance.live();
@@ -222,7 +224,7 @@ int Session::playLevel(int level) {
   const double started = app_.engine().time().time;
   auto now = [&] { return app_.engine().time().time - started; };
   std::string holding;
-  double heldSeconds = 0.0, driven = 0.0;
+  double heldSeconds = 0.0, waitedSeconds = 0.0, driven = 0.0;
   glm::vec3 lastPos{0.f};
   bool seenPos = false;
   for (;;) {
@@ -234,7 +236,8 @@ int Session::playLevel(int level) {
       say(name + " completed: " + std::to_string(stars(*gm)) + " stars, " + whole(clock->timeLeft) +
           " s left, " + std::to_string(collision ? collision->failIndex : hits) + " hits (" +
           tenths(now()) + " s played, " + tenths(heldSeconds) + " of them held at the points, " +
-          whole(driven) + " m driven)");
+          tenths(waitedSeconds) + " waiting at lights, zebras and traffic, " + whole(driven) +
+          " m driven)");
       return 0;
     }
     if (showing(gm->failPanel)) {
@@ -267,6 +270,8 @@ int Session::playLevel(int level) {
       lastPos = at;
       seenPos = true;
       if (held) heldSeconds += app_.engine().time().deltaTime;
+      if (!held && !pilot.holding().empty() && car->speedKmh() < 1.f)
+        waitedSeconds += app_.engine().time().deltaTime;
       if (held) {
         // A point holds the taxi while its passengers get in or out.
         car->setDriverInput(0.f, 0.f, 0.f);
@@ -299,7 +304,7 @@ int Session::playLevel(int level) {
         sight.position = pos;
         sight.forward = fwd;
         sight.speed = car->forwardSpeedKmh() / 3.6f;
-        sight.dt = static_cast<float>(app_.options().frameTime);
+        sight.dt = static_cast<float>(app_.engine().time().deltaTime);
         if (auto* traffic = first<game::Traffic>(app_.engine(), "Traffic")) {
           for (int k = 0; k < traffic->activeCars(); ++k) {
             Sight::Mover m;

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -41,31 +40,28 @@ AutopilotRun autopilot(std::vector<std::string> extra, const fs::path& dataDir) 
   AutopilotRun run;
   run.process = runTaxi(args, "", kGuardSeconds);
   std::istringstream lines(run.process.stdoutText);
-  const std::regex head(R"(autopilot: (\d+) levels of (\d+), car \d+)");
-  const std::regex started(R"(level (\d+) started: countdown (\d+) s)");
-  const std::regex completed(R"(level \d+ completed: (\d) stars, (-?\d+) s left, (\d+) hits.*)");
-  const std::regex failed(R"(level \d+ failed: (.*))");
-  const std::regex putBack(R"(level \d+: car put back on the road)");
-  std::smatch m;
   for (std::string line; std::getline(lines, line);) {
-    if (std::regex_match(line, m, head)) {
-      run.toPlay = std::stoi(m[1]);
-      run.total = std::stoi(m[2]);
-    } else if (std::regex_match(line, m, started)) {
+    int a = 0, b = 0, c = 0, level = 0;
+    const char* text = line.c_str();
+    if (std::sscanf(text, "autopilot: %d levels of %d", &a, &b) == 2) {
+      run.toPlay = a;
+      run.total = b;
+    } else if (std::sscanf(text, "level %d started: countdown %d s", &level, &a) == 2) {
       run.plays.push_back({});
       run.plays.back().started = true;
-      run.plays.back().countdown = std::stoi(m[2]);
+      run.plays.back().countdown = a;
     } else if (run.plays.empty()) {
       continue;
-    } else if (std::regex_match(line, m, completed)) {
+    } else if (std::sscanf(text, "level %d completed: %d stars, %d s left, %d hits", &level, &a, &b,
+                           &c) == 4) {
       auto& p = run.plays.back();
       p.completed = true;
-      p.stars = std::stoi(m[1]);
-      p.secondsLeft = std::stoi(m[2]);
-      p.hits = std::stoi(m[3]);
-    } else if (std::regex_match(line, m, failed)) {
-      run.plays.back().failed = m[1];
-    } else if (std::regex_match(line, m, putBack)) {
+      p.stars = a;
+      p.secondsLeft = b;
+      p.hits = c;
+    } else if (const auto at = line.find(" failed: "); at != std::string::npos) {
+      run.plays.back().failed = line.substr(at + 9);
+    } else if (line.find(": car put back on the road") != std::string::npos) {
       ++run.plays.back().putBack;
     }
   }
@@ -74,8 +70,13 @@ AutopilotRun autopilot(std::vector<std::string> extra, const fs::path& dataDir) 
 
 int levelFiles() {
   int n = 0;
-  for (const auto& entry : fs::directory_iterator(fs::path(TAXI_SOURCE_DIR) / "scenes/levels"))
-    n += std::regex_match(entry.path().filename().string(), std::regex(R"(level\d+\.json)"));
+  for (const auto& entry : fs::directory_iterator(fs::path(TAXI_SOURCE_DIR) / "scenes/levels")) {
+    const std::string name = entry.path().filename().string();
+    int number = 0;
+    char tail[8] = {};
+    n +=
+        std::sscanf(name.c_str(), "level%d.%7s", &number, tail) == 2 && std::string(tail) == "json";
+  }
   return n;
 }
 
