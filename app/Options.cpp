@@ -15,6 +15,7 @@ ParseResult parseOptions(const std::vector<std::string>& args, Options& out) {
   long long frames = 0;
   int memory = 0;
   std::string msaa;
+  int autopilotLevels = 0;
   cli.add_flag("--headless", out.headless, "run with no window, no GL and silent audio");
   cli.add_flag("--driver", out.driver, "read automation commands on stdin, answer JSON on stdout");
   cli.add_flag("--gles", out.gles, "window: draw on an OpenGL ES 3.0 context, as on a phone");
@@ -37,6 +38,11 @@ ParseResult parseOptions(const std::vector<std::string>& args, Options& out) {
                  "debug, info, warn or error; debug also names every failure a script drops");
   cli.add_flag("--report-memory", out.reportMemory,
                "print one line at exit: objects, components and what the renderer holds");
+  cli.add_flag("--autopilot", out.autopilot,
+               "play the game from launch, level after level, through the player's controls");
+  cli.add_option("--levels", autopilotLevels,
+                 "autopilot: play this many levels (default: every level once)");
+  cli.add_option("--car", out.autopilotCar, "autopilot: the garage's car to drive (0: the first)");
 
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {
@@ -99,6 +105,14 @@ ParseResult parseOptions(const std::vector<std::string>& args, Options& out) {
     if (frames < 0) return refuse("--frames must not be negative");
     out.frames = frames;
   }
+  if ((cli.count("--levels") || cli.count("--car")) && !out.autopilot)
+    return refuse("--levels and --car go with --autopilot");
+  if (out.autopilot && out.driver) return refuse("--autopilot and --driver both want the car");
+  if (cli.count("--levels")) {
+    if (autopilotLevels < 1) return refuse("--levels must be a number of levels, 1 or more");
+    out.autopilotLevels = autopilotLevels;
+  }
+  if (out.autopilotCar < 0) return refuse("--car must be a garage car's number, 0 or more");
   return {};
 }
 

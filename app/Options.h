@@ -35,6 +35,11 @@ struct Options {
   bool exitAfterFirstFrame = false;  // window: exit at once after the first swap (start timing)
   engine::LogLevel logLevel = engine::LogLevel::info;  // debug: also every failure a guard drops
   bool reportMemory = false;  // one line at exit: where the memory went (see MemoryReport.h)
+  // The autopilot plays the game from launch (app/autopilot/Session.h): this many levels (unset:
+  // every level once), with this garage car.
+  bool autopilot = false;
+  std::optional<int> autopilotLevels;
+  int autopilotCar = 0;
 };
 
 struct ParseResult {

@@ -4,6 +4,7 @@
 
 #include "app/App.h"
 #include "app/Driver.h"
+#include "app/autopilot/Session.h"
 #include "engine/core/Log.h"
 
 int main(int argc, char** argv) {
@@ -25,6 +26,10 @@ int main(int argc, char** argv) {
     if (options.driver) {
       app::Driver driver(game);
       return driver.run(std::cin, std::cout);
+    }
+    if (options.autopilot) {
+      app::autopilot::Session session(game, std::cout, std::cerr);
+      return session.run();
     }
     return game.run();
   } catch (const app::SceneFault& fault) {

@@ -172,6 +172,10 @@ bool CarPhysics::Rig::attach() {
 void CarPhysics::Rig::setActing(bool on) {
   if (on == acting) return;
   if (on) {
+    // Released from kinematic, the world hands the body back able to sleep, as it does a crate;
+    // a car must not: its wheels push it through the vehicle action, which never wakes it, so a
+    // car that stood a couple of seconds (at a red light after a pick-up) would not drive off.
+    body->body->setActivationState(DISABLE_DEACTIVATION);
     world->world->addAction(vehicle.get());
     world->world->addAction(antiRoll.get());
   } else {

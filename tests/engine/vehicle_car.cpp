@@ -181,6 +181,23 @@ TEST(CarDriving, AKinematicCarStandsStillUnderThrottleAndDrivesWhenReleased) {
   EXPECT_NEAR(rig.car->transform().position().y, at.y, 0.1f) << "it stood on its wheels";
 }
 
+// A car released by a point (a pick-up stops it) that then stands a while on the brake, at a red
+// light, still drives off when the gas is pressed: standing never puts its body to sleep.
+TEST(CarDriving, AReleasedCarThatStandsAWhileStillDrivesOff) {
+  CarRig rig;
+  rig.play();
+  rig.controller->setKinematic(true);
+  rig.frames(30);
+  rig.controller->setKinematic(false);
+  rig.controller->setDriverInput(0.f, 0.f, 1.f);
+  rig.frames(5 * 60);
+  const glm::vec3 at = rig.car->transform().position();
+  rig.controller->setDriverInput(1.f, 0.f, 0.f);
+  rig.frames(60);
+  EXPECT_GT(rig.controller->forwardSpeedKmh(), 10.f);
+  EXPECT_GT(glm::distance(rig.car->transform().position(), at), 2.f);
+}
+
 TEST(CarDriving, TheAutopilotDrivesToItsTargetAndStops) {
   CarRig rig;
   rig.play();

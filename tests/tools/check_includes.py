@@ -43,6 +43,8 @@ game/mission      engine/* sdk/* game/ads game/core game/menu
 game/rewards      engine/* sdk/* game/ads game/core game/menu
 game/playground   engine/* sdk/*
 app               *
+# the autopilot plays the game through the app's driver and the game's scripts
+app/autopilot     engine/* sdk/* game/* app
 """
 
 # The outside libraries each held to the few folders that use them: a regular expression for the
