@@ -597,7 +597,7 @@ bool meshSphere(const MeshRenderer& r, glm::vec3& centre, float& radius) {
       hi = glm::max(hi, p);
     }
   } else {
-    const MeshData& m = builtinMesh(r.mesh);
+    const MeshData& m = r.builtin();
     lo = m.boundsMin;
     hi = m.boundsMax;
   }

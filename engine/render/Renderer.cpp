@@ -167,7 +167,8 @@ struct Renderer::Impl {
   Lit lit;
   Shadow shadow;
   Sky sky;
-  std::array<GpuMesh, 5> builtins;  // box, cylinder, plane, sphere, capsule
+  std::array<GpuMesh, 5> builtins;     // box, cylinder, plane, sphere, capsule
+  std::array<GpuMesh, 5> lowBuiltins;  // the same at MeshDetail::low
   struct Custom {
     uint64_t hash = 0;
     GpuMesh gpu;
@@ -350,8 +351,8 @@ struct Renderer::Impl {
       twoSided = true;
       return true;
     }
-    gpu = &builtins[static_cast<std::size_t>(r.mesh)];
-    mesh = &builtinMesh(r.mesh);
+    gpu = &(r.detail == MeshDetail::low ? lowBuiltins : builtins)[static_cast<std::size_t>(r.mesh)];
+    mesh = &r.builtin();
     twoSided = false;
     return true;
   }
@@ -786,8 +787,10 @@ Renderer::Renderer(Engine& engine, Window& window, RendererOptions options)
   Impl& m = *impl_;
   m.overlay = m.options.overlay;
   for (MeshKind k :
-       {MeshKind::box, MeshKind::cylinder, MeshKind::plane, MeshKind::sphere, MeshKind::capsule})
+       {MeshKind::box, MeshKind::cylinder, MeshKind::plane, MeshKind::sphere, MeshKind::capsule}) {
     m.builtins[static_cast<std::size_t>(k)] = uploadMesh(builtinMesh(k));
+    m.lowBuiltins[static_cast<std::size_t>(k)] = uploadMesh(builtinMesh(k, MeshDetail::low));
+  }
 
   m.textures = std::make_unique<TextureCache>(
       m.options.assets, [&engine](const std::string& l) { engine.logError(l); });
@@ -824,6 +827,7 @@ Renderer::~Renderer() {
   for (auto& [r, c] : m.customs) c.gpu.release();
   for (auto& [mesh, mm] : m.models) mm.gpu.release();
   for (auto& b : m.builtins) b.release();
+  for (auto& b : m.lowBuiltins) b.release();
   glDeleteBuffers(1, &m.shadow.ebo);
   glDeleteBuffers(1, &m.shadow.vbo);
   glDeleteVertexArrays(1, &m.shadow.vao);
@@ -888,6 +892,7 @@ RenderMemory Renderer::memory() const {
   for (auto& b : m.batches) out.staticBuffers += b.gpu.bytes;
   out.staticBatches = static_cast<int>(m.batches.size());
   for (auto& b : m.builtins) out.meshBuffers += b.bytes;
+  for (auto& b : m.lowBuiltins) out.meshBuffers += b.bytes;
   for (auto& [r, c] : m.customs) {
     out.meshBuffers += c.gpu.bytes;
     out.cpuMeshes += static_cast<long long>(c.data.vertices.capacity() * sizeof(MeshVertex) +
