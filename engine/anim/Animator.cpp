@@ -452,6 +452,9 @@ void Animator::seen(const Frustum* view) {
 }
 
 void Animator::write(bool own, bool parts) {
+  // A crowd's rigs have no tracks of their own object: each frame asks for those, and the time
+  // and blend sums below are wasted on nothing to write.
+  if ((!own || ownTracks_.empty()) && (!parts || partTracks_.empty())) return;
   const AnimState& s = states[current_];
   const float stateT =
       s.loop ? (s.length > 0.f ? wrapPeriod(time_, s.length) : 0.f) : std::min(time_, s.length);
