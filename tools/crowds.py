@@ -37,13 +37,22 @@ def animator():
             {"from": "Walk", "to": "Idle", "bool": "Walk", "value": False}]}}
 
 
+# A part of a walker that would cover fewer pixels across than this is not drawn: an eye or a
+# hand a street away, whose triangles the driver pays for like near ones.
+HIDE_BELOW_PIXELS = 1.5
+
+
 def low_detail(parts):
-    """The figure's round parts cut coarsely: a crowd of them is most of a frame's triangles, and
-    a hand or an eye a street away is a few pixels however finely it is cut."""
+    """The figure's round parts cut coarsely, and every part left out once it is under
+    HIDE_BELOW_PIXELS on screen: a crowd of them is most of a frame's triangles, and a hand or an
+    eye a street away is a few pixels however finely it is cut."""
     for part in parts:
         for c in part.get("components", []):
-            if c["type"] == "MeshRenderer" and c["fields"]["mesh"] in ("sphere", "cylinder"):
+            if c["type"] != "MeshRenderer":
+                continue
+            if c["fields"]["mesh"] in ("sphere", "cylinder"):
                 c["fields"]["detail"] = "low"
+            c["fields"]["hideBelowPixels"] = HIDE_BELOW_PIXELS
         low_detail(part.get("children", []))
     return parts
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <glm/gtc/type_ptr.hpp>
@@ -516,6 +517,10 @@ struct Renderer::Impl {
     const glm::mat4 vp = cam.projectionMatrix(aspect) * cam.viewMatrix();
     const Frustum view = Frustum::of(vp);
     const glm::vec3 eye = cam.transform().position();
+    // Pixels on screen of one metre seen one metre away, straight ahead.
+    const float pixelsPerMetre =
+        static_cast<float>(fb.y) /
+        (2.f * std::tan(glm::radians(std::clamp(cam.fieldOfView, 1.f, 179.f)) * 0.5f));
 
     static const SceneLighting defaults;
     const SceneLighting& env = g.lighting ? *g.lighting : defaults;
@@ -582,7 +587,9 @@ struct Renderer::Impl {
                     glm::length(glm::vec3(world[2]))});
       const float radius = glm::length(mesh->boundsMax - mesh->boundsMin) * 0.5f * scale;
       ++s.dynamicObjects;
-      if (!view.sphereVisible(centre, radius)) {
+      if (!view.sphereVisible(centre, radius) ||
+          (r->hideBelowPixels > 0.f &&
+           2.f * radius * pixelsPerMetre < r->hideBelowPixels * glm::distance(centre, eye))) {
         ++s.culled;
         continue;
       }

@@ -73,6 +73,7 @@ TAXI_DESCRIBE(MeshRenderer) {
   d.field("texture", &MeshRenderer::texture);
   d.field("textureOffset", &MeshRenderer::textureOffset);
   d.field("textureScale", &MeshRenderer::textureScale);
+  d.field("hideBelowPixels", &MeshRenderer::hideBelowPixels);
   d.field("castShadow", &MeshRenderer::castShadow);
   d.field("static", &MeshRenderer::isStatic);
 }

@@ -47,6 +47,11 @@ class MeshRenderer : public Component {
   // a glowing renderer is never blended by it.
   float emission = 0.f;
 
+  // A moving renderer whose bounds would cover fewer pixels across than this on screen is not
+  // drawn (0: always drawn): a crowd's eyes and hands a street away are under a pixel, and their
+  // triangles cost the driver the same as near ones.
+  float hideBelowPixels = 0.f;
+
   bool castShadow = false;  // a soft blob on the ground below (cars, people)
   bool isStatic = false;    // "static" in scene files: never moves, merged with its kind
 

@@ -299,6 +299,49 @@ TEST_F(WindowTest, StaticObjectsDrawInAFewBatchesAndMovingOnesByMaterial) {
   EXPECT_EQ(s.staticBatches, 2);
 }
 
+// A small moving part that asks to be hidden below a size on screen (a crowd's eye) is drawn while
+// it spans more pixels than that and left out once it spans fewer; one that does not ask is drawn
+// however small it is.
+TEST_F(WindowTest, ASmallPartIsLeftOutOnceItIsUnderItsPixelsOnScreen) {
+  loadTestScene();
+  frame();
+  const engine::RenderStats& s = renderer->stats();
+  const auto* cam = engine.find("Main Camera");
+  const glm::vec3 eye = cam->transform().position();
+  const glm::vec3 ahead = cam->transform().rotation() * glm::vec3(0, 0, 1);
+  const glm::vec3 up = cam->transform().rotation() * glm::vec3(0, 1, 0);
+  auto& eyeBall = engine.createObject("Eye");
+  eyeBall.transform().setLocalScale(glm::vec3(0.05f));
+  auto& r = eyeBall.addComponent<engine::MeshRenderer>();
+  r.mesh = engine::MeshKind::sphere;
+  r.hideBelowPixels = 3.f;
+  // How many pixels high the part shows at a distance straight ahead.
+  auto pixelsAt = [&](float d) {
+    const glm::vec3 at = eye + ahead * d;
+    return std::abs(onScreen(at + up * 0.025f).y - onScreen(at - up * 0.025f).y);
+  };
+  struct Case {
+    float distance;
+    bool hideSmall;
+    bool drawn;
+  };
+  for (const Case& c :
+       {Case{3.f, true, true}, Case{120.f, true, false}, Case{120.f, false, true}}) {
+    SCOPED_TRACE(c.distance);
+    ASSERT_GT(pixelsAt(3.f), 3.f * 3.f);
+    ASSERT_LT(pixelsAt(120.f), 1.f);
+    r.hideBelowPixels = c.hideSmall ? 3.f : 0.f;
+    eyeBall.transform().setLocalPosition(eye + ahead * c.distance);
+    frame();
+    const int culledBefore = s.culled;
+    eyeBall.setActive(false);
+    frame();
+    const int culledWithout = s.culled;
+    eyeBall.setActive(true);
+    EXPECT_EQ(culledBefore - culledWithout, c.drawn ? 0 : 1);
+  }
+}
+
 TEST_F(WindowTest, AHundredMovingObjectsDrawInAFewCallsAndShowWhereTheyAre) {
   loadTestScene();
   frame();
