@@ -24,6 +24,7 @@
 #include "engine/core/Type.h"
 #include "engine/input/Input.h"
 #include "engine/platform/ControlledPlatform.h"
+#include "engine/render/DynamicBatch.h"
 #include "engine/render/GlProgram.h"
 #include "engine/render/Png.h"
 #include "engine/render/ProgramCache.h"
@@ -340,6 +341,36 @@ TEST_F(WindowTest, ASmallPartIsLeftOutOnceItIsUnderItsPixelsOnScreen) {
     eyeBall.setActive(true);
     EXPECT_EQ(culledBefore - culledWithout, c.drawn ? 0 : 1);
   }
+}
+
+// The moving objects' stream grows for a crowd and, once the crowd is gone for a couple of
+// seconds, gives its storage back: a busy level does not leave its size to the rest of a session.
+TEST_F(WindowTest, TheMovingObjectsStreamGivesBackWhatACrowdTook) {
+  loadTestScene();
+  frame();
+  const long long quiet = renderer->memory().streamBuffers;
+  auto& crowd = engine.createObject("Crowd");
+  for (int i = 0; i < 200; ++i) {
+    auto& o = engine.createObject("P" + std::to_string(i), &crowd);
+    o.transform().setLocalPosition({float(i % 20) * 1.2f - 12.f, 0.3f, 12.f + float(i / 20)});
+    o.transform().setLocalScale(glm::vec3(0.5f));
+    o.addComponent<engine::MeshRenderer>().mesh = engine::MeshKind::sphere;
+  }
+  frame();
+  const long long busy = renderer->memory().streamBuffers;
+  ASSERT_GT(busy, quiet + 200 * 200 * static_cast<long long>(sizeof(engine::BatchVertex)));
+  crowd.setActive(false);
+  // A short lull keeps the storage: the crowd may be back round the corner.
+  for (int i = 0; i < engine::DynamicBatch::kShrinkFrames / 2; ++i) frame();
+  EXPECT_EQ(renderer->memory().streamBuffers, busy);
+  for (int i = 0; i < engine::DynamicBatch::kShrinkFrames; ++i) frame();
+  EXPECT_EQ(renderer->memory().streamBuffers, quiet);
+  // And the stream still draws what comes back.
+  crowd.setActive(true);
+  frame();
+  EXPECT_EQ(renderer->memory().streamBuffers, busy);
+  EXPECT_EQ(renderer->stats().culled, 0);
+  EXPECT_EQ(glErrors(), std::vector<GLenum>{});
 }
 
 TEST_F(WindowTest, AHundredMovingObjectsDrawInAFewCallsAndShowWhereTheyAre) {
