@@ -138,7 +138,10 @@ class LevelRun {
     // Someone on the road just ahead: off the gas and on the brake (let go once nearly stopped,
     // since the brake held at a standstill reverses), as a driver would. A pedestrian hit fails
     // the level and stops the car for good, and the rest of the run would time a dead level.
-    const Pedal want = personAhead()            ? (kmh > 3.f ? Pedal::brake : Pedal::none)
+    // Looked for every few frames only (a metre of the drive): the look is the bench's, not the
+    // game's, and is counted with the game's frame.
+    if (looked_++ % 6 == 0) ahead_ = personAhead();
+    const Pedal want = ahead_                   ? (kmh > 3.f ? Pedal::brake : Pedal::none)
                        : kmh < kCruiseKmh       ? Pedal::gas
                        : pressed_ == Pedal::gas ? Pedal::none
                                                 : pressed_;
@@ -311,6 +314,8 @@ class LevelRun {
   int substeps_ = 1;
   enum class Pedal { none, gas, brake };
   Pedal pressed_ = Pedal::none;  // the pedal the finger is on
+  bool ahead_ = false;           // a walker was on the road ahead at the last look
+  unsigned looked_ = 0;
   int wraps_ = 0;
   int stood_ = 0;     // frames in a row the car has been slower than 5 km/h
   int restarts_ = 0;  // times it was put back at the start for that
