@@ -22,19 +22,30 @@ if ! command -v valgrind >/dev/null 2>&1; then
 fi
 OUT="$(mktemp -d)"
 trap 'rm -rf "$OUT"' EXIT
-valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file="$OUT/cg.out" \
-  "$BENCH" --callgrind "$FRAMES" >"$OUT/log" 2>&1 || {
-  cat "$OUT/log" >&2
-  exit 1
+# The level's own city, then the dense one, each in a process of its own: counted after another
+# level run in the same process, the dense run's Bullet side came out at half its cost alone (147k
+# against 335k instructions, where the timed runs show no such drop), so the two do not share one.
+count_run() {
+  local name="$1"
+  shift
+  valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file="$OUT/$name.out" \
+    "$BENCH" "$@" --callgrind "$FRAMES" >"$OUT/$name.log" 2>&1 || {
+    cat "$OUT/$name.log" >&2
+    exit 1
+  }
 }
-# Each dump names its side and batch size ("full/level/100") in its trigger line and gives its
-# total; a side's batches add up.
+count_run full --level 3
+count_run dense --level 3 --crowd 100 --traffic 30
+# Each dump names its side and batch size ("level3/level/100") in its trigger line and gives its
+# total; a side's batches add up, under the run's name.
 declare -A sum count per
-for f in "$OUT"/cg.out.*; do
+for f in "$OUT"/full.out.* "$OUT"/dense.out.*; do
   label="$(sed -n 's/^desc: Trigger: Client Request: //p' "$f")"
   [[ -n "$label" ]] || continue
   total="$(sed -n 's/^summary: //p;s/^totals: //p' "$f" | head -n 1 | awk '{print $1}')"
-  side="${label%/*}"
+  run="$(basename "$f")"
+  run="${run%%.*}"
+  side="$run/$(echo "$label" | cut -d/ -f2)"
   sum["$side"]=$((${sum[$side]:-0} + total))
   count["$side"]=$((${count[$side]:-0} + ${label##*/}))
 done

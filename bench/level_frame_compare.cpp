@@ -6,9 +6,11 @@
 // UI's pointers, the physics step with its scene sync, the game's scripts, routines, animation).
 // The car is driven through the real input path: a finger held on the on-screen gas pedal of
 // DrivingControls (pressed while the car is under the cruising speed, lifted above it), which
-// CarController reads before each fixed step. It drives east along the lane at z = 141, clear of
-// the levels' first points; at the end of the lane it is teleported back to its start at the
-// cruising speed (rare: once in some hundreds of frames).
+// CarController reads before each fixed step; with a walker of the crowd on the road just ahead the
+// finger goes to the brake pedal instead, since a pedestrian hit would fail the level and leave the
+// rest of the run timing a stopped car (the summary line counts the walkers hit). It drives east
+// along the lane at z = 141, clear of the levels' first points; at the end of the lane it is
+// teleported back to its start at the cruising speed (rare: once in some hundreds of frames).
 //
 // Side B, "Bullet alone": the very same Bullet world (PhysicsWorld::bulletWorld(), with every
 // static collider, trigger, the car's chassis and its btRaycastVehicle and anti-roll action) is
@@ -49,6 +51,7 @@
 
 #include "app/App.h"
 #include "bench/Compare.h"
+#include "engine/anim/Animator.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/ui/Layout.h"
@@ -72,6 +75,9 @@ constexpr float kCruiseKmh = 40.f;
 constexpr float kLaneZ = 141.f;  // the eastbound lane of the fourth road (48 * 3 - 3)
 constexpr float kLaneStartX = 15.f;
 constexpr float kFrame = 1.f / 60.f;
+// m ahead: enough to stop from the cruising speed for a walker who steps out
+constexpr float kLookAhead = 25.f;
+constexpr float kLaneHalfWidth = 4.f;  // m either side of the car's middle, the kerb included
 
 struct Level {
   int number;
@@ -129,14 +135,25 @@ class LevelRun {
   void frameA() {
     engine::Input& in = game_->input();
     const float kmh = car_->speedKmh();
-    if (kmh < kCruiseKmh && !pressing_) {
-      if (auto r = engine::screenRect(*controls_->gasPedal.raw(), in.screenSize)) {
-        in.pointerDown(0, r->center());
-        pressing_ = true;
-      }
-    } else if (kmh >= kCruiseKmh && pressing_) {
-      in.pointerUp(0, {0.f, 0.f});
-      pressing_ = false;
+    // Someone on the road just ahead: off the gas and on the brake (let go once nearly stopped,
+    // since the brake held at a standstill reverses), as a driver would. A pedestrian hit fails
+    // the level and stops the car for good, and the rest of the run would time a dead level.
+    // Looked for every few frames only (a metre of the drive): the look is the bench's, not the
+    // game's, and is counted with the game's frame.
+    if (looked_++ % 6 == 0) ahead_ = personAhead();
+    const Pedal want = ahead_                   ? (kmh > 3.f ? Pedal::brake : Pedal::none)
+                       : kmh < kCruiseKmh       ? Pedal::gas
+                       : pressed_ == Pedal::gas ? Pedal::none
+                                                : pressed_;
+    if (want != pressed_) {
+      if (pressed_ != Pedal::none) in.pointerUp(0, {0.f, 0.f});
+      pressed_ = Pedal::none;
+      const auto& widget = want == Pedal::gas ? controls_->gasPedal : controls_->brakePedal;
+      if (want != Pedal::none)
+        if (auto r = engine::screenRect(*widget.raw(), in.screenSize)) {
+          in.pointerDown(0, r->center());
+          pressed_ = want;
+        }
     }
     if (car_->transform().position().x > level_.laneEndX) {
       toLaneStart();
@@ -151,6 +168,19 @@ class LevelRun {
       ++restarts_;
     }
     game_->step();
+  }
+
+  // A walker of the crowd on the car's lane, in the next few metres ahead.
+  bool personAhead() const {
+    if (!crowd_ || !crowd_->pool) return false;
+    const glm::vec3 car = car_->transform().position();
+    for (auto& child : crowd_->pool->children()) {
+      if (!child->activeSelf()) continue;
+      const glm::vec3 p = child->transform().position();
+      const float ahead = p.x - car.x;
+      if (ahead > 0.f && ahead < kLookAhead && std::abs(p.z - car.z) < kLaneHalfWidth) return true;
+    }
+    return false;
   }
 
   // One frame's worth of the same world stepped by Bullet alone.
@@ -186,6 +216,17 @@ class LevelRun {
     show("120 frames of B");
     for (int i = 0; i < 120; ++i) frameA();
     show("120 frames of A");
+  }
+
+  // Walkers of the crowd the car has hit (each falls on "Dead"): a hit spoils the run.
+  int hits() const {
+    int n = 0;
+    if (crowd_ && crowd_->pool)
+      for (auto& child : crowd_->pool->children())
+        if (auto* a = child->getComponentInChildren<engine::Animator>();
+            a && child->activeSelf() && a->stateName() == "Dead")
+          ++n;
+    return n;
   }
 
   float speedKmh() const { return car_->speedKmh(); }
@@ -271,7 +312,10 @@ class LevelRun {
   engine::CarController* car_ = nullptr;
   engine::DrivingControls* controls_ = nullptr;
   int substeps_ = 1;
-  bool pressing_ = false;
+  enum class Pedal { none, gas, brake };
+  Pedal pressed_ = Pedal::none;  // the pedal the finger is on
+  bool ahead_ = false;           // a walker was on the road ahead at the last look
+  unsigned looked_ = 0;
   int wraps_ = 0;
   int stood_ = 0;     // frames in a row the car has been slower than 5 km/h
   int restarts_ = 0;  // times it was put back at the start for that
@@ -314,9 +358,10 @@ bench::Comparison compareQuiet(LevelRun& run, int runs, int calls) {
 void footer(const LevelRun& run, uint64_t builds) {
   std::printf(
       "  car at %.1f km/h after the runs; %d sub-steps a frame; %d Bullet objects; %d "
-      "lane wraps; %d restarts after standing; %d traffic cars; %d walkers\n",
+      "lane wraps; %d restarts after standing; %d traffic cars; %d walkers; %d walkers hit%s\n",
       run.speedKmh(), run.substeps(), run.objects(), run.wraps(), run.restarts(), run.trafficCars(),
-      run.walkers());
+      run.walkers(), run.hits(),
+      run.hits() ? " (the level failed: the figures time a stopped car)" : "");
   std::printf("  the engine's list of live scripts rebuilt %llu times in those frames\n",
               static_cast<unsigned long long>(run.scriptListBuilds() - builds));
 }
@@ -396,8 +441,10 @@ int main(int argc, char** argv) {
   if (counted > 0) {
     LevelRun full(busiest, -1, -1);
     countSides(full, "full", counted, true);
+    footer(full, 0);
     LevelRun dense(busiest, 100, 30);
     countSides(dense, "dense", counted, false);
+    footer(dense, 0);
     return 0;
   }
   {

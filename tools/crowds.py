@@ -37,6 +37,26 @@ def animator():
             {"from": "Walk", "to": "Idle", "bool": "Walk", "value": False}]}}
 
 
+# A part of a walker that would cover fewer pixels across than this is not drawn: an eye or a
+# hand a street away, whose triangles the driver pays for like near ones.
+HIDE_BELOW_PIXELS = 1.5
+
+
+def low_detail(parts):
+    """The figure's round parts cut coarsely, and every part left out once it is under
+    HIDE_BELOW_PIXELS on screen: a crowd of them is most of a frame's triangles, and a hand or an
+    eye a street away is a few pixels however finely it is cut."""
+    for part in parts:
+        for c in part.get("components", []):
+            if c["type"] != "MeshRenderer":
+                continue
+            if c["fields"]["mesh"] in ("sphere", "cylinder"):
+                c["fields"]["detail"] = "low"
+            c["fields"]["hideBelowPixels"] = HIDE_BELOW_PIXELS
+        low_detail(part.get("children", []))
+    return parts
+
+
 def walker_prefab(look):
     """A walker of the crowd: the CrowdWalker script on the root, which it moves; "Walker" below
     it is the body the taxi can hit ("Civilian", a solid collider) with the animator that the
@@ -46,7 +66,7 @@ def walker_prefab(look):
                                                            "size": [0.7, 1.8, 0.6],
                                                            "center": [0, 0.9, 0]}},
                            animator()],
-            "children": level_prefabs.figure_parts(look)}
+            "children": low_detail(level_prefabs.figure_parts(look))}
     return {"name": "CrowdWalker",
             "components": [{"type": "CrowdWalker", "fields": {"speed": 1.3}}],
             "children": [body]}

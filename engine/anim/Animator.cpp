@@ -452,6 +452,9 @@ void Animator::seen(const Frustum* view) {
 }
 
 void Animator::write(bool own, bool parts) {
+  // A crowd's rigs have no tracks of their own object: each frame asks for those, and the time
+  // and blend sums below are wasted on nothing to write.
+  if ((!own || ownTracks_.empty()) && (!parts || partTracks_.empty())) return;
   const AnimState& s = states[current_];
   const float stateT =
       s.loop ? (s.length > 0.f ? wrapPeriod(time_, s.length) : 0.f) : std::min(time_, s.length);
@@ -597,7 +600,7 @@ bool meshSphere(const MeshRenderer& r, glm::vec3& centre, float& radius) {
       hi = glm::max(hi, p);
     }
   } else {
-    const MeshData& m = builtinMesh(r.mesh);
+    const MeshData& m = r.builtin();
     lo = m.boundsMin;
     hi = m.boundsMax;
   }

@@ -72,7 +72,37 @@ void DynamicBatch::upload() {
   };
   for (std::size_t i = 0; i < opaqueUsed_; ++i) add(opaque_[i]);
   for (std::size_t i = 0; i < orderedUsed_; ++i) add(ordered_[i]);
-  if (stream_.empty()) return;
+  const auto vertexBytes = static_cast<GLsizeiptr>(stream_.size() * sizeof(BatchVertex));
+  const auto indexBytes = static_cast<GLsizeiptr>(streamIndices_.size() * sizeof(uint32_t));
+  // The buffers keep their size from frame to frame and grow when a frame needs more (by half
+  // again, so a crowd that grows a little does not regrow them each frame): storage given anew
+  // each frame costs a software driver fresh pages, faulted in, every frame. But a busy street
+  // left behind, or a busy level before a quiet one, must not hold its size for the rest of the
+  // session: once the frames have needed less than a quarter of it for kShrinkFrames in a row,
+  // the storage is given back, on the CPU too, and sized anew for what they need now.
+  const bool roomy = vertexBytes * 4 < vertexCapacity_ && indexBytes * 4 < indexCapacity_;
+  roomyFrames_ = roomy ? roomyFrames_ + 1 : 0;
+  const bool shrink = roomyFrames_ > kShrinkFrames;
+  if (shrink) {
+    roomyFrames_ = 0;
+    vertexCapacity_ = indexCapacity_ = 0;
+    stream_.shrink_to_fit();
+    streamIndices_.shrink_to_fit();
+    for (auto* list : {&opaque_, &ordered_})
+      for (Group& g : *list) g.indices.shrink_to_fit();
+  }
+  if (stream_.empty()) {
+    if (shrink && vbo_) {
+      glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+      glBufferData(GL_ARRAY_BUFFER, 0, nullptr, GL_STREAM_DRAW);
+      glBindBuffer(GL_ARRAY_BUFFER, 0);
+      glBindVertexArray(vao_);
+      glBufferData(GL_ELEMENT_ARRAY_BUFFER, 0, nullptr, GL_STREAM_DRAW);
+      glBindVertexArray(0);
+      streamBytes_ = 0;
+    }
+    return;
+  }
   if (!vao_) {
     glGenVertexArrays(1, &vao_);
     glGenBuffers(1, &vbo_);
@@ -88,11 +118,6 @@ void DynamicBatch::upload() {
   }
   glBindVertexArray(vao_);
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-  // The buffers keep their size from frame to frame and only grow (by half again, so a crowd
-  // that grows a little does not regrow them each frame): storage given anew each frame costs
-  // a software driver fresh pages, faulted in, every frame.
-  const auto vertexBytes = static_cast<GLsizeiptr>(stream_.size() * sizeof(BatchVertex));
-  const auto indexBytes = static_cast<GLsizeiptr>(streamIndices_.size() * sizeof(uint32_t));
   if (vertexBytes > vertexCapacity_) {
     vertexCapacity_ = vertexBytes + vertexBytes / 2;
     glBufferData(GL_ARRAY_BUFFER, vertexCapacity_, nullptr, GL_STREAM_DRAW);

@@ -26,6 +26,8 @@ namespace engine {
 class DynamicBatch {
  public:
   static constexpr std::size_t kMaxVertices = 2048;
+  // Frames in a row that need under a quarter of the stream's size before it is given back.
+  static constexpr int kShrinkFrames = 120;
 
   struct Group {
     BatchKey key;
@@ -77,6 +79,7 @@ class DynamicBatch {
   unsigned vao_ = 0, vbo_ = 0, ebo_ = 0;
   long long streamBytes_ = 0;
   long long vertexCapacity_ = 0, indexCapacity_ = 0;  // the buffers' sizes, in bytes
+  int roomyFrames_ = 0;  // frames in a row that needed under a quarter of them
 };
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <glm/gtc/type_ptr.hpp>
@@ -169,7 +170,8 @@ struct Renderer::Impl {
   Lit lit;
   Shadow shadow;
   Sky sky;
-  std::array<GpuMesh, 5> builtins;  // box, cylinder, plane, sphere, capsule
+  std::array<GpuMesh, 5> builtins;     // box, cylinder, plane, sphere, capsule
+  std::array<GpuMesh, 5> lowBuiltins;  // the same at MeshDetail::low
   struct Custom {
     uint64_t hash = 0;
     GpuMesh gpu;
@@ -356,8 +358,8 @@ struct Renderer::Impl {
       twoSided = true;
       return true;
     }
-    gpu = &builtins[static_cast<std::size_t>(r.mesh)];
-    mesh = &builtinMesh(r.mesh);
+    gpu = &(r.detail == MeshDetail::low ? lowBuiltins : builtins)[static_cast<std::size_t>(r.mesh)];
+    mesh = &r.builtin();
     twoSided = false;
     return true;
   }
@@ -530,6 +532,10 @@ struct Renderer::Impl {
     const glm::mat4 vp = cam.projectionMatrix(aspect) * cam.viewMatrix();
     const Frustum view = Frustum::of(vp);
     const glm::vec3 eye = cam.transform().position();
+    // Pixels on screen of one metre seen one metre away, straight ahead.
+    const float pixelsPerMetre =
+        static_cast<float>(fb.y) /
+        (2.f * std::tan(glm::radians(std::clamp(cam.fieldOfView, 1.f, 179.f)) * 0.5f));
 
     static const SceneLighting defaults;
     const SceneLighting& env = g.lighting ? *g.lighting : defaults;
@@ -591,7 +597,9 @@ struct Renderer::Impl {
                     glm::length(glm::vec3(world[2]))});
       const float radius = glm::length(mesh->boundsMax - mesh->boundsMin) * 0.5f * scale;
       ++s.dynamicObjects;
-      if (!view.sphereVisible(centre, radius)) {
+      if (!view.sphereVisible(centre, radius) ||
+          (r->hideBelowPixels > 0.f &&
+           2.f * radius * pixelsPerMetre < r->hideBelowPixels * glm::distance(centre, eye))) {
         ++s.culled;
         continue;
       }
@@ -827,8 +835,10 @@ Renderer::Renderer(Engine& engine, Window& window, RendererOptions options)
   Impl& m = *impl_;
   m.overlay = m.options.overlay;
   for (MeshKind k :
-       {MeshKind::box, MeshKind::cylinder, MeshKind::plane, MeshKind::sphere, MeshKind::capsule})
+       {MeshKind::box, MeshKind::cylinder, MeshKind::plane, MeshKind::sphere, MeshKind::capsule}) {
     m.builtins[static_cast<std::size_t>(k)] = uploadMesh(builtinMesh(k));
+    m.lowBuiltins[static_cast<std::size_t>(k)] = uploadMesh(builtinMesh(k, MeshDetail::low));
+  }
 
   m.textures = std::make_unique<TextureCache>(
       m.options.assets, [&engine](const std::string& l) { engine.logError(l); });
@@ -865,6 +875,7 @@ Renderer::~Renderer() {
   for (auto& [r, c] : m.customs) c.gpu.release();
   for (auto& [mesh, mm] : m.models) mm.gpu.release();
   for (auto& b : m.builtins) b.release();
+  for (auto& b : m.lowBuiltins) b.release();
   glDeleteBuffers(1, &m.shadow.ebo);
   glDeleteBuffers(1, &m.shadow.vbo);
   glDeleteVertexArrays(1, &m.shadow.vao);
@@ -932,6 +943,7 @@ RenderMemory Renderer::memory() const {
   for (auto& b : m.batches) out.staticBuffers += b.gpu.bytes;
   out.staticBatches = static_cast<int>(m.batches.size());
   for (auto& b : m.builtins) out.meshBuffers += b.bytes;
+  for (auto& b : m.lowBuiltins) out.meshBuffers += b.bytes;
   for (auto& [r, c] : m.customs) {
     out.meshBuffers += c.gpu.bytes;
     out.cpuMeshes += static_cast<long long>(c.data.vertices.capacity() * sizeof(MeshVertex) +

@@ -1,5 +1,6 @@
 #include "engine/scene/Mesh.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <glm/gtc/constants.hpp>
@@ -75,73 +76,85 @@ void joinGrid(MeshData& m, uint32_t first, int rows, int segments) {
     }
 }
 
-constexpr int kSegments = 24;
+// How finely the round shapes are cut: round the axis, and from pole to pole of a sphere (a
+// capsule's ends take half each).
+struct Cut {
+  int segments, rings;
+};
+constexpr Cut kFull{24, 16};
+// A few centimetres of a person (a hand, an eye) seen from a car: the full cut's hundreds of
+// triangles are lost on it, and a crowd of them is most of a frame's triangles. Segments a
+// multiple of four and rings even, so that the cut still reaches the axes: the same box as the full
+// shape, which the culling and the shadows measure.
+constexpr Cut kLow{12, 6};
 
 // A sphere of radius r around `centre`, or one half of it (the capsule's ends): rings from the
 // polar angle `from` to `to` (0 is the top).
-void sphereRings(MeshData& m, glm::vec3 centre, float r, float from, float to, int rings, float v0,
-                 float v1) {
+void sphereRings(MeshData& m, glm::vec3 centre, float r, float from, float to, int rings,
+                 int segments, float v0, float v1) {
   const auto first = static_cast<uint32_t>(m.vertices.size());
+  const auto n = static_cast<float>(segments);
   for (int i = 0; i <= rings; ++i) {
     const float t = static_cast<float>(i) / static_cast<float>(rings);
     const float polar = from + (to - from) * t;
-    for (int s = 0; s <= kSegments; ++s) {
-      const float az = glm::two_pi<float>() * static_cast<float>(s) / kSegments;
-      const glm::vec3 n(std::sin(polar) * std::cos(az), std::cos(polar),
+    for (int s = 0; s <= segments; ++s) {
+      const float az = glm::two_pi<float>() * static_cast<float>(s) / n;
+      const glm::vec3 d(std::sin(polar) * std::cos(az), std::cos(polar),
                         std::sin(polar) * std::sin(az));
-      m.vertices.push_back(
-          {centre + n * r, n, {static_cast<float>(s) / kSegments, v0 + (v1 - v0) * t}});
+      m.vertices.push_back({centre + d * r, d, {static_cast<float>(s) / n, v0 + (v1 - v0) * t}});
     }
   }
-  joinGrid(m, first, rings + 1, kSegments);
+  joinGrid(m, first, rings + 1, segments);
 }
 
 // The side of a cylinder of radius r from y0 to y1.
-void tube(MeshData& m, float r, float y0, float y1, float v0, float v1) {
+void tube(MeshData& m, float r, float y0, float y1, float v0, float v1, int segments) {
   const auto first = static_cast<uint32_t>(m.vertices.size());
+  const auto n = static_cast<float>(segments);
   for (float y : {y1, y0})
-    for (int s = 0; s <= kSegments; ++s) {
-      const float az = glm::two_pi<float>() * static_cast<float>(s) / kSegments;
-      const glm::vec3 n(std::cos(az), 0, std::sin(az));
+    for (int s = 0; s <= segments; ++s) {
+      const float az = glm::two_pi<float>() * static_cast<float>(s) / n;
+      const glm::vec3 d(std::cos(az), 0, std::sin(az));
       m.vertices.push_back(
-          {n * r + glm::vec3(0, y, 0), n, {static_cast<float>(s) / kSegments, y == y1 ? v1 : v0}});
+          {d * r + glm::vec3(0, y, 0), d, {static_cast<float>(s) / n, y == y1 ? v1 : v0}});
     }
-  joinGrid(m, first, 2, kSegments);
+  joinGrid(m, first, 2, segments);
 }
 
-void cap(MeshData& m, float r, float y, float facing) {
+void cap(MeshData& m, float r, float y, float facing, int segments) {
   const auto centre = static_cast<uint32_t>(m.vertices.size());
   const glm::vec3 n(0, facing, 0);
   m.vertices.push_back({{0, y, 0}, n, {0.5f, 0.5f}});
-  for (int s = 0; s <= kSegments; ++s) {
-    const float az = glm::two_pi<float>() * static_cast<float>(s) / kSegments;
+  for (int s = 0; s <= segments; ++s) {
+    const float az = glm::two_pi<float>() * static_cast<float>(s) / static_cast<float>(segments);
     const glm::vec2 c(std::cos(az), std::sin(az));
     m.vertices.push_back({{c.x * r, y, c.y * r}, n, c * 0.5f + 0.5f});
   }
-  for (uint32_t s = 0; s < kSegments; ++s)
+  for (uint32_t s = 0; s < static_cast<uint32_t>(segments); ++s)
     for (uint32_t i : {centre, centre + 1 + s, centre + 2 + s}) m.indices.push_back(i);
 }
 
-MeshData makeSphere() {
+MeshData makeSphere(Cut cut) {
   MeshData m;
-  sphereRings(m, glm::vec3(0.f), 0.5f, 0.f, glm::pi<float>(), 16, 1.f, 0.f);
+  sphereRings(m, glm::vec3(0.f), 0.5f, 0.f, glm::pi<float>(), cut.rings, cut.segments, 1.f, 0.f);
   return m;
 }
 
-MeshData makeCylinder() {
+MeshData makeCylinder(Cut cut) {
   MeshData m;
-  tube(m, 0.5f, -1.f, 1.f, 0.f, 1.f);
-  cap(m, 0.5f, 1.f, 1.f);
-  cap(m, 0.5f, -1.f, -1.f);
+  tube(m, 0.5f, -1.f, 1.f, 0.f, 1.f, cut.segments);
+  cap(m, 0.5f, 1.f, 1.f, cut.segments);
+  cap(m, 0.5f, -1.f, -1.f, cut.segments);
   return m;
 }
 
-MeshData makeCapsule() {
+MeshData makeCapsule(Cut cut) {
   MeshData m;
   const float half = glm::half_pi<float>();
-  sphereRings(m, {0, 0.5f, 0}, 0.5f, 0.f, half, 8, 1.f, 0.75f);
-  tube(m, 0.5f, -0.5f, 0.5f, 0.25f, 0.75f);
-  sphereRings(m, {0, -0.5f, 0}, 0.5f, half, glm::pi<float>(), 8, 0.25f, 0.f);
+  const int rings = std::max(1, cut.rings / 2);
+  sphereRings(m, {0, 0.5f, 0}, 0.5f, 0.f, half, rings, cut.segments, 1.f, 0.75f);
+  tube(m, 0.5f, -0.5f, 0.5f, 0.25f, 0.75f, cut.segments);
+  sphereRings(m, {0, -0.5f, 0}, 0.5f, half, glm::pi<float>(), rings, cut.segments, 0.25f, 0.f);
   return m;
 }
 
@@ -153,21 +166,25 @@ MeshData finish(MeshData m) {
 
 }  // namespace
 
-const MeshData& builtinMesh(MeshKind kind) {
+const MeshData& builtinMesh(MeshKind kind, MeshDetail detail) {
   static const MeshData box = finish(makeBox());
-  static const MeshData cylinder = finish(makeCylinder());
   static const MeshData plane = finish(makePlane());
-  static const MeshData sphere = finish(makeSphere());
-  static const MeshData capsule = finish(makeCapsule());
+  static const MeshData cylinder = finish(makeCylinder(kFull));
+  static const MeshData sphere = finish(makeSphere(kFull));
+  static const MeshData capsule = finish(makeCapsule(kFull));
+  static const MeshData lowCylinder = finish(makeCylinder(kLow));
+  static const MeshData lowSphere = finish(makeSphere(kLow));
+  static const MeshData lowCapsule = finish(makeCapsule(kLow));
+  const bool low = detail == MeshDetail::low;
   switch (kind) {
     case MeshKind::cylinder:
-      return cylinder;
+      return low ? lowCylinder : cylinder;
     case MeshKind::plane:
       return plane;
     case MeshKind::sphere:
-      return sphere;
+      return low ? lowSphere : sphere;
     case MeshKind::capsule:
-      return capsule;
+      return low ? lowCapsule : capsule;
     case MeshKind::box:
     case MeshKind::custom:
       break;

@@ -20,6 +20,10 @@
 namespace engine {
 
 enum class MeshKind { box, cylinder, plane, sphere, capsule, custom };
+// How finely the round built-in shapes (sphere, cylinder, capsule) are cut. "low" is for small
+// parts of which a frame draws many (a crowd's hands, heads and eyes): about a fifth of the
+// triangles. Boxes and planes are the same in both.
+enum class MeshDetail { full, low };
 
 struct MeshVertex {
   glm::vec3 position{0.f};
@@ -37,8 +41,8 @@ struct MeshData {
   void computeBounds();
 };
 
-// The shared, built-in shape of a kind (not custom). Built on first use.
-const MeshData& builtinMesh(MeshKind kind);
+// The shared, built-in shape of a kind (not custom) at a detail. Built on first use.
+const MeshData& builtinMesh(MeshKind kind, MeshDetail detail = MeshDetail::full);
 
 // A mesh given as data. Normals are computed (smooth) when none or not one per vertex are given;
 // texture coordinates are the XZ position (a ground or road strip maps its texture flat).

@@ -60,6 +60,8 @@ TAXI_DESCRIBE(MeshRenderer) {
                {"sphere", MeshKind::sphere},
                {"capsule", MeshKind::capsule},
                {"custom", MeshKind::custom}});
+  d.enumField("detail", &MeshRenderer::detail,
+              {{"full", MeshDetail::full}, {"low", MeshDetail::low}});
   d.field("vertices", &MeshRenderer::vertices);
   d.field("indices", &MeshRenderer::indices);
   d.field("normals", &MeshRenderer::normals);
@@ -71,6 +73,7 @@ TAXI_DESCRIBE(MeshRenderer) {
   d.field("texture", &MeshRenderer::texture);
   d.field("textureOffset", &MeshRenderer::textureOffset);
   d.field("textureScale", &MeshRenderer::textureScale);
+  d.field("hideBelowPixels", &MeshRenderer::hideBelowPixels);
   d.field("castShadow", &MeshRenderer::castShadow);
   d.field("static", &MeshRenderer::isStatic);
 }

@@ -24,6 +24,7 @@ class MeshRenderer : public Component {
 
  public:
   MeshKind mesh = MeshKind::box;
+  MeshDetail detail = MeshDetail::full;  // how finely a round shape is cut (Mesh.h)
   // A mesh given as data (mesh "custom"): positions, three indices per triangle, and optionally
   // one normal per vertex. Drawn from both sides, since data may wind either way.
   Array<glm::vec3> vertices;
@@ -46,6 +47,11 @@ class MeshRenderer : public Component {
   // a glowing renderer is never blended by it.
   float emission = 0.f;
 
+  // A moving renderer whose bounds would cover fewer pixels across than this on screen is not
+  // drawn (0: always drawn): a crowd's eyes and hands a street away are under a pixel, and their
+  // triangles cost the driver the same as near ones.
+  float hideBelowPixels = 0.f;
+
   bool castShadow = false;  // a soft blob on the ground below (cars, people)
   bool isStatic = false;    // "static" in scene files: never moves, merged with its kind
 
@@ -53,6 +59,9 @@ class MeshRenderer : public Component {
   // refused with a log line, so a typo in a script shows.
   void setTextureOffset(const std::string& property, glm::vec2 offset);
   glm::vec2 getTextureOffset(const std::string& property) const;
+
+  // The built-in shape it draws (mesh and detail); the box for "custom", which has its own.
+  const MeshData& builtin() const { return builtinMesh(mesh, detail); }
 
   // The model's mesh this renderer draws (its part, or the whole), in the object's frame; null
   // when it names no model. Built from the scene file, or given by setModel().

@@ -51,7 +51,7 @@ const MeshData* meshOf(const MeshRenderer& r, MeshData& scratch, std::string* er
     if (!m && error) *error = "the model has no node '" + r.node + "'";
     return m;
   }
-  if (r.mesh != MeshKind::custom) return &builtinMesh(r.mesh);
+  if (r.mesh != MeshKind::custom) return &r.builtin();
   if (auto e = buildCustomMesh(r.vertices.items(), r.indices.items(), r.normals.items(), scratch)) {
     if (error) *error = *e;
     return nullptr;
@@ -93,6 +93,7 @@ uint64_t staticSignature(const std::vector<const MeshRenderer*>& renderers) {
   for (const MeshRenderer* r : renderers) {
     f.value(r);
     f.value(r->mesh);
+    f.value(r->detail);
     f.value(r->color);
     f.value(r->textureOffset);
     f.value(r->textureScale);
@@ -123,7 +124,7 @@ std::vector<Batch> buildStaticBatches(
     std::map<BatchKey, std::pair<std::size_t, std::size_t>> sizes;
     for (const MeshRenderer* r : renderers) {
       if (r->mesh == MeshKind::custom || r->modelData()) continue;
-      const MeshData& mesh = builtinMesh(r->mesh);
+      const MeshData& mesh = r->builtin();
       auto& [vertices, indices] = sizes[batchKeyOf(*r)];
       vertices += mesh.vertices.size();
       indices += mesh.indices.size();

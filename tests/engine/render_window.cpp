@@ -24,6 +24,7 @@
 #include "engine/core/Type.h"
 #include "engine/input/Input.h"
 #include "engine/platform/ControlledPlatform.h"
+#include "engine/render/DynamicBatch.h"
 #include "engine/render/GlProgram.h"
 #include "engine/render/Png.h"
 #include "engine/render/ProgramCache.h"
@@ -297,6 +298,79 @@ TEST_F(WindowTest, StaticObjectsDrawInAFewBatchesAndMovingOnesByMaterial) {
   frame();
   EXPECT_EQ(s.staticObjects, 5);
   EXPECT_EQ(s.staticBatches, 2);
+}
+
+// A small moving part that asks to be hidden below a size on screen (a crowd's eye) is drawn while
+// it spans more pixels than that and left out once it spans fewer; one that does not ask is drawn
+// however small it is.
+TEST_F(WindowTest, ASmallPartIsLeftOutOnceItIsUnderItsPixelsOnScreen) {
+  loadTestScene();
+  frame();
+  const engine::RenderStats& s = renderer->stats();
+  const auto* cam = engine.find("Main Camera");
+  const glm::vec3 eye = cam->transform().position();
+  const glm::vec3 ahead = cam->transform().rotation() * glm::vec3(0, 0, 1);
+  const glm::vec3 up = cam->transform().rotation() * glm::vec3(0, 1, 0);
+  auto& eyeBall = engine.createObject("Eye");
+  eyeBall.transform().setLocalScale(glm::vec3(0.05f));
+  auto& r = eyeBall.addComponent<engine::MeshRenderer>();
+  r.mesh = engine::MeshKind::sphere;
+  r.hideBelowPixels = 3.f;
+  // How many pixels high the part shows at a distance straight ahead.
+  auto pixelsAt = [&](float d) {
+    const glm::vec3 at = eye + ahead * d;
+    return std::abs(onScreen(at + up * 0.025f).y - onScreen(at - up * 0.025f).y);
+  };
+  struct Case {
+    float distance;
+    bool hideSmall;
+    bool drawn;
+  };
+  for (const Case& c :
+       {Case{3.f, true, true}, Case{120.f, true, false}, Case{120.f, false, true}}) {
+    SCOPED_TRACE(c.distance);
+    ASSERT_GT(pixelsAt(3.f), 3.f * 3.f);
+    ASSERT_LT(pixelsAt(120.f), 1.f);
+    r.hideBelowPixels = c.hideSmall ? 3.f : 0.f;
+    eyeBall.transform().setLocalPosition(eye + ahead * c.distance);
+    frame();
+    const int culledBefore = s.culled;
+    eyeBall.setActive(false);
+    frame();
+    const int culledWithout = s.culled;
+    eyeBall.setActive(true);
+    EXPECT_EQ(culledBefore - culledWithout, c.drawn ? 0 : 1);
+  }
+}
+
+// The moving objects' stream grows for a crowd and, once the crowd is gone for a couple of
+// seconds, gives its storage back: a busy level does not leave its size to the rest of a session.
+TEST_F(WindowTest, TheMovingObjectsStreamGivesBackWhatACrowdTook) {
+  loadTestScene();
+  frame();
+  const long long quiet = renderer->memory().streamBuffers;
+  auto& crowd = engine.createObject("Crowd");
+  for (int i = 0; i < 200; ++i) {
+    auto& o = engine.createObject("P" + std::to_string(i), &crowd);
+    o.transform().setLocalPosition({float(i % 20) * 1.2f - 12.f, 0.3f, 12.f + float(i / 20)});
+    o.transform().setLocalScale(glm::vec3(0.5f));
+    o.addComponent<engine::MeshRenderer>().mesh = engine::MeshKind::sphere;
+  }
+  frame();
+  const long long busy = renderer->memory().streamBuffers;
+  ASSERT_GT(busy, quiet + 200 * 200 * static_cast<long long>(sizeof(engine::BatchVertex)));
+  crowd.setActive(false);
+  // A short lull keeps the storage: the crowd may be back round the corner.
+  for (int i = 0; i < engine::DynamicBatch::kShrinkFrames / 2; ++i) frame();
+  EXPECT_EQ(renderer->memory().streamBuffers, busy);
+  for (int i = 0; i < engine::DynamicBatch::kShrinkFrames; ++i) frame();
+  EXPECT_EQ(renderer->memory().streamBuffers, quiet);
+  // And the stream still draws what comes back.
+  crowd.setActive(true);
+  frame();
+  EXPECT_EQ(renderer->memory().streamBuffers, busy);
+  EXPECT_EQ(renderer->stats().culled, 0);
+  EXPECT_EQ(glErrors(), std::vector<GLenum>{});
 }
 
 TEST_F(WindowTest, AHundredMovingObjectsDrawInAFewCallsAndShowWhereTheyAre) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <glm/gtc/matrix_transform.hpp>
+#include <string>
 
 #include "engine/core/Engine.h"
 #include "engine/scene/Camera.h"
@@ -12,6 +13,7 @@
 namespace {
 
 using engine::MeshData;
+using engine::MeshDetail;
 using engine::MeshKind;
 
 TEST(BuiltinMeshes, HaveTheirSizesAndEveryTriangleFacesOut) {
@@ -25,31 +27,45 @@ TEST(BuiltinMeshes, HaveTheirSizesAndEveryTriangleFacesOut) {
         Case{MeshKind::sphere, "sphere", {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},
         Case{MeshKind::cylinder, "cylinder", {-0.5f, -1.f, -0.5f}, {0.5f, 1.f, 0.5f}},
         Case{MeshKind::capsule, "capsule", {-0.5f, -1.f, -0.5f}, {0.5f, 1.f, 0.5f}},
-        Case{MeshKind::plane, "plane", {-5.f, 0.f, -5.f}, {5.f, 0.f, 5.f}}}) {
-    SCOPED_TRACE(c.name);
-    const MeshData& m = engine::builtinMesh(c.kind);
-    ASSERT_GT(m.triangleCount(), 0u);
-    ASSERT_EQ(m.indices.size() % 3, 0u);
-    for (int axis = 0; axis < 3; ++axis) {
-      EXPECT_NEAR(m.boundsMin[axis], c.min[axis], 1e-3f);
-      EXPECT_NEAR(m.boundsMax[axis], c.max[axis], 1e-3f);
+        Case{MeshKind::plane, "plane", {-5.f, 0.f, -5.f}, {5.f, 0.f, 5.f}}})
+    for (MeshDetail detail : {MeshDetail::full, MeshDetail::low}) {
+      SCOPED_TRACE(std::string(c.name) + (detail == MeshDetail::low ? " low" : " full"));
+      const MeshData& m = engine::builtinMesh(c.kind, detail);
+      ASSERT_GT(m.triangleCount(), 0u);
+      ASSERT_EQ(m.indices.size() % 3, 0u);
+      for (int axis = 0; axis < 3; ++axis) {
+        EXPECT_NEAR(m.boundsMin[axis], c.min[axis], 1e-3f);
+        EXPECT_NEAR(m.boundsMax[axis], c.max[axis], 1e-3f);
+      }
+      // Front faces run counter-clockwise on the left-handed screen: the right-handed cross product
+      // of a front triangle points into the shape, away from where its normals point.
+      int wrong = 0;
+      for (std::size_t i = 0; i < m.indices.size(); i += 3) {
+        const auto& a = m.vertices[m.indices[i]];
+        const auto& b = m.vertices[m.indices[i + 1]];
+        const auto& d = m.vertices[m.indices[i + 2]];
+        const glm::vec3 n = glm::cross(b.position - a.position, d.position - a.position);
+        if (glm::length(n) < 1e-9f) continue;  // the poles of a sphere
+        const glm::vec3 centroid = (a.position + b.position + d.position) / 3.f;
+        const glm::vec3 outward = c.kind == MeshKind::plane ? glm::vec3(0, 1, 0) : centroid;
+        if (glm::dot(n, outward) >= 0.f) ++wrong;
+        if (glm::dot(a.normal, outward) <= 0.f && c.kind != MeshKind::plane) ++wrong;
+      }
+      EXPECT_EQ(wrong, 0);
     }
-    // Front faces run counter-clockwise on the left-handed screen: the right-handed cross product
-    // of a front triangle points into the shape, away from where its normals point.
-    int wrong = 0;
-    for (std::size_t i = 0; i < m.indices.size(); i += 3) {
-      const auto& a = m.vertices[m.indices[i]];
-      const auto& b = m.vertices[m.indices[i + 1]];
-      const auto& d = m.vertices[m.indices[i + 2]];
-      const glm::vec3 n = glm::cross(b.position - a.position, d.position - a.position);
-      if (glm::length(n) < 1e-9f) continue;  // the poles of a sphere
-      const glm::vec3 centroid = (a.position + b.position + d.position) / 3.f;
-      const glm::vec3 outward = c.kind == MeshKind::plane ? glm::vec3(0, 1, 0) : centroid;
-      if (glm::dot(n, outward) >= 0.f) ++wrong;
-      if (glm::dot(a.normal, outward) <= 0.f && c.kind != MeshKind::plane) ++wrong;
-    }
-    EXPECT_EQ(wrong, 0);
+}
+
+// The low cut is what makes a crowd cheap to draw: a round shape at a fraction of the triangles,
+// the same shape and size (checked above); the flat shapes have nothing to lose.
+TEST(BuiltinMeshes, TheLowCutOfARoundShapeHasAFractionOfItsTriangles) {
+  for (MeshKind kind : {MeshKind::sphere, MeshKind::cylinder, MeshKind::capsule}) {
+    const std::size_t full = engine::builtinMesh(kind).triangleCount();
+    const std::size_t low = engine::builtinMesh(kind, MeshDetail::low).triangleCount();
+    EXPECT_LE(low * 2, full) << static_cast<int>(kind);
   }
+  EXPECT_LE(engine::builtinMesh(MeshKind::sphere, MeshDetail::low).triangleCount(), 144u);
+  for (MeshKind kind : {MeshKind::box, MeshKind::plane})
+    EXPECT_EQ(&engine::builtinMesh(kind), &engine::builtinMesh(kind, MeshDetail::low));
 }
 
 TEST(CustomMeshes, BuildFromDataWithComputedOrGivenNormals) {
