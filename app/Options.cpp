@@ -108,6 +108,10 @@ ParseResult parseOptions(const std::vector<std::string>& args, Options& out) {
   if ((cli.count("--levels") || cli.count("--car")) && !out.autopilot)
     return refuse("--levels and --car go with --autopilot");
   if (out.autopilot && out.driver) return refuse("--autopilot and --driver both want the car");
+  if (out.autopilot && (!out.scene.empty() || out.frames || out.exitAfterFirstFrame))
+    return refuse(
+        "--autopilot plays from launch to its last level: no --scene, --frames or "
+        "--exit-after-first-frame with it");
   if (cli.count("--levels")) {
     if (autopilotLevels < 1) return refuse("--levels must be a number of levels, 1 or more");
     out.autopilotLevels = autopilotLevels;

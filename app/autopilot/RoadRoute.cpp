@@ -14,8 +14,10 @@ namespace {
 constexpr float kStep = 1.f;         // metres between the route's points along a lane
 constexpr float kTurnPenalty = 8.f;  // metres a turn costs beyond its length: it is slower
 constexpr float kPastTarget = 8.f;   // metres the route runs on beyond the point
-constexpr float kStopBack =
-    4.5f;  // the stop line: this far before a lane's end, clear of its zebra
+// The stop line: this far before a lane's end, clear of its zebra.
+constexpr float kStopBack = 4.5f;
+// A point off its lane's line is eased onto over this many metres before it.
+constexpr float kEaseIn = 10.f;
 
 glm::vec3 level(glm::vec3 v) {
   v.y = 0.f;
@@ -176,6 +178,24 @@ RoadRoute planRoute(const engine::RoadNetwork& roads, const glm::vec3& from,
     addTurn(turn, roads, lane, lanes[k + 1]);
     turn.push_back(level(roads.laneStarts[lanes[k + 1]]));
     for (std::size_t i = 1; i < turn.size(); ++i) at += glm::distance(turn[i - 1], turn[i]);
+  }
+  // A point that stands off its lane's centre line (towards the kerb, say) is driven into: the
+  // last stretch before it eases sideways onto it and stays there past it.
+  const glm::vec3 onLane = route.pointAt(route.targetAt);
+  const glm::vec3 aside = level(target) - onLane;
+  if (glm::length(aside) > 0.2f) {
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+      const float t = std::clamp((route.along[i] - (route.targetAt - kEaseIn)) / kEaseIn, 0.f, 1.f);
+      pts[i] += aside * (t * t * (3.f - 2.f * t));
+    }
+    for (std::size_t i = 1; i < pts.size(); ++i)
+      route.along[i] = route.along[i - 1] + glm::distance(pts[i - 1], pts[i]);
+    // The stop lines lie before the eased stretch, where the lengths along are as they were.
+    std::size_t nearest = 0;
+    for (std::size_t i = 1; i < pts.size(); ++i)
+      if (glm::distance(pts[i], level(target)) < glm::distance(pts[nearest], level(target)))
+        nearest = i;
+    route.targetAt = route.along[nearest];
   }
   route.found = true;
   return route;

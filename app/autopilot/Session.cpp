@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <ostream>
+#include <vector>
 
 #include "app/App.h"
 #include "app/Driver.h"
@@ -216,6 +217,11 @@ int Session::playLevel(int level) {
   say(name + " started: countdown " + whole(countdown) + " s");
 
   Pilot pilot(*roads);
+  // Everyone the taxi may meet (the crowd, the level's pedestrians, the passengers), on or off
+  // now: looked up once, as the scene holds them for the whole level.
+  std::vector<engine::Ref<engine::Component>> people;
+  for (auto* c : app_.engine().findComponents("Collider", false))
+    if (c->object().tag == "Civilian") people.push_back(c->ref<engine::Component>());
   std::map<int, glm::vec3> lastCar;  // the traffic's places a frame ago
   const engine::SceneObject* plannedFor = nullptr;
   const engine::SceneObject* atPoint = nullptr;
@@ -320,8 +326,8 @@ int Session::playLevel(int level) {
             sight.cars.push_back(m);
           }
         }
-        for (auto* c : app_.engine().findComponents("Collider", true))
-          if (c->object().tag == "Civilian")
+        for (const auto& body : people)
+          if (const engine::Component* c = body.live(); c && c->object().activeInHierarchy())
             sight.people.push_back(c->object().transform().position());
         if (auto* lights = first<game::TrafficLights>(app_.engine(), "TrafficLights"))
           sight.light = [lights](int crossing, int group) {

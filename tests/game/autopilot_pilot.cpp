@@ -81,6 +81,13 @@ TEST_F(AutopilotTest, RoutesKeepToTheRoadsAndEndInThePoint) {
     for (std::size_t k = 1; k < route.stops.size(); ++k)
       EXPECT_LT(route.stops[k - 1].at, route.stops[k].at);
   }
+  // A point off its lane's line, nearer the kerb: the route's end eases onto it.
+  const glm::vec3 kerbside{4.6f, 0.f, 72.f};
+  const RoadRoute aside = planRoute(roads(), start, north, kerbside);
+  ASSERT_TRUE(aside.found);
+  EXPECT_LT(glm::distance(aside.pointAt(aside.targetAt), kerbside), 0.6f);
+  EXPECT_LT(std::abs(aside.pointAt(aside.targetAt - 15.f).x - 3.f), 0.05f) << "in the lane before";
+
   // The stop behind the car on its own lane (3, 24 is ahead; the lane starts at z = 6): the way
   // round a block is far longer than the few metres back.
   const RoadRoute back = planRoute(roads(), {3.f, 0.f, 30.f}, north, {3.f, 0.f, 24.f});

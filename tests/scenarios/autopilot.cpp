@@ -153,9 +153,9 @@ TEST(AutopilotFlags, ARefusedCarOrCountExitsWithTwoAndTheReason) {
   };
   const std::vector<Case> cases{
       {{"--car", "1"}, "car 1 is locked"},  // a fresh save owns car 0 only
-      {{"--car", "6"}, "the garage has no car 6"},
-      {{"--levels", "0"}, "--levels must be"},
-      {{"--car", "-1"}, "--car must be"},
+      {{"--car", "6"}, "the garage has no car 6"}, {{"--levels", "0"}, "--levels must be"},
+      {{"--car", "-1"}, "--car must be"},          {{"--scene", "GamePlay"}, "plays from launch"},
+      {{"--frames", "100"}, "plays from launch"},
   };
   for (const Case& c : cases) {
     const testsupport::TempFolder dataDir;
