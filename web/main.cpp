@@ -134,6 +134,10 @@ int main(int argc, char** argv) {
     return status;
   }
   web->driver = std::make_unique<app::Driver>(*web->app);
+  // Under the driver a command's frames run within one call, and a scene loading on a worker
+  // thread reads its files through this thread, which would not answer before the command ends:
+  // the driver's scene loads happen in the frame that asks, as in the desktop's headless runs.
+  if (options.driver) web->app->engine().setDeterministicLoads(true);
   web->written = dataFiles(web->app->dataDir());
   EM_ASM({ Module.taxiSync('open'); });
   EM_ASM({ Module.taxiStarted(); });

@@ -5,6 +5,8 @@
 
 #include "engine/platform/HostPlatform.h"
 
+// The inline scripts below are JavaScript, which clang-format would take for C++ (=== apart).
+// clang-format off
 namespace engine {
 
 // What the game takes for a device that does not say how much memory it has: not a low-end one
@@ -23,7 +25,7 @@ int HostPlatform::systemMemoryMB() {
   // navigator.deviceMemory is in gigabytes, rounded (0.25 up to 8), and only in some browsers.
   const int mb = MAIN_THREAD_EM_ASM_INT({
     const gb = navigator.deviceMemory;
-    return typeof gb == = 'number' && gb > 0 ? Math.round(gb * 1024) : 0;
+    return typeof gb === 'number' && gb > 0 ? Math.round(gb * 1024) : 0;
   });
   return mb > 0 ? mb : kUnknownMemoryMB;
 }
@@ -34,7 +36,7 @@ void HostPlatform::setScreenNeverSleeps(bool never) {
   // the browser lets it go whenever the page is hidden.
   MAIN_THREAD_EM_ASM(
       {
-        if (Module.taxiKeepAwake) Module.taxiKeepAwake($0 != = 0);
+        if (Module.taxiKeepAwake) Module.taxiKeepAwake($0 !== 0);
       },
       never);
 }
@@ -75,4 +77,5 @@ void HostPlatform::logError(const std::string& line) { writeStderrLog(true, line
 std::filesystem::path HostPlatform::preferenceFolder() { return "/data"; }
 
 }  // namespace engine
+// clang-format on
 #endif

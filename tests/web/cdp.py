@@ -107,6 +107,9 @@ class Browser:
         self.console = []
         self.call("Runtime.enable")
         self.call("Page.enable")
+        # The page's own size, whatever the headless window keeps for its frame.
+        self.call("Emulation.setDeviceMetricsOverride", width=width, height=height,
+                  deviceScaleFactor=1, mobile=False)
 
     def call(self, method, **params):
         self.next_id += 1

@@ -3,7 +3,6 @@
 // few queries answer what WebGL2 is.
 #pragma once
 
-#include <GLES2/gl2ext.h>
 #include <GLES3/gl3.h>
 
 #include <cstring>
