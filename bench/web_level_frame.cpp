@@ -17,8 +17,8 @@
 
 int main(int argc, char** argv) {
   int batches = 7, frames = 300;
-  std::vector<std::string> flags = {"--headless", "--scene", "GamePlay", "--frame-time",
-                                    "0.0166667", "--log-level", "error"};
+  std::vector<std::string> flags = {"--headless", "--scene",     "GamePlay", "--frame-time",
+                                    "0.0166667",  "--log-level", "error"};
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string a = argv[i];
     if (a == "--batches") batches = std::atoi(argv[i + 1]);
@@ -38,9 +38,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   app::Driver driver(game);
-  for (const char* line : {"set-int level 1", "call GameManager restart", "wait 5.2",
-                           "drive 0.4 0 0", "frames 120"}) {
-
+  for (const char* line :
+       {"set-int level 1", "call GameManager restart", "wait 5.2", "drive 0.4 0 0", "frames 120"}) {
     const auto answer = driver.handle(line);
     if (!answer.value("ok", false)) {
       std::fprintf(stderr, "%s: %s\n", line, answer.dump().c_str());

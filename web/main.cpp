@@ -33,6 +33,7 @@ struct WebGame {
   std::deque<Command> commands;
   std::map<std::string, long long> written;  // the data folder's files, by their last change
   bool ended = false;
+  bool firstFrameTold = false;
 };
 
 WebGame* web = nullptr;
@@ -94,6 +95,10 @@ void frame() {
     // Under the driver the game moves only by its commands, as on the desktop.
     if (web->app->options().driver) return;
     if (web->app->platform().quitRequested() || !web->app->step()) return end("");
+    if (!web->firstFrameTold) {
+      web->firstFrameTold = true;  // for the page's start figure (bench/web_first_frame.py)
+      EM_ASM({ Module.taxiFirstFrame(); });
+    }
     syncIfWritten();
   } catch (const app::SceneFault& fault) {
     end(fault.message);

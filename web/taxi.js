@@ -116,8 +116,8 @@ if (typeof window !== 'undefined') (function () {
   };
 
   Module.taxiStarted = function () { state.started = true; };
-  const firstFrame = function () { state.firstFrameAt = performance.now(); };
-  Module.preRun.push(function () { requestAnimationFrame(function () { requestAnimationFrame(firstFrame); }); });
+  // The game's first frame drawn, in milliseconds since the navigation began.
+  Module.taxiFirstFrame = function () { state.firstFrameAt = performance.now(); };
 
   // A page cannot close itself: a finished game ends on this screen, whose button starts it again.
   Module.taxiEnded = function (message) {
