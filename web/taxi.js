@@ -29,6 +29,9 @@ if (typeof window !== 'undefined') (function () {
     };
     try {
       if (typeof indexedDB === 'undefined') return refused('no IndexedDB');
+      // ?storage=refused plays as a browser that keeps nothing would (a test's, or a look at the
+      // notice).
+      if (params.get('storage') === 'refused') return refused('refused by the address');
       FS.mkdir('/data');
       FS.mount(IDBFS, {}, '/data');
       FS.syncfs(true, function (err) {

@@ -205,6 +205,16 @@ def run(site, shots):
         check(page.ok("get level")["int"] >= 1, "and the level reached")
         syncs = browser.evaluate("window.taxiState.syncs")
         print(f"   hand-overs to storage at this start: {[round(s['ms'], 1) for s in syncs]} ms")
+
+        # A browser that keeps nothing: the game plays on, with its notice, and writes nothing.
+        browser.evaluate("window.taxiOldPage = true")
+        browser.navigate(url + "?storage=refused&args=" + ARGS.replace(" ", "%20"))
+        browser.wait_for("!window.taxiOldPage && window.taxiState && (window.taxiState.started || "
+                         "window.taxiState.ended !== null)", 90)
+        check(browser.evaluate("window.taxiState.storage") == "refused", "storage refused")
+        check(page.ok("wait 3.5")["scene"] == "MainMenu", "the game plays without storage")
+        notice = page.ok("platform")["notice"]
+        check(notice.startswith("Progress cannot be saved"), f"with its notice ({notice!r})")
         return 0
     finally:
         if browser:
