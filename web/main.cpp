@@ -89,7 +89,8 @@ void frame() {
       answer(c.id, a.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
       syncIfWritten();
       if (web->driver->failed()) return end(a.value("error", "the game stopped"));
-      if (web->driver->quitting()) return end("");
+      // `quit`, or a command that quit the game (the menu's quit button, pressed).
+      if (web->driver->quitting() || web->app->platform().quitRequested()) return end("");
       return;
     }
     // Under the driver the game moves only by its commands, as on the desktop.

@@ -215,6 +215,24 @@ def run(site, shots):
         check(page.ok("wait 3.5")["scene"] == "MainMenu", "the game plays without storage")
         notice = page.ok("platform")["notice"]
         check(notice.startswith("Progress cannot be saved"), f"with its notice ({notice!r})")
+
+        # The menu's quit: a page cannot close itself, so the game ends on its last screen,
+        # whose button starts it again.
+        page.ok("press openQuitPanel")
+        page.ok("press appClose")
+        browser.wait_for("window.taxiState.ended !== null", 10)
+        check(browser.evaluate("document.getElementById('ended').style.display") == "flex" and
+              "Thanks for playing" in browser.evaluate("document.body.innerText"),
+              "a quit ends on the thanks-for-playing screen")
+        again = browser.evaluate("(() => { const r = document.getElementById('again')"
+                                 ".getBoundingClientRect(); return [r.x + r.width / 2, "
+                                 "r.y + r.height / 2]; })()")
+        browser.evaluate("window.taxiOldPage = true")
+        for kind in ("mousePressed", "mouseReleased"):
+            browser.call("Input.dispatchMouseEvent", type=kind, x=again[0], y=again[1],
+                         button="left", clickCount=1)
+        browser.wait_for("!window.taxiOldPage && window.taxiState && window.taxiState.started", 90)
+        check(page.ok("frames 2")["scene"] == "Startup", "its button starts the game again")
         return 0
     finally:
         if browser:
