@@ -32,6 +32,17 @@ class MixerBackend::Library {
   // The first of `names` that loads with every function; null otherwise, the reasons in `why`.
   static std::shared_ptr<const Library> load(const std::vector<std::string>& names,
                                              std::string& why) {
+#ifdef __EMSCRIPTEN__
+    // A web page loads no libraries at run time: the mixer is linked in, and its functions are
+    // taken by address.
+    (void)names;
+    (void)why;
+    auto linked = std::make_shared<Library>();
+#define TAXI_LINK(fn) linked->fn = &::Mix_##fn;
+    TAXI_MIXER_FUNCTIONS(TAXI_LINK)
+#undef TAXI_LINK
+    return linked;
+#endif
     for (const std::string& name : names) {
       // Never unloaded: the libraries the mixer brings keep state they never free, which an
       // unloaded library would leave behind unreachable.
@@ -116,7 +127,13 @@ MixerBackend::DeviceResult MixerBackend::openSoundDevice(
 
 MixerBackend::MixerBackend(std::filesystem::path assets, Log log, DeviceOpener open)
     : assets_(std::move(assets)), log_(std::move(log)), opener_(std::move(open)) {
+#ifdef __EMSCRIPTEN__
+  // The browser's sound lives on the page's main thread (its audio context, which SDL asks for
+  // the device's rate from the opening thread), and opening it there is quick: no thread.
+  openOnThread();
+#else
   thread_ = std::thread(&MixerBackend::openOnThread, this);
+#endif
 }
 
 MixerBackend::~MixerBackend() {
@@ -174,7 +191,8 @@ void MixerBackend::finishOpening() {
 }
 
 void MixerBackend::adopt() {
-  thread_.join();  // done, or about to be: nothing of it is shared from here on
+  // Done, or about to be: nothing of it is shared from here on (in the browser it never ran).
+  if (thread_.joinable()) thread_.join();
   adopted_ = true;
   for (const std::string& line : result_.lines) log(line);
   opened_ = result_.open;

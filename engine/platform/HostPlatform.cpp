@@ -1,10 +1,5 @@
 #include "engine/platform/HostPlatform.h"
 
-#include <SDL.h>
-#include <arpa/inet.h>
-#include <ifaddrs.h>
-#include <net/if.h>
-#include <netinet/in.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
@@ -14,6 +9,15 @@
 #include <memory>
 
 #include "engine/core/Log.h"
+
+// The browser's device is HostPlatformWeb.cpp's; this file keeps only the log for it.
+#ifndef __EMSCRIPTEN__
+#include <SDL.h>
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#endif
 
 namespace engine {
 namespace {
@@ -26,6 +30,7 @@ spdlog::logger& stderrLogger() {
   return *logger;
 }
 
+#ifndef __EMSCRIPTEN__
 // Self-assigned addresses (169.254/16, fe80::/10) appear on interfaces that never reached a
 // network, so they do not count as being online.
 bool isRoutable(const sockaddr* addr) {
@@ -41,6 +46,7 @@ bool isRoutable(const sockaddr* addr) {
   }
   return false;
 }
+#endif
 
 }  // namespace
 
@@ -55,6 +61,7 @@ void writeStderrLog(bool error, const std::string& line) {
   }
 }
 
+#ifndef __EMSCRIPTEN__
 HostPlatform::HostPlatform() {
   // SDL turns the screen saver off by default once video starts; allow it until the game asks
   // otherwise, so screenNeverSleeps() tells the truth from the first frame.
@@ -158,5 +165,6 @@ std::filesystem::path HostPlatform::preferenceFolder() {
   SDL_free(folder);
   return out;
 }
+#endif
 
 }  // namespace engine

@@ -48,8 +48,10 @@ class HostPlatform final : public Platform {
 
  private:
   bool screenNeverSleeps_ = false;
+#ifndef __EMSCRIPTEN__      // a page vibrates through the browser (HostPlatformWeb.cpp)
   void* haptic_ = nullptr;  // SDL_Haptic, once opened
   bool hapticTried_ = false;
+#endif
   bool quitRequested_ = false;
 };
 

@@ -66,17 +66,24 @@ void UiGl::uploadFonts(ImFontAtlas& atlas) {
   // The atlas is coverage only: one byte a texel, read as white with that alpha (what ImGui's own
   // RGBA conversion would store, at a quarter of the size). ImGui's CPU copy goes once uploaded.
   unsigned char* pixels = nullptr;
-  int w = 0, h = 0;
-  atlas.GetTexDataAsAlpha8(&pixels, &w, &h);
+  int w = 0, h = 0, texelBytes = 1;
   if (!fontTexture_) glGenTextures(1, &fontTexture_);
   glBindTexture(GL_TEXTURE_2D, fontTexture_);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+#ifdef __EMSCRIPTEN__
+  // WebGL2 has no texture swizzle: the browser gets ImGui's own white RGBA texels.
+  atlas.GetTexDataAsRGBA32(&pixels, &w, &h);
+  texelBytes = 4;
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+#else
+  atlas.GetTexDataAsAlpha8(&pixels, &w, &h);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, w, h, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
   const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, swizzle[0]);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, swizzle[1]);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, swizzle[2]);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, swizzle[3]);
+#endif
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -87,7 +94,7 @@ void UiGl::uploadFonts(ImFontAtlas& atlas) {
   atlas.ClearTexData();
   atlas.ClearInputData();
   atlasSize_ = {w, h};
-  fontBytes_ = static_cast<long long>(w) * h;
+  fontBytes_ = static_cast<long long>(w) * h * texelBytes;
 }
 
 void UiGl::warmUp(const std::vector<unsigned>& textures, glm::ivec2 fb) {
