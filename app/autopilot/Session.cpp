@@ -32,7 +32,6 @@ namespace {
 // Seconds of game time each wait may take before the session gives up on it: far beyond what
 // the game needs, so only a game that is stuck reaches them.
 constexpr double kSplashLimit = 30.0;
-constexpr double kPanelLimit = 10.0;
 constexpr double kLoadLimit = 30.0;
 // A level the countdown has not ended in this long is one the autopilot cannot finish.
 constexpr double kLevelLimit = 900.0;

@@ -181,6 +181,9 @@ def run(site, shots):
               "the level's picture is the 3D city under its sky, not a panel")
 
         coins_before = page.ok("get coins")["int"]
+        # The scripted route cuts the kerb corner where level 1's crowd walks (as the desktop's
+        # level drive tests do, it is about the drive and the save, not the pedestrians).
+        page.ok("call Crowd park")
         check(drive_level_one(page), "level 1 is driven to its end by the drive inputs")
         page.ok("drive 0 0 0")
         for _ in range(40):  # the panel follows the drop-off's scene, within seconds
