@@ -161,6 +161,10 @@ int App::openRenderer(const fs::path& content, std::shared_ptr<engine::PreparedF
   const fs::path programs = dataDir_ / "gl-programs";
   if (!engine::createPrivateFolders(programs)) ro.programCache = programs;
   ro.coverUntilWarm = true;
+  // The first frame is the splash's background (or the cover's) cleared, with no program: on a
+  // first start the driver would build the UI's program and a variant of it for each texture the
+  // splash draws with before the first frame could show. They come in the frames after it.
+  ro.openOnBackdrop = true;
   try {
     renderer_ = std::make_unique<engine::Renderer>(*engine_, *window_, ro);
   } catch (const std::exception& e) {
@@ -248,15 +252,21 @@ int App::startFirstScene(const fs::path& content, std::string& message) {
 
 bool App::step() {
   double dt = options_.frameTime;
-  if (firstFrameShown_ && !scenePrepared_) {
-    // Behind the first frame now: the controllers, and the 3D programs the splash did not need.
-    scenePrepared_ = true;
-    window_->openControllers();
-    try {
-      renderer_->prepareScene();
-    } catch (const engine::WindowError& e) {
-      throw SceneFault{std::string("taxi: the renderer cannot start: ") + e.what()};
+  try {
+    if (firstFrameShown_ && !uiPrepared_) {
+      // Behind the first frame now: the controllers and the UI's program and font; the textures
+      // the UI draws with follow, one a frame (see RendererOptions::openOnBackdrop).
+      uiPrepared_ = true;
+      window_->openControllers();
+      renderer_->prepareUi();
     }
+    if (uiPrepared_ && !scenePrepared_ && !renderer_->opening()) {
+      // Then, once the first frame in full is shown, the 3D programs the splash does not need.
+      scenePrepared_ = true;
+      renderer_->prepareScene();
+    }
+  } catch (const engine::WindowError& e) {
+    throw SceneFault{std::string("taxi: the renderer cannot start: ") + e.what()};
   }
   if (window_) {
     if (!window_->pumpEvents()) return false;
@@ -266,8 +276,9 @@ bool App::step() {
     const double real = std::chrono::duration<double>(now - lastFrame_).count();
     lastFrame_ = now;
     if (!options_.fixedFrameTime) dt = std::clamp(real, 0.0, 0.1);
-    // Under the loading cover the game waits: a level's clock starts with its first picture.
-    if (renderer_ && (firstLoading_ || renderer_->covering())) dt = 0;
+    // Under the loading cover the game waits: a level's clock starts with its first picture. So
+    // it does while the frames show only the backdrop: the splash's time runs once it is seen.
+    if (renderer_ && (firstLoading_ || renderer_->covering() || renderer_->opening())) dt = 0;
   } else {
     input_.beginFrame();
   }

@@ -106,7 +106,8 @@ class App {
   SaveNotice saveNotice_;
   std::chrono::steady_clock::time_point lastFrame_{};
   bool firstFrameShown_ = false;  // in the window
-  bool scenePrepared_ = false;    // the renderer's 3D programs, built behind the first frame
+  bool uiPrepared_ = false;       // the renderer's UI program and font, behind the first frame
+  bool scenePrepared_ = false;    // its 3D programs, behind the first frame in full
   bool firstLoading_ = false;     // the first scene is read behind the loading cover
 };
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <functional>
 #include <glm/gtc/type_ptr.hpp>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -38,6 +39,9 @@ using Clock = std::chrono::steady_clock;
 
 // The warm-up's share of each frame until it is done; one variant compiled can go past it.
 constexpr double kWarmUpBudgetMs = 50;
+// The opening frames' most (see RendererOptions::openOnBackdrop): a UI that draws with more
+// textures than this opens anyway, the rest built at their first draw.
+constexpr int kMostOpeningFrames = 8;
 // The loading cover's colour: the splash's.
 constexpr Color kCoverColor{0.961f, 0.773f, 0.094f, 1.f};
 
@@ -218,6 +222,14 @@ struct Renderer::Impl {
   bool loading = false;                     // the app's first scene is not built yet
   bool warmBefore = false;                  // warmed up before this frame's warm-up step
   bool covered = false;                     // the last frame drew the loading cover
+  // The opening frames (RendererOptions::openOnBackdrop): the backdrop alone until the UI's
+  // program and font are made and every texture its draw data uses has been drawn with once.
+  bool opening = false;
+  bool uiReady = false;                    // the UI's program, the ImGui context and its font
+  std::unordered_set<GLuint> uiDrawnWith;  // textures the UI's program has drawn with
+  // The warm-up's first frame, counted from 0: the second one, or the one after the first
+  // frame drawn in full, which has enough to do with the UI's first draw.
+  uint64_t warmUpFrom = 1;
 
   Impl(Engine& e, Window& w, RendererOptions o)
       : engine(e),
@@ -226,6 +238,40 @@ struct Renderer::Impl {
         programs(options.programCache, [&e](const std::string& line) { e.logError(line); }) {}
 
   void logError(const std::string& line) const { engine.logError(line); }
+
+  // The UI's program, the ImGui context and the font atlas's texture. Throws WindowError when the
+  // program does not build.
+  void prepareUi() {
+    if (uiReady) return;
+    uiGl = std::make_unique<UiGl>(programs);
+    if (!uiGl->ok()) {
+      const std::string why = uiGl->error();
+      uiGl.reset();
+      throw WindowError("[render] UI shader: " + why);
+    }
+    IMGUI_CHECKVERSION();
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    if (options.fonts) {
+      PreparedFonts::Fonts fonts = options.fonts->take();
+      for (const std::string& line : fonts.errors) logError(line);
+      preparedAtlas = std::move(fonts.atlas);
+      painter = std::move(fonts.painter);
+      options.fonts.reset();
+    }
+    imgui = ImGui::CreateContext(preparedAtlas.get());
+    ImGui::SetCurrentContext(imgui);
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.LogFilename = nullptr;
+    io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
+    const auto font =
+        options.font.empty() ? options.assets / "fonts" / "DejaVuSans.ttf" : options.font;
+    if (!preparedAtlas)
+      painter.loadFonts(*io.Fonts, font, [this](const std::string& l) { logError(l); });
+    uiGl->uploadFonts(*io.Fonts);
+    if (previous) ImGui::SetCurrentContext(previous);
+    uiReady = true;
+  }
 
   // The 3D programs: built at the first frame that draws the scene, or when the app asks for them
   // behind its first frame. The splash draws none, and a software driver takes a good part of
@@ -691,7 +737,7 @@ struct Renderer::Impl {
       warmUpDraws.push_back([this] { warmUpShadow(); });
       warmUpDraws.push_back([this] { warmUpSky(); });
       warmUpDraws.push_back([this, kinds] {
-        std::vector<GLuint> all;
+        std::vector<GLuint> all = {uiGl->fontTexture()};
         for (std::size_t k = 0; k < kinds; ++k) all.push_back(warmUpKind(k));
         uiGl->warmUp(all, window.drawableSize());
       });
@@ -790,7 +836,7 @@ struct Renderer::Impl {
     // The camera the animators cull by: the first live one in scene order.
     g.camera = Camera::drawing(engine);
 
-    covered = loading || (options.coverUntilWarm && g.camera && !warmBefore);
+    covered = coversNow(g);
     glViewport(0, 0, fb.x, fb.y);
     glDisable(GL_SCISSOR_TEST);
     const Color bg = covered    ? kCoverColor
@@ -805,6 +851,23 @@ struct Renderer::Impl {
     sweepCustoms();
 
     // The UI, on top of everything.
+    prepareUi();
+    const ImDrawData& ui = paintUi(fb, covered);
+    s.uiDrawCalls = uiGl->draw(ui, fb);
+    for (int i = 0; i < ui.CmdListsCount; ++i) s.triangles += ui.CmdLists[i]->IdxBuffer.Size / 3;
+    s.drawCalls = s.sceneDrawCalls + s.uiDrawCalls;
+    s.cpuMs = millisSince(start);
+    return s;
+  }
+
+  // Whether this frame shows the loading cover in place of the scene and its UI.
+  bool coversNow(const Gathered& g) const {
+    return loading || (options.coverUntilWarm && g.camera && !warmBefore);
+  }
+
+  // The UI's draw data for a frame of this size: the loading cover's or the scene's UI, with the
+  // top painter's and the overlay over it. Valid until the next call.
+  const ImDrawData& paintUi(glm::ivec2 fb, bool cover) {
     ImGui::SetCurrentContext(imgui);
     ImGuiIO& io = ImGui::GetIO();
     const glm::vec2 screen(std::max(fb.x, 1), std::max(fb.y, 1));
@@ -812,7 +875,7 @@ struct Renderer::Impl {
     io.DisplayFramebufferScale = ImVec2(1.f, 1.f);
     io.DeltaTime = 1.f / 60.f;
     ImGui::NewFrame();
-    if (covered)
+    if (cover)
       paintCover(*ImGui::GetBackgroundDrawList(), screen);
     else
       painter.paint(engine, screen, *ImGui::GetBackgroundDrawList(), [&](const std::string& path) {
@@ -821,12 +884,56 @@ struct Renderer::Impl {
     if (topPainter) topPainter(*ImGui::GetForegroundDrawList(), screen, painter);
     if (overlay) drawOverlay(*ImGui::GetForegroundDrawList(), screen);
     ImGui::Render();
-    s.uiDrawCalls = uiGl->draw(*ImGui::GetDrawData(), fb);
-    for (int i = 0; i < ImGui::GetDrawData()->CmdListsCount; ++i)
-      s.triangles += ImGui::GetDrawData()->CmdLists[i]->IdxBuffer.Size / 3;
-    s.drawCalls = s.sceneDrawCalls + s.uiDrawCalls;
+    return *ImGui::GetDrawData();
+  }
+
+  // The backdrop frame (see RendererOptions::openOnBackdrop): the screen cleared in the colour
+  // under everything this frame would show, and nothing drawn.
+  RenderStats drawBackdrop() {
+    const auto start = Clock::now();
+    const glm::ivec2 fb = window.drawableSize();
+    Gathered g;
+    g.camera = Camera::drawing(engine);
+    covered = coversNow(g);
+    const glm::vec2 screen(std::max(fb.x, 1), std::max(fb.y, 1));
+    std::optional<Color> ui;
+    if (!covered) ui = painter.backdrop(engine, screen);
+    const Color bg = covered    ? kCoverColor
+                     : ui       ? *ui
+                     : g.camera ? g.camera->backgroundColor
+                                : Color{0.f, 0.f, 0.f, 1.f};
+    glViewport(0, 0, fb.x, fb.y);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(bg.r, bg.g, bg.b, 1.f);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    RenderStats s;
     s.cpuMs = millisSince(start);
     return s;
+  }
+
+  // One opening frame's step, out of sight, before its backdrop is drawn: the UI's program and
+  // font at the second frame, then one texture the UI's draw data uses and its program has not
+  // drawn with yet. False once there is nothing left to build: this frame is drawn in full.
+  bool openingStep() {
+    if (frameCount == 1) return true;  // the first frame is the backdrop alone
+    if (!uiReady) {
+      prepareUi();
+      return true;
+    }
+    if (static_cast<int>(frameCount) > kMostOpeningFrames) return false;
+    const glm::ivec2 fb = window.drawableSize();
+    Gathered g;
+    g.camera = Camera::drawing(engine);
+    const ImDrawData& ui = paintUi(fb, coversNow(g));
+    for (int i = 0; i < ui.CmdListsCount; ++i)
+      for (const ImDrawCmd& cmd : ui.CmdLists[i]->CmdBuffer) {
+        const auto texture = static_cast<GLuint>(reinterpret_cast<uintptr_t>(cmd.TextureId));
+        if (cmd.UserCallback || cmd.ElemCount == 0 || !uiDrawnWith.insert(texture).second) continue;
+        uiGl->warmUp({texture}, fb);
+        return true;
+      }
+    return false;
   }
 };
 
@@ -843,29 +950,9 @@ Renderer::Renderer(Engine& engine, Window& window, RendererOptions options)
   m.textures = std::make_unique<TextureCache>(
       m.options.assets, [&engine](const std::string& l) { engine.logError(l); });
 
-  m.uiGl = std::make_unique<UiGl>(m.programs);
-  if (!m.uiGl->ok()) throw WindowError("[render] UI shader: " + m.uiGl->error());
-  IMGUI_CHECKVERSION();
-  ImGuiContext* previous = ImGui::GetCurrentContext();
-  if (m.options.fonts) {
-    PreparedFonts::Fonts fonts = m.options.fonts->take();
-    for (const std::string& line : fonts.errors) engine.logError(line);
-    m.preparedAtlas = std::move(fonts.atlas);
-    m.painter = std::move(fonts.painter);
-    m.options.fonts.reset();
-  }
-  m.imgui = ImGui::CreateContext(m.preparedAtlas.get());
-  ImGui::SetCurrentContext(m.imgui);
-  ImGuiIO& io = ImGui::GetIO();
-  io.IniFilename = nullptr;
-  io.LogFilename = nullptr;
-  io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
-  const auto font =
-      m.options.font.empty() ? m.options.assets / "fonts" / "DejaVuSans.ttf" : m.options.font;
-  if (!m.preparedAtlas)
-    m.painter.loadFonts(*io.Fonts, font, [&engine](const std::string& l) { engine.logError(l); });
-  m.uiGl->uploadFonts(*io.Fonts);
-  if (previous) ImGui::SetCurrentContext(previous);
+  // Opening on the backdrop, the first frame needs none of the UI; without, it is all here.
+  m.opening = m.options.openOnBackdrop;
+  if (!m.opening) m.prepareUi();
   m.lastFrame = Clock::now();
 }
 
@@ -902,11 +989,24 @@ void Renderer::render() {
   const auto now = Clock::now();
   const double frameMs = std::chrono::duration<double, std::milli>(now - m.lastFrame).count();
   m.lastFrame = now;
-  // The splash's first frame goes out as it is; the warm-up starts with the next.
+  // The splash's first frame goes out as it is (opening on the backdrop: the first frame in
+  // full); the warm-up starts with the next.
   // A frame whose warm-up step finishes the warm-up is still covered: the scene's first frame
   // should not carry the last of it too.
   m.warmBefore = m.warmedUp();
-  if (m.frameCount > 0 && !m.warmedUp()) m.warmUp(kWarmUpBudgetMs);
+  if (m.opening) {
+    ++m.frameCount;
+    if (m.openingStep()) {
+      m.stats = m.drawBackdrop();
+      m.stats.frameMs = frameMs;
+      return;
+    }
+    // Every texture the UI draws with is built: this frame is the first in full.
+    m.opening = false;
+    --m.frameCount;
+    m.warmUpFrom = m.frameCount + 1;
+  }
+  if (m.frameCount >= m.warmUpFrom && !m.warmedUp()) m.warmUp(kWarmUpBudgetMs);
   m.stats = m.drawFrame();
   m.stats.frameMs = frameMs;
 }
@@ -920,7 +1020,11 @@ void Renderer::sceneReplaced() {
 }
 
 Pixels Renderer::capture() {
-  impl_->drawFrame();
+  // What the player sees: the backdrop alone while the frames open on it.
+  if (impl_->opening)
+    impl_->drawBackdrop();
+  else
+    impl_->drawFrame();
   Pixels p;
   const glm::ivec2 size = impl_->window.drawableSize();
   p.width = size.x;
@@ -934,6 +1038,7 @@ bool Renderer::screenshot(const std::filesystem::path& file, std::string* error)
 }
 
 void Renderer::prepareScene() { impl_->prepareScene(); }
+void Renderer::prepareUi() { impl_->prepareUi(); }
 
 const RenderStats& Renderer::stats() const { return impl_->stats; }
 
@@ -951,9 +1056,11 @@ RenderMemory Renderer::memory() const {
   }
   for (auto& [mesh, mm] : m.models) out.meshBuffers += mm.gpu.bytes;
   out.customMeshes = static_cast<int>(m.customs.size());
-  out.streamBuffers = m.shadowStreamBytes + m.uiGl->streamBytes() + m.dynamicBatch.streamBytes();
+  out.streamBuffers =
+      m.shadowStreamBytes + (m.uiGl ? m.uiGl->streamBytes() : 0) + m.dynamicBatch.streamBytes();
   out.textures = m.textures->bytes();
   out.textureCount = m.textures->count();
+  if (!m.uiGl) return out;  // the UI is not made yet (the first frame opens on the backdrop)
   out.fontAtlas = m.uiGl->fontBytes();
   out.atlasSize = m.uiGl->atlasSize();
   ImGuiContext* previous = ImGui::GetCurrentContext();
@@ -971,6 +1078,7 @@ bool Renderer::overlay() const { return impl_->overlay; }
 bool Renderer::warmedUp() const { return impl_->warmedUp(); }
 void Renderer::setLoading(bool loading) { impl_->loading = loading; }
 bool Renderer::covering() const { return impl_->covered; }
+bool Renderer::opening() const { return impl_->opening; }
 void Renderer::setOverlay(bool on) { impl_->overlay = on; }
 void Renderer::setTopPainter(TopPainter painter) { impl_->topPainter = std::move(painter); }
 

@@ -7,7 +7,8 @@
 // shadows in one draw, the UI of every Canvas (Dear ImGui draw lists, a real TTF font) and, when
 // on, the debug overlay with the frame's draw calls, triangles and times. F3 toggles the overlay.
 //
-// From the second frame on (the splash is up by then) it warms up, a little each frame: it reads
+// From the second frame on (the splash is up by then; with openOnBackdrop, once the opening frames
+// are over) it warms up, a little each frame: it reads
 // every picture under assets/ and draws each program and state combination it uses once, out of
 // sight, so that no driver compiles a shader variant in a level's first frame (warmedUp()).
 //
@@ -42,6 +43,14 @@ struct RendererOptions {
   // cover instead (covering()): on a first start, with nothing compiled yet, the first frame of a
   // level would otherwise wait for every program and driver variant it draws with.
   bool coverUntilWarm = false;
+  // The first frame shows the scene's backdrop alone, cleared in its colour: the loading cover's
+  // while it covers, else the UI's (UiPainter::backdrop: a splash's background), else the
+  // camera's background. A clear needs no GL program, and on a first start the driver builds
+  // every program, and a variant of it for each kind of texture, at its first draw. The UI's
+  // program and font come with the next frame (or prepareUi()), then each texture the UI draws
+  // with is drawn once out of sight, one a frame, the backdrop still showing; then the frames are
+  // drawn in full (opening()). The 3D warm-up waits until then.
+  bool openOnBackdrop = false;
 };
 
 // What the last frame cost. Draw calls count every GL draw of the frame.
@@ -89,6 +98,10 @@ class Renderer : public EngineModule {
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
 
+  // Builds the UI's program and uploads its font now rather than at the second frame (see
+  // openOnBackdrop; without it they are built with the renderer). Throws WindowError when the
+  // program does not build.
+  void prepareUi();
   // Builds the 3D programs now rather than at the first frame with a camera (the app asks once
   // its first frame is shown). Throws WindowError when they do not build.
   void prepareScene();
@@ -117,6 +130,9 @@ class Renderer : public EngineModule {
   void setLoading(bool loading);
   // The last frame showed the loading cover, the scene and its UI not drawn (see coverUntilWarm).
   bool covering() const;
+  // The frames still show the backdrop alone (openOnBackdrop): the UI's program, font or a
+  // texture it draws with is not built yet.
+  bool opening() const;
   bool overlay() const;
   void setOverlay(bool on);
 

@@ -123,7 +123,6 @@ void UiGl::warmUp(const std::vector<unsigned>& textures, glm::ivec2 fb) {
     glBindTexture(GL_TEXTURE_2D, texture);
     glDrawElements(GL_TRIANGLES, 6, indexType, nullptr);
   };
-  drawWith(fontTexture_);
   for (unsigned t : textures) drawWith(t);
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_BLEND);

@@ -29,10 +29,12 @@ class UiGl {
   // Returns the draw calls made.
   int draw(const ImDrawData& data, glm::ivec2 framebuffer);
 
-  // One small quad with the font texture and one with each of `textures`, in the state draw()
-  // uses, into the corner of the bound framebuffer (see the renderer's warm-up).
+  // One small quad with each of `textures`, in the state draw() uses, into the corner of the
+  // bound framebuffer (see the renderer's warm-up and its opening frames).
   void warmUp(const std::vector<unsigned>& textures, glm::ivec2 framebuffer);
 
+  // The font atlas's texture (0 before uploadFonts()): text and plain rectangles draw with it.
+  unsigned fontTexture() const { return fontTexture_; }
   // The font texture's size and bytes in GL, and what the last draw put in the stream buffers.
   glm::ivec2 atlasSize() const { return atlasSize_; }
   long long fontBytes() const { return fontBytes_; }

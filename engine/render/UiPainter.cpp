@@ -175,9 +175,11 @@ void UiPainter::paintTree(const SceneObject& o, glm::vec2 screen, float scale, I
   for (auto& child : o.children()) paintTree(*child, screen, scale, list, textures);
 }
 
-void UiPainter::paint(const Engine& engine, glm::vec2 screenSize, ImDrawList& list,
-                      const UiTextureLookup& textures) const {
-  // The outermost canvases of the active objects; a canvas inside another is part of its tree.
+namespace {
+
+// The outermost canvases of the active objects in the order they are painted; a canvas inside
+// another is part of its tree.
+std::vector<std::pair<const Canvas*, const SceneObject*>> canvasesOf(const Engine& engine) {
   std::vector<std::pair<const Canvas*, const SceneObject*>> canvases;
   std::function<void(const SceneObject&)> collect = [&](const SceneObject& o) {
     if (!o.activeSelf()) return;
@@ -190,7 +192,53 @@ void UiPainter::paint(const Engine& engine, glm::vec2 screenSize, ImDrawList& li
   for (const SceneObject* root : engine.roots()) collect(*root);
   std::stable_sort(canvases.begin(), canvases.end(),
                    [](auto& a, auto& b) { return a.first->order < b.first->order; });
-  for (auto& [canvas, o] : canvases)
+  return canvases;
+}
+
+// What paintTree() draws first, in its order: the first object whose Image or TextLabel shows
+// anything. Sets `found` once it is met; the backdrop is its colour when it is a plain opaque
+// Image over the whole screen.
+void firstPainted(const SceneObject& o, glm::vec2 screen, bool& found,
+                  std::optional<Color>& backdrop) {
+  if (found || !o.activeSelf()) return;
+  if (auto rect = screenRect(o, screen)) {
+    const Image* image = o.getComponent<Image>();
+    if (image && image->enabled() && image->fillAmount > 0.f &&
+        (!image->texture.empty() || image->color.a > 0.f)) {
+      found = true;
+      Color c = image->color;
+      if (const Button* b = o.getComponent<Button>(); b && b->enabled()) c = multiply(c, b->tint());
+      const bool turned = std::abs(Transform::toEuler(o.transform().localRotation()).z) > 1e-4f;
+      const bool whole = rect->min.x <= 0.f && rect->min.y <= 0.f && rect->max.x >= screen.x &&
+                         rect->max.y >= screen.y;
+      if (image->texture.empty() && c.a >= 1.f && image->fillAmount >= 1.f && !turned && whole)
+        backdrop = Color{c.r, c.g, c.b, 1.f};
+      return;
+    }
+    const TextLabel* label = o.getComponent<TextLabel>();
+    if (label && label->enabled() && !label->text.empty()) {
+      found = true;
+      return;
+    }
+  }
+  for (auto& child : o.children()) firstPainted(*child, screen, found, backdrop);
+}
+
+}  // namespace
+
+std::optional<Color> UiPainter::backdrop(const Engine& engine, glm::vec2 screenSize) const {
+  bool found = false;
+  std::optional<Color> colour;
+  for (auto& [canvas, o] : canvasesOf(engine)) {
+    firstPainted(*o, screenSize, found, colour);
+    if (found) break;
+  }
+  return colour;
+}
+
+void UiPainter::paint(const Engine& engine, glm::vec2 screenSize, ImDrawList& list,
+                      const UiTextureLookup& textures) const {
+  for (auto& [canvas, o] : canvasesOf(engine))
     paintTree(*o, screenSize, canvas->scale(screenSize), list, textures);
 }
 

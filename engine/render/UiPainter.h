@@ -39,6 +39,11 @@ class UiPainter {
   void paint(const Engine& engine, glm::vec2 screenSize, ImDrawList& list,
              const UiTextureLookup& textures) const;
 
+  // The colour of the UI's backdrop: the first thing paint() would draw, when it is a plain,
+  // opaque Image over the whole screen (a splash's background, say). A frame cleared in it shows
+  // what the UI shows under everything else, without a single draw; empty when the UI has none.
+  std::optional<Color> backdrop(const Engine& engine, glm::vec2 screenSize) const;
+
   // One label in its rectangle, `scale` window pixels per reference pixel.
   void paintLabel(const TextLabel& label, const Rect& rect, float scale, ImDrawList& list) const;
   // The box the label's text covers when painted so (each line a font height tall, as wide as its

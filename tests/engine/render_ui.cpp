@@ -274,8 +274,9 @@ TEST_F(UiDraw, ImagesWithATextureDrawItRightSideUp) {
 TEST_F(UiDraw, APictureTurnedByAPositiveAngleTurnsClockwiseOnScreen) {
   load({canvas("Canvas",
                {object("Wheel", {at(100, 100, 100, 100), image({1, 1, 1, 1}, "ui/wheel.png")})})});
-  engine.find("Canvas/Wheel")->transform().setLocalRotation(
-      engine::Transform::fromEuler({0.f, 0.f, 90.f}));
+  engine.find("Canvas/Wheel")
+      ->transform()
+      .setLocalRotation(engine::Transform::fromEuler({0.f, 0.f, 90.f}));
   const auto vs = paint();
   ASSERT_FALSE(vs.empty());
   for (auto& v : vs) {
@@ -348,3 +349,64 @@ TEST_F(UiDraw, TextBoundsCoverWhatIsPainted) {
 }
 
 }  // namespace
+
+// The backdrop is what a frame cleared in one colour shows of the UI: the first thing painted,
+// only when it is a plain opaque picture over the whole screen. Anything else (a texture, a
+// see-through or partial one, a label first) leaves none, and what paints nothing is passed by.
+TEST_F(UiDraw, TheBackdropIsTheFirstPaintedThingOnlyWhenItIsPlainOpaqueAndWhole) {
+  const json whole = rect({0, 0}, {1, 1}, {0, 0}, {0, 0});
+  const engine::Color red{1, 0, 0, 1}, green{0, 1, 0, 1};
+  json partial = image(red);
+  partial["fields"]["fillAmount"] = 0.5;
+  json emptyFill = image(green);
+  emptyFill["fields"]["fillAmount"] = 0;
+  const json front = object("Front", {at(100, 100, 50, 50), image(green)});
+  const struct {
+    const char* name;
+    json objects;
+    std::optional<engine::Color> backdrop;
+  } cases[] = {
+      {"a plain opaque picture over the screen",
+       {canvas("C", {object("B", {whole, image(red)})})},
+       red},
+      {"its children lie over it",
+       {canvas("C", {object("B", {whole, image(red)}, json::array({front}))})},
+       red},
+      {"a textured one", {canvas("C", {object("B", {whole, image(red, "ui/wheel.png")})})}, {}},
+      {"a see-through one", {canvas("C", {object("B", {whole, image({1, 0, 0, 0.5f})})})}, {}},
+      {"one filled in part", {canvas("C", {object("B", {whole, partial})})}, {}},
+      {"one short of the screen",
+       {canvas("C", {object("B", {at(0, 0, 1280, 700), image(red)})})},
+       {}},
+      {"a label painted before it",
+       {canvas("C", {object("L", {whole, label("HI", 30, "center")}),
+                     object("B", {whole, image(red)})})},
+       {}},
+      {"a picture of nothing, then the plain one",
+       {canvas("C", {object("Clear", {whole, image({0, 0, 0, 0})}),
+                     object("None", {whole, emptyFill}), object("B", {whole, image(green)})})},
+       green},
+      {"a switched-off one, then the plain one",
+       {canvas("C", {object("Off", {whole, image(red)}, json::array(), false),
+                     object("B", {whole, image(green)})})},
+       green},
+      {"the canvas painted first decides",
+       {canvas("Top", {object("T", {whole, image(red)})}, 5),
+        canvas("Under", {object("U", {at(0, 0, 10, 10), image(green)})}, 0)},
+       {}},
+      {"no UI", json::array(), {}},
+  };
+  for (const auto& c : cases) {
+    load(c.objects);
+    const auto got = painter.backdrop(engine, {1280, 720});
+    ASSERT_EQ(got.has_value(), c.backdrop.has_value()) << c.name;
+    if (got) {
+      EXPECT_EQ(engine::toImColor(*got), engine::toImColor(*c.backdrop)) << c.name;
+      // What paint() draws first is that colour over the whole screen.
+      const auto vs = paint();
+      ASSERT_FALSE(vs.empty()) << c.name;
+      EXPECT_EQ(vs.front().col, engine::toImColor(*c.backdrop)) << c.name;
+      EXPECT_EQ(extent(vs, vs.front().col).max.x, 1280.f) << c.name;
+    }
+  }
+}

@@ -10,10 +10,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <string_view>
 
@@ -620,6 +622,129 @@ TEST_F(WindowTest, TheLoadingCoverShowsUntilTheWarmUpIsDoneAndWhileTheSceneLoads
   frame();
   EXPECT_TRUE(window->readPixels() == scene);
   EXPECT_TRUE(glErrors().empty());
+}
+
+// The GL programs alive in the context: their names are small numbers, and a few hundred cover
+// every program a renderer makes.
+int livePrograms() {
+  int n = 0;
+  for (GLuint name = 1; name < 512; ++name) n += glIsProgram(name) ? 1 : 0;
+  return n;
+}
+
+// Every pixel of the back buffer is the one colour of its first.
+bool allOneColour(const std::vector<uint8_t>& rgba) {
+  for (std::size_t i = 4; i + 3 < rgba.size(); i += 4)
+    if (!std::equal(rgba.begin() + i, rgba.begin() + i + 4, rgba.begin())) return false;
+  return !rgba.empty();
+}
+
+// A splash as the game's first scene has it: a background of one colour over the screen, a
+// picture and a title.
+void loadSplash(engine::Engine& engine) {
+  const nlohmann::json whole = {{"type", "UIRect"},
+                                {"fields",
+                                 {{"anchorMin", {0, 0}},
+                                  {"anchorMax", {1, 1}},
+                                  {"offsetMin", {0, 0}},
+                                  {"offsetMax", {0, 0}}}}};
+  nlohmann::json picture = whole;
+  picture["fields"]["offsetMin"] = {400, 60};
+  picture["fields"]["offsetMax"] = {-400, -560};
+  const nlohmann::json objects = {
+      {{"name", "Splash"},
+       {"components", {{{"type", "Canvas"}, {"fields", {{"referenceResolution", {1280, 720}}}}}}},
+       {"children",
+        {{{"name", "Background"},
+          {"components",
+           {whole, {{"type", "Image"}, {"fields", {{"color", {0.2, 0.4, 0.8, 1}}}}}}}},
+         {{"name", "Checker"},
+          {"components",
+           {picture, {{"type", "Image"}, {"fields", {{"texture", "textures/checker.png"}}}}}}},
+         {{"name", "Title"},
+          {"components",
+           {whole,
+            {{"type", "TextLabel"},
+             {"fields", {{"text", "TAXI"}, {"size", 150}, {"color", {0.1, 0.1, 0.1, 1}}}}}}}}}}}};
+  engine.replaceScene(
+      engine::parseScene({{"scene", "Splash"}, {"objects", objects}}, "mem/splash.json"));
+}
+
+// A first start's renderer opens on the backdrop: its first frame is the screen cleared in the
+// UI's backdrop colour, drawn with no GL program at all; the next ones make the UI's program and
+// draw once with each texture the UI uses (the font's, the checker's), still showing only the
+// backdrop; the frame after that is the frame in full, as a renderer that does not open so draws
+// it, and still with the UI's program alone (the 3D ones wait for the frames after it).
+TEST_F(WindowTest, AFirstFrameOnTheBackdropNeedsNoProgramAndTheFullFrameFollowsSoon) {
+  loadSplash(engine);
+  frame();
+  const std::vector<uint8_t> full = window->readPixels();
+  ASSERT_FALSE(allOneColour(full));
+  engine.removeModule(renderer.get());
+  renderer.reset();
+  glUseProgram(0);  // a deleted program lives on while it is the current one
+  ASSERT_EQ(livePrograms(), 0) << "the first renderer's programs went with it";
+
+  engine::RendererOptions options{kShots / "assets", kSource / "assets/fonts/DejaVuSans.ttf"};
+  options.openOnBackdrop = true;
+  options.coverUntilWarm = true;
+  renderer = std::make_unique<engine::Renderer>(engine, *window, options);
+  engine.addModule(renderer.get());
+  EXPECT_EQ(livePrograms(), 0) << "made with no program";
+  frame();
+  EXPECT_TRUE(renderer->opening());
+  EXPECT_FALSE(renderer->covering());
+  EXPECT_EQ(livePrograms(), 0) << "the first frame";
+  EXPECT_EQ(renderer->stats().drawCalls, 0);
+  const std::vector<uint8_t> backdrop = window->readPixels();
+  EXPECT_TRUE(allOneColour(backdrop));
+  EXPECT_TRUE(std::equal(backdrop.begin(), backdrop.begin() + 4, full.begin()))
+      << "the background's colour, as the full frame shows it in its corner";
+
+  // As the app does behind its first frame.
+  renderer->prepareUi();
+  EXPECT_EQ(livePrograms(), 1) << "the UI's program";
+  int frames = 1;
+  while (renderer->opening() && frames < 20) {
+    frame();
+    ++frames;
+    if (renderer->opening()) {
+      ASSERT_TRUE(window->readPixels() == backdrop) << "opening frame " << frames;
+      EXPECT_EQ(renderer->stats().drawCalls, 0);
+    }
+  }
+  EXPECT_EQ(frames, 4) << "the backdrop, the font's texture, the checker's, then the full frame";
+  EXPECT_TRUE(window->readPixels() == full) << "the first frame in full";
+  EXPECT_EQ(livePrograms(), 1);
+  EXPECT_FALSE(renderer->warmedUp());
+  // The 3D warm-up follows as without the opening.
+  while (!renderer->warmedUp() && frames < 600) {
+    frame();
+    ++frames;
+    ASSERT_TRUE(window->readPixels() == full) << "warm-up frame " << frames;
+  }
+  EXPECT_TRUE(renderer->warmedUp());
+  EXPECT_TRUE(glErrors().empty());
+}
+
+// The loading cover's first frame (a level started straight away) opens on the cover's colour.
+TEST_F(WindowTest, ACoveredFirstFrameOnTheBackdropIsTheCoversColour) {
+  loadSplash(engine);
+  engine.removeModule(renderer.get());
+  renderer.reset();
+  glUseProgram(0);
+  engine::RendererOptions options{kShots / "assets", kSource / "assets/fonts/DejaVuSans.ttf"};
+  options.openOnBackdrop = true;
+  renderer = std::make_unique<engine::Renderer>(engine, *window, options);
+  engine.addModule(renderer.get());
+  renderer->setLoading(true);
+  frame();
+  EXPECT_TRUE(renderer->covering());
+  EXPECT_EQ(livePrograms(), 0);
+  const engine::Pixels p = renderer->capture();
+  EXPECT_TRUE(allOneColour(p.rgba));
+  const Rgb c = at(p, 5, 5);
+  EXPECT_TRUE(c.r > 230 && c.g > 180 && c.g < 215 && c.b < 40) << c.r << "," << c.g << "," << c.b;
 }
 
 TEST_F(WindowTest, TheRendererCountsWhatItHolds) {
