@@ -445,7 +445,10 @@ void Animator::seen(const Frustum* view) {
         farPhased_ = true;
         farLooks_ = static_cast<uint32_t>(std::abs(at.x * 3.f + at.z * 5.f));
       }
-      if (farLooks_++ % static_cast<uint32_t>(farEvery) != 0) return;
+      // Twice farDepth away, twice as seldom again, and three times from three times as far: a
+      // walk's swing there is a pixel or two.
+      const auto tier = static_cast<uint32_t>(std::clamp(depth / farDepth, 1.f, 3.f));
+      if (farLooks_++ % (static_cast<uint32_t>(farEvery) * tier) != 0) return;
     }
   }
   if (partsMayBeSeen(*view)) catchUpParts();

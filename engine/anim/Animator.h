@@ -57,8 +57,9 @@
 // With "parts", "farDepth" (metres, 0: off) and "farEvery" (frames) let a crowd's rigs far from
 // the camera move their parts less often: while the animator's object is more than farDepth in
 // front of the camera, its parts catch up with the current pose only every farEvery-th frame
-// (the animators spread over the frames); a walk's swing that far away is a few pixels. Time,
-// transitions and the own object's tracks run every frame as ever, a state switch still poses
+// (the animators spread over the frames), beyond twice farDepth every 2 * farEvery-th frame and
+// beyond three times farDepth every 3 * farEvery-th; a walk's swing that far away is a few pixels.
+// Time, transitions and the own object's tracks run every frame as ever, a state switch still poses
 // the parts first, and nearer than farDepth nothing changes.
 #pragma once
 

@@ -8,6 +8,7 @@
 #include "engine/core/Describe.h"
 #include "engine/core/Engine.h"
 #include "engine/physics/RigidBody.h"
+#include "game/mission/GameManager.h"
 
 namespace game {
 
@@ -23,6 +24,8 @@ TAXI_DESCRIBE(CrowdWalker) {
   d.field("crossingClear", &CrowdWalker::crossingClear);
   d.field("carHalfLength", &CrowdWalker::carHalfLength);
   d.field("carHalfWidth", &CrowdWalker::carHalfWidth);
+  d.field("farFromTaxi", &CrowdWalker::farFromTaxi);
+  d.field("farStepFrames", &CrowdWalker::farStepFrames);
 }
 
 namespace {
@@ -110,6 +113,31 @@ bool insideCar(const Car& car, glm::vec2 p, float halfLength, float halfWidth) {
 
 constexpr float kWalkerRadius = 0.45f;  // the body's half width, and a little
 
+// Where the taxi is this frame (x, z), looked up once a frame for the whole crowd; false without
+// one.
+bool taxiAt(const engine::Engine& e, glm::vec2& at) {
+  static struct {
+    const engine::Engine* engine = nullptr;
+    uint64_t frame = 0;
+    bool found = false;
+    glm::vec2 at{0.f};
+  } seen;
+  const uint64_t frame = e.time().frame;
+  if (seen.engine != &e || seen.frame != frame) {
+    seen.engine = &e;
+    seen.frame = frame;
+    seen.found = false;
+    if (auto* gm = GameManager::instance.live())
+      if (auto* taxi = gm->player.live(); taxi && taxi->activeInHierarchy()) {
+        const glm::vec3 p = taxi->transform().position();
+        seen.at = {p.x, p.z};
+        seen.found = true;
+      }
+  }
+  at = seen.at;
+  return seen.found;
+}
+
 }  // namespace
 
 float CrowdWalker::lengthOf(int s) const {
@@ -158,7 +186,7 @@ void CrowdWalker::placeAt(float metres) {
     }
     atKerb_ = 0.f;
     crossing_ = false;
-    const glm::vec2 p = pointOf(stretch_, along_);
+    const glm::vec2 p = at_ = pointOf(stretch_, along_);
     object().transform().setPosition({p.x, height, p.y});
     face();
   });
@@ -175,7 +203,7 @@ void CrowdWalker::onSceneStart() {
   guard([&] {
     // Which of the step frames is this walker's: spread by where it starts, the same every run.
     const glm::vec3 at0 = object().transform().position();
-    turn_ = static_cast<uint64_t>(std::abs(at0.x * 7.f + at0.z * 13.f)) % kStepFrames;
+    turn_ = static_cast<uint64_t>(std::abs(at0.x * 7.f + at0.z * 13.f)) % 60u;
     if (path.size() < 2) return;
     const glm::vec3 p = object().transform().position();
     // Where the scene put it, to the nearest place on the loop.
@@ -253,12 +281,22 @@ void CrowdWalker::onFrame() {
     if (path.size() < 2) return;
     const float frameDt = static_cast<float>(object().engine().time().deltaTime);
     if (frameDt <= 0.f) return;
-    // A walker looks and steps every kStepFrames frames, the walkers of a crowd in turn: at a
-    // walking pace that is a few centimetres a step, and it spreads the crowd's cost of moving
-    // its bodies (their transforms and static colliders) over the frames.
+    // A walker looks and steps every kStepFrames frames (farStepFrames far from the taxi), the
+    // walkers of a crowd in turn: at a walking pace that is a few centimetres a step, and it
+    // spreads the crowd's cost of moving its bodies (their transforms and static colliders) over
+    // the frames.
     pending_ += frameDt;
-    const uint64_t frame = object().engine().time().frame;
-    if ((frame + turn_) % kStepFrames != 0) return;
+    const engine::Engine& e = object().engine();
+    glm::vec2 taxi;
+    if (taxiAt(e, taxi)) {
+      const glm::vec2 d = at_ - taxi;
+      far_ = glm::dot(d, d) > farFromTaxi * farFromTaxi;
+    } else {
+      far_ = false;
+    }
+    const uint64_t every =
+        static_cast<uint64_t>(far_ ? std::max(farStepFrames, kStepFrames) : kStepFrames);
+    if ((e.time().frame + turn_) % every != 0) return;
     const float dt = pending_;
     pending_ = 0.f;
     if (auto* a = animator(); a && a->stateName() == "Dead") {
@@ -286,7 +324,7 @@ void CrowdWalker::onFrame() {
         break;
       }
     }
-    const glm::vec2 p = pointOf(stretch_, along_);
+    const glm::vec2 p = at_ = pointOf(stretch_, along_);
     object().transform().setPosition({p.x, height, p.y});
     if (turned) face();
   });

@@ -9,6 +9,11 @@
 // The script sits on the walker's root and moves it; the body the taxi can hit (a "Civilian"
 // collider) and the animator whose "Walk" bool it sets are below it. Cars are every RigidBody in
 // the scene, seen as a box of carHalfLength by carHalfWidth along their heading.
+//
+// A walker looks and steps every kStepFrames frames; one farther than farFromTaxi metres from the
+// taxi (the level's active car) only every farStepFrames frames, a few centimetres more a step:
+// nobody there can be hit, and its body, its place among the traffic's obstacles and its
+// transform then cost the frame a third as often. Without a taxi every walker counts as near.
 #pragma once
 
 #include <glm/glm.hpp>
@@ -36,6 +41,8 @@ class CrowdWalker : public engine::Script {
   float crossingClear = 30.f;     // m: a moving car this close keeps the walker off a zebra
   float carHalfLength = 3.4f;
   float carHalfWidth = 1.3f;
+  float farFromTaxi = 45.f;  // m
+  int farStepFrames = 6;
 
   // Puts the walker `metres` along its loop (from the first point), standing at the kerb if that
   // is the start of a zebra.
@@ -44,6 +51,8 @@ class CrowdWalker : public engine::Script {
   int stretch() const { return stretch_; }
   float along() const { return along_; }
   bool walking() const { return walking_; }
+  // Whether it stepped as one far from the taxi at its last look.
+  bool far() const { return far_; }
   float loopLength() const;
 
   void onSceneStart() override;
@@ -65,12 +74,14 @@ class CrowdWalker : public engine::Script {
 
   int stretch_ = 0;
   float along_ = 0.f;
+  glm::vec2 at_{0.f};   // where it stands (x, z), as last placed
   float atKerb_ = 0.f;  // s waited at the kerb of the zebra ahead
   bool crossing_ = false;
   bool walking_ = false;
   bool shown_ = false;
+  bool far_ = false;
   float pending_ = 0.f;  // game time not yet walked
-  uint64_t turn_ = 0;    // the animator has been told walking_ at least once
+  uint64_t turn_ = 0;    // which of the step frames are this walker's
   engine::Ref<engine::Animator> animator_;
 };
 

@@ -34,6 +34,8 @@ TAXI_DESCRIBE(Traffic) {
   d.field("yieldRadius", &Traffic::yieldRadius);
   d.field("hornSeconds", &Traffic::hornSeconds);
   d.field("bodyRadius", &Traffic::bodyRadius);
+  d.field("farFromTaxi", &Traffic::farFromTaxi);
+  d.field("farStepFrames", &Traffic::farStepFrames);
   d.field("civilianTag", &Traffic::civilianTag);
   d.field("moving", &Traffic::moving);
   d.field("horns", &Traffic::horns);
@@ -341,13 +343,31 @@ void Traffic::gatherObstacles() {
 }
 
 void Traffic::onFrame() {
-  const float dt = static_cast<float>(object().engine().time().deltaTime);
-  if (dt <= 0.f || cars_.empty() || !roads.live()) return;
+  const float frameDt = static_cast<float>(object().engine().time().deltaTime);
+  if (frameDt <= 0.f || cars_.empty() || !roads.live()) return;
   gatherObstacles();
   moving = 0;
+  const uint64_t frame = object().engine().time().frame;
+  const auto farEvery = static_cast<uint64_t>(std::max(1, farStepFrames));
   for (std::size_t k = 0; k < cars_.size(); ++k) {
     Car& car = cars_[k];
     if (!car.object.live()) continue;
+    car.pending += frameDt;
+    if (taxiSeen_) {
+      const glm::vec3 d = car.position - taxiLast_;
+      const float reach = car.bodyOn ? 1.25f * bodyRadius : bodyRadius;
+      switchBody(car, d.x * d.x + d.z * d.z < reach * reach);
+      car.far = d.x * d.x + d.z * d.z > farFromTaxi * farFromTaxi;
+    } else {
+      switchBody(car, true);  // no taxi to tell by: keep it solid
+      car.far = false;
+    }
+    if (car.far && (frame + k) % farEvery != 0) {
+      if (car.speed > kMovingSpeed) ++moving;
+      continue;
+    }
+    const float dt = car.pending;
+    car.pending = 0.f;
     bool heldByTaxi = false;
     const float r = room(car, k, heldByTaxi);
     const float target = r <= 0.f ? 0.f : std::min(speedLimit, std::sqrt(2.f * braking * r));
@@ -380,13 +400,6 @@ void Traffic::onFrame() {
     // A car standing (at a light, in a queue) keeps its transform: nothing to sync.
     if (travelled > 0.f) place(car);
     if (car.speed > kMovingSpeed) ++moving;
-    if (taxiSeen_) {
-      const glm::vec3 d = car.position - taxiLast_;
-      const float reach = car.bodyOn ? 1.25f * bodyRadius : bodyRadius;
-      switchBody(car, d.x * d.x + d.z * d.z < reach * reach);
-    } else {
-      switchBody(car, true);  // no taxi to tell by: keep it solid
-    }
     // The horn: while the taxi stands in the way, once at first and again every hornSeconds.
     if (heldByTaxi && car.speed <= kMovingSpeed) {
       car.hornWait -= dt;

@@ -62,6 +62,11 @@ class Traffic : public engine::Script {
   // bodyRadius metres of it (it leaves at 1.25 times that): a body moved every step costs the
   // physics its bounds and pairs, and nothing else there can meet a traffic car.
   float bodyRadius = 30.f;
+  // A car farther than farFromTaxi metres from the taxi looks and moves every farStepFrames
+  // frames (the cars in turn), by the time gone since: nothing the taxi meets or the player sees
+  // up close, and a third of the traffic's cost of a frame.
+  float farFromTaxi = 60.f;
+  int farStepFrames = 2;
   std::string civilianTag = "Civilian";
 
   int moving = 0;  // cars moving in the last frame
@@ -75,6 +80,7 @@ class Traffic : public engine::Script {
   // A car's place, for tests: its position, lane (-1 while turning) and speed; whether its body
   // is in the physics.
   bool carBodyOn(int k) const { return cars_.at(static_cast<std::size_t>(k)).bodyOn; }
+  bool carFar(int k) const { return cars_.at(static_cast<std::size_t>(k)).far; }
   glm::vec3 carPosition(int k) const;
   int carLane(int k) const;
   float carAlong(int k) const;  // metres along its lane
@@ -96,6 +102,8 @@ class Traffic : public engine::Script {
     glm::vec3 p0{0.f}, p1{0.f}, p2{0.f};
     float speed = 0.f;
     float hornWait = 0.f;
+    float pending = 0.f;  // game time not yet driven (a far car moves every few frames)
+    bool far = false;
     std::mt19937 rnd;
     glm::vec3 position{0.f}, forward{0.f, 0.f, 1.f};
     glm::vec3 shownForward{0.f};  // the heading its transform was last turned to

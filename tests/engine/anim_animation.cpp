@@ -783,11 +783,11 @@ json strollingPerson(float metres = 8, bool shadow = true) {
   return rig;
 }
 
-// Far in front of the camera ("farDepth"), the parts in view keep up only every farEvery-th frame,
-// and then show exactly the unculled pose; the rig's own walk runs every frame. Nearer than
-// farDepth they keep up every frame.
+// Far in front of the camera ("farDepth"), the parts in view keep up only every farEvery-th frame
+// (every third of those from three times farDepth on), and then show exactly the unculled pose; the
+// rig's own walk runs every frame. Nearer than farDepth they keep up every frame.
 TEST_F(Twin, FarPartsKeepUpEveryFarEveryFramesNearOnesEveryFrame) {
-  for (float farDepth : {20.f, 40.f}) {
+  for (float farDepth : {7.f, 20.f, 40.f}) {
     SCOPED_TRACE(farDepth);
     json rig = strollingPerson();  // 30 m in front of the camera
     rig["components"][0]["fields"]["farDepth"] = farDepth;
@@ -801,7 +801,9 @@ TEST_F(Twin, FarPartsKeepUpEveryFarEveryFramesNearOnesEveryFrame) {
       ASSERT_EQ(a.transform().localPosition(), b.transform().localPosition());
       behind += !same(poses(a), poses(b));
     }
-    if (farDepth < 30.f)
+    if (farDepth < 10.f)
+      EXPECT_TRUE(behind == 26 || behind == 27) << behind << ": eight frames in nine lag";
+    else if (farDepth < 30.f)
       EXPECT_EQ(behind, 20) << "two frames in three lag";
     else
       EXPECT_EQ(behind, 0);

@@ -11,6 +11,7 @@
 #include "engine/anim/Animator.h"
 #include "game/mission/Crowd.h"
 #include "game/mission/CrowdWalker.h"
+#include "game/mission/GameManager.h"
 #include "tests/game/GameWorld.h"
 #include "tests/support/SceneBuilder.h"
 
@@ -161,6 +162,44 @@ TEST(CrowdWalker, ACarStandingBesideThePathDoesNotStopTheWalk) {
       {at(walker("Walker1", true, {{"speed", 1.0}}), {0, 0, 0}), car({3, 0.6f, -3}, 90.f)}));
   c.w.runUntil(4.0);
   EXPECT_NEAR(c.where().x, 4.f, 0.1f);
+}
+
+// Far from the taxi a walker steps a third as often, and walks the same way: it is at the zebra's
+// kerb at the same moment, waits there as long, and crosses; near the taxi it steps as ever.
+TEST(CrowdWalker, FarFromTheTaxiStepsLessOftenAndWalksTheSameWay) {
+  struct Case {
+    const char* what;
+    glm::vec3 taxi;
+    int mostSteps;  // of the first 120 frames in which the walker moved
+    int leastSteps;
+  };
+  for (const Case& k :
+       {Case{"near", {5, 0.6f, 3}, 61, 59}, Case{"far", {300, 0.6f, 300}, 21, 19}}) {
+    SCOPED_TRACE(k.what);
+    CrowdWorld c(
+        json::array({node("Level", true, {with("GameManager")}), at(node("Taxi"), k.taxi),
+                     at(walker("Walker1", true, {{"speed", 2.0}, {"kerbWait", 1.5}}), {0, 0, 0})}));
+    ASSERT_TRUE(game::GameManager::instance);
+    game::GameManager::instance->player = c.w.object("Taxi").shared_from_this();
+    int steps = 0;
+    glm::vec3 last = c.where();
+    for (int i = 0; i < 120; ++i) {
+      c.w.frames(1);
+      if (c.where() != last) ++steps;
+      last = c.where();
+    }
+    EXPECT_LE(steps, k.mostSteps);
+    EXPECT_GE(steps, k.leastSteps);
+    EXPECT_EQ(c.walker().far(), std::string(k.what) == "far");
+    c.w.runUntil(10.9);
+    EXPECT_NEAR(c.where().x, 20.f, 1e-3f);
+    EXPECT_NEAR(c.where().z, 0.f, 1e-3f);
+    EXPECT_FALSE(c.walker().walking());
+    c.w.runUntil(12.6);
+    EXPECT_TRUE(c.walker().walking());
+    EXPECT_GT(c.where().z, 0.4f);
+    EXPECT_LT(offLoop(c.where()), 1e-3f);
+  }
 }
 
 TEST(CrowdWalker, AHitEndsTheWalkWhereItIs) {

@@ -164,6 +164,29 @@ TEST_F(TrafficTest, ACarsBodyIsInThePhysicsOnlyNearTheTaxi) {
   EXPECT_TRUE(collider.enabled());
 }
 
+// Far from the taxi a car moves every other frame, by the time gone since, and gets as far as it
+// would have near the taxi (which stands beside its start, off its lane, for the near run).
+TEST_F(TrafficTest, AFarCarMovesEveryOtherFrameAndDrivesAsFar) {
+  std::vector<glm::vec3> ends;
+  for (bool near : {true, false}) {
+    SCOPED_TRACE(near ? "near" : "far");
+    start(1, false);
+    if (near) put("Taxi", traffic().carPosition(0) + glm::vec3(0, 30, 0));
+    frames(1);
+    int moves = 0;
+    glm::vec3 last = traffic().carPosition(0);
+    for (int f = 0; f < 120; ++f) {
+      frames(1);
+      if (traffic().carPosition(0) != last) ++moves;
+      last = traffic().carPosition(0);
+      ASSERT_EQ(traffic().carFar(0), !near);
+    }
+    EXPECT_EQ(moves, near ? 120 : 60);
+    ends.push_back(last);
+  }
+  EXPECT_LT(glm::distance(ends[0], ends[1]), 0.2f);
+}
+
 TEST_F(TrafficTest, ACarStopsBehindTheTaxiHornsAndGoesOnWhenItLeaves) {
   start(1, false);
   const int lane = traffic().carLane(0);
