@@ -673,6 +673,11 @@ void Engine::destroyScene() {
 void Engine::openScene(const std::string& name) {
   destroyScene();
   for (auto* m : modules_) m->sceneReplaced();
+  // The old scene's memory goes now, not at the end of the frame: otherwise the old level and the
+  // new one are held together while the new one is read and built, the highest the process ever
+  // gets. A replacement never runs inside a script's step (it comes between the frame's steps),
+  // so nothing walks these objects any more.
+  collectGarbage();
   sceneName_ = name;
 }
 
