@@ -707,7 +707,13 @@ void Engine::replaceScene(const SceneDesc& desc) { replaceWith(desc, desc.name);
 
 void Engine::replaceWith(const SceneDesc& desc, const std::string& name) {
   openScene(name);
+  // The old level's pages go back before the new one is read: in the middle of the heap the C
+  // library would only keep them, and the new level's reading and building, which leave blocks
+  // of other sizes behind, come on top. The same once it is built, for what reading it took.
+  // A few milliseconds each, in a frame that builds a level under the loading cover.
+  returnFreedMemory();
   auto built = instantiateScene(*this, desc);
+  returnFreedMemory();
   for (auto& r : built) sceneRoots_.push_back(r);
   treeChanged();
   std::vector<SceneObject*> roots;
