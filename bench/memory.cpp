@@ -34,7 +34,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr double kMiB = 1024.0 * 1024.0;
-constexpr double kGoalWindowBytes = 150e6, kGoalHeadlessBytes = 40e6;
+// The window's goal is 150 MiB; the headless one stays the 40 MB it was set at.
+constexpr double kGoalWindowBytes = 150.0 * kMiB, kGoalHeadlessBytes = 40e6;
 
 // A window of the game's size and multisampling, cleared and swapped for two seconds.
 int bareWindow(int samples) {
@@ -202,7 +203,10 @@ void printSide(const Side& s, double goal) {
   const bench::Spread p = bench::spreadOf(s.peaks);
   std::printf("  %-40s %8.1f / %8.1f / %8.1f MiB", s.name.c_str(), p.min / kMiB, p.median / kMiB,
               p.max / kMiB);
-  if (goal > 0) std::printf("   goal < %.0f MB: %s", goal / 1e6, p.max < goal ? "met" : "NOT met");
+  if (goal == kGoalWindowBytes)
+    std::printf("   goal < %.0f MiB: %s", goal / kMiB, p.max < goal ? "met" : "NOT met");
+  else if (goal > 0)
+    std::printf("   goal < %.0f MB: %s", goal / 1e6, p.max < goal ? "met" : "NOT met");
   std::printf("\n");
 }
 

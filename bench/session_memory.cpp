@@ -4,22 +4,30 @@
 //
 // The game runs in this process through app::App (as bench/level_frames does), from the splash
 // through the menu's garage and level list into level 1; after each level the saved level moves on
-// (1, 2, 3, 1, ...) and the level scene is loaded again, as its Next and Restart buttons do once
-// their loading panel is up. Each level is played for a few seconds of game time by the autopilot,
-// at a fixed frame time so that every run draws the same frames however slow the driver is.
+// (1, 2, ..., 20, 1, 2, ...) and the level scene is loaded again, as its Next and Restart buttons
+// do once their loading panel is up. So a session of 30 goes through every city (level 1's small
+// one and the four districts, by day and by night, up to the busiest) and then plays levels 1 to
+// 10 a second time: each of those against its own first play is the session's own growth, free
+// of the difference between one level and another. Each level is played for a few seconds of game
+// time by the autopilot, at a fixed frame time so that every run draws the same frames however slow
+// the driver is.
 //
-// Printed for each level: VmRSS at its end (with the anonymous and file-backed parts), what the
+// Printed for each level: VmRSS at its end (with the anonymous and file-backed parts), its own
+// peak from the start of its load (VmHWM, started afresh through /proc/self/clear_refs), what the
 // allocator holds (in use, and its count of free memory, which includes pages already handed
 // back), and what the renderer counts it holds. At the end:
-// the run's peak (VmHWM), the last level against the first, and the goals.
+// the run's peak (VmHWM), the last level against the first, each level played twice against its
+// first play, the goals, and the resident size of the first and last level by mapping.
 //
 //   session_memory [--levels N] [--cycle N] [--start N] [--seconds S] [--probe-trim]
-//   [--no-teardown] [game flags such as --msaa 4]
+//   [--no-teardown] [--trace-loads] [game flags such as --msaa 4]
 //
-// --cycle plays levels 1 to N in turn (default 3, all of them), from level --start (default 1;
+// --cycle plays levels 1 to N in turn (default 20, all of them), from level --start (default 1;
 // another is loaded over level 1 as soon as that is in). --probe-trim returns the
 // allocator's free memory to the system after each level and prints how much that gave back: the
 // share of the growth that is only the allocator keeping freed pages.
+// --trace-loads prints the resident size and the heap in use after each frame of every load and
+// of the level's first second: where the peak of a load comes from.
 // --no-teardown ends the process at once after the last level, so that a heap profiler reports
 // what the last level held as leaked.
 //
@@ -28,6 +36,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -60,9 +69,10 @@ struct Args {
   int levels = 30;
   double seconds = 8.0;
   bool probeTrim = false;
-  int cycle = 3;  // levels 1..3 are built
-  int start = 1;  // the first level played
+  int cycle = 20;  // every level, as Next after Next plays them
+  int start = 1;   // the first level played
   bool noTeardown = false;
+  bool traceLoads = false;
   std::vector<std::string> game;
 };
 
@@ -80,6 +90,8 @@ Args parseArgs(int argc, char** argv) {
       a.start = std::max(1, std::atoi(argv[++i]));
     } else if (s == "--no-teardown") {
       a.noTeardown = true;
+    } else if (s == "--trace-loads") {
+      a.traceLoads = true;
     } else if (s == "--probe-trim") {
       a.probeTrim = true;
     } else if (s.rfind("--benchmark", 0) == 0) {
@@ -102,6 +114,54 @@ std::map<std::string, double> status() {
     out[line.substr(0, colon)] = std::atof(line.c_str() + colon + 1) * 1024.0;
   }
   return out;
+}
+
+// Resident bytes by what is mapped, from /proc/self/smaps: the software GL driver's compiler
+// (libLLVM), the driver itself, the C library's main heap, other anonymous memory (thread arenas
+// and stacks, the driver's own maps), shared memory (the window's images), and every other file.
+struct Mappings {
+  double llvm = 0, driver = 0, heap = 0, anon = 0, shmem = 0, files = 0;
+};
+
+Mappings mappings() {
+  Mappings m;
+  std::ifstream in("/proc/self/smaps");
+  std::string line, name;
+  double* bucket = nullptr;
+  while (std::getline(in, line)) {
+    if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) &&
+        line.find('-') < 17) {
+      // "start-end perms offset dev inode [name]"
+      std::size_t at = 0;
+      for (int field = 0; field < 5 && at != std::string::npos; ++field)
+        at = line.find_first_not_of(' ', line.find(' ', at));
+      name = at == std::string::npos ? "" : line.substr(at);
+      if (name.find("libLLVM") != std::string::npos)
+        bucket = &m.llvm;
+      else if (name.find("_dri.so") != std::string::npos)
+        bucket = &m.driver;
+      else if (name == "[heap]")
+        bucket = &m.heap;
+      else if (name.rfind("/SYSV", 0) == 0 || name.rfind("/dev/shm", 0) == 0 ||
+               name.rfind("/memfd:", 0) == 0)
+        bucket = &m.shmem;
+      else if (name.empty() || name[0] == '[')
+        bucket = &m.anon;
+      else
+        bucket = &m.files;
+    } else if (bucket && line.rfind("Rss:", 0) == 0) {
+      *bucket += std::atof(line.c_str() + 4) * 1024.0;
+    }
+  }
+  return m;
+}
+
+// Starts the peak (VmHWM) afresh, so that each level's own peak, its load included, is seen.
+bool resetPeak() {
+  std::ofstream out("/proc/self/clear_refs");
+  out << "5";
+  out.flush();
+  return static_cast<bool>(out);
 }
 
 struct Heap {
@@ -127,8 +187,9 @@ struct SceneCounter : engine::EngineModule {
 
 struct LevelRow {
   int level = 0;
-  double rss = 0, anon = 0, file = 0, trimmed = 0, trimMs = 0;
+  double rss = 0, anon = 0, file = 0, peak = 0, trimmed = 0, trimMs = 0;
   Heap heap;
+  Mappings maps;
   engine::RenderMemory render;
 };
 
@@ -148,6 +209,7 @@ int run(const Args& a) {
   SceneCounter counter;  // outlives the engine that calls it
   std::vector<LevelRow> rows;
   std::string lastReport;
+  double runPeak = 0, menuPeak = 0;
   {
     app::App game(options);
     std::string message;
@@ -168,9 +230,22 @@ int run(const Args& a) {
       return answer.value("ok", false);
     };
     // Frames until the scene has been replaced `count` times in all, within a limit of game time.
+    auto trace = [&](const char* when) {
+      if (!a.traceLoads) return;
+      auto st = status();
+      std::printf("    %-8s frame %6lld  VmRSS %6.1f  VmHWM %6.1f  heap in use %6.1f\n", when,
+                  static_cast<long long>(game.engine().time().frame), st["VmRSS"] / kMiB,
+                  st["VmHWM"] / kMiB, heap().inUse / kMiB);
+    };
     auto untilReplaced = [&](int count, double limit) {
-      for (int n = static_cast<int>(limit / frameTime); n > 0 && counter.replaced < count; --n)
+      for (int n = static_cast<int>(limit / frameTime); n > 0 && counter.replaced < count; --n) {
         game.step();
+        trace("loading");
+      }
+      for (int n = a.traceLoads ? 60 : 0; n > 0; --n) {
+        game.step();
+        trace("playing");
+      }
       return counter.replaced >= count;
     };
 
@@ -186,6 +261,9 @@ int run(const Args& a) {
       command(std::string("press ") + button);
       frames(0.3);
     }
+    // The peak so far (the splash and the menu), then each level's own from its load on.
+    runPeak = menuPeak = status()["VmHWM"];
+    const bool peaksReset = resetPeak();
     int expected = counter.replaced + 1;
     if (!command("press levelOpen 1") || !untilReplaced(expected, 30)) {
       std::fprintf(stderr, "session_memory: level 1 never came\n");
@@ -193,6 +271,10 @@ int run(const Args& a) {
     }
     for (int i = 0; i < a.levels; ++i) {
       const int level = (i + a.start - 1) % a.cycle + 1;
+      if (i > 0 && peaksReset) {
+        runPeak = std::max(runPeak, status()["VmHWM"]);
+        resetPeak();
+      }
       if (i > 0 || level != 1) {
         // What Next and Restart do once their loading panel is up: the saved level, then the
         // level scene again, prepared in the background.
@@ -215,7 +297,9 @@ int run(const Args& a) {
       row.rss = st["VmRSS"];
       row.anon = st["RssAnon"];
       row.file = st["RssFile"];
+      row.peak = st["VmHWM"];
       row.heap = heap();
+      row.maps = mappings();
       if (game.renderer()) row.render = game.renderer()->memory();
 #if defined(__GLIBC__)
       if (a.probeTrim) {
@@ -229,11 +313,13 @@ int run(const Args& a) {
 #endif
       rows.push_back(row);
       std::printf(
-          "  play %2d  level %d  VmRSS %6.1f MiB (anon %6.1f, files %5.1f)  heap in use %6.1f, "
-          "free kept %5.1f  renderer %5.1f (static %5.1f, meshes %4.1f, textures %4.1f, font "
+          "  play %2d  level %2d  VmRSS %6.1f MiB (peak %6.1f; anon %6.1f, files %5.1f)  heap in "
+          "use %6.1f, free kept %5.1f  renderer %5.1f (static %5.1f, meshes %4.1f, textures %4.1f, "
+          "font "
           "%4.1f)",
-          i + 1, level, row.rss / kMiB, row.anon / kMiB, row.file / kMiB, row.heap.inUse / kMiB,
-          row.heap.freeKept / kMiB, static_cast<double>(row.render.total()) / kMiB,
+          i + 1, level, row.rss / kMiB, row.peak / kMiB, row.anon / kMiB, row.file / kMiB,
+          row.heap.inUse / kMiB, row.heap.freeKept / kMiB,
+          static_cast<double>(row.render.total()) / kMiB,
           static_cast<double>(row.render.staticBuffers) / kMiB,
           static_cast<double>(row.render.meshBuffers) / kMiB,
           static_cast<double>(row.render.textures) / kMiB,
@@ -252,11 +338,13 @@ int run(const Args& a) {
     // A heap profiler then sees as leaked what the last level held.
     if (a.noTeardown) _exit(0);
   }
-  double peak = status()["VmHWM"];
-  for (const LevelRow& r : rows) peak = std::max(peak, r.rss);
+  double peak = runPeak;
+  for (const LevelRow& r : rows) peak = std::max({peak, r.rss, r.peak});
   const LevelRow& first = rows.front();
   const LevelRow& last = rows.back();
   const double ratio = last.rss / first.rss;
+  const LevelRow& highest =
+      *std::max_element(rows.begin(), rows.end(), [](auto& x, auto& y) { return x.peak < y.peak; });
   std::printf("session: %zu levels, %.1f s of each, in the window", rows.size(), a.seconds);
   for (auto& g : a.game) std::printf(" %s", g.c_str());
   std::printf("\n");
@@ -266,8 +354,12 @@ int run(const Args& a) {
       ratio <= kGoalRatio ? "met" : "NOT met");
   std::printf("  peak VmHWM: %.1f MiB   goal < %.0f MiB: %s\n", peak / kMiB, kGoalPeakMiB,
               peak / kMiB < kGoalPeakMiB ? "met" : "NOT met");
-  // The levels differ in size (the third draws several times the triangles of the first), so the
+  std::printf(
+      "  the menu's peak %.1f MiB; the highest level's, load included: level %d, %.1f MiB\n",
+      menuPeak / kMiB, highest.level, highest.peak / kMiB);
+  // The levels differ in size (the last draws several times the triangles of the first), so the
   // session's own growth shows best as each level's last play against its first.
+  double worst = 0;
   std::printf("  each level, its last play against its first (the session's own growth):");
   for (int level = 1; level <= a.cycle; ++level) {
     const LevelRow* once = nullptr;
@@ -282,11 +374,16 @@ int run(const Args& a) {
         again = &rows[i];
         lastPlay = i + 1;
       }
-    if (once && again != once)
+    if (once && again != once) {
       std::printf("  level %d (plays %zu, %zu) %.3f", level, firstPlay, lastPlay,
                   again->rss / once->rss);
+      worst = std::max(worst, again->rss / once->rss);
+    }
   }
   std::printf("\n");
+  if (worst > 0)
+    std::printf("  the largest of these: %.3f   goal <= %.2f: %s\n", worst, kGoalRatio,
+                worst <= kGoalRatio ? "met" : "NOT met");
   // Where it goes, last level against first. The heap in use holds the game's objects and the
   // GL driver's own allocations alike (a software driver keeps every buffer, texture, compiled
   // program and the frame's binned triangles there); the renderer counts its own share. What is
@@ -305,6 +402,16 @@ int run(const Args& a) {
   };
   print("first level", first);
   print("last level", last);
+  auto byMapping = [&](const char* what, const LevelRow& r) {
+    std::printf(
+        "  %s by mapping: the GL driver's compiler (libLLVM) %.1f, the driver %.1f, other "
+        "libraries %.1f, main heap %.1f, other anonymous (arenas, stacks, the driver's maps) "
+        "%.1f, shared %.1f\n",
+        what, mib(r.maps.llvm), mib(r.maps.driver), mib(r.maps.files), mib(r.maps.heap),
+        mib(r.maps.anon), mib(r.maps.shmem));
+  };
+  byMapping("first level", first);
+  byMapping("last level", last);
   std::printf("  %s\n", lastReport.c_str());
   return 0;
 }

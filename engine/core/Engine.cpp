@@ -673,6 +673,11 @@ void Engine::destroyScene() {
 void Engine::openScene(const std::string& name) {
   destroyScene();
   for (auto* m : modules_) m->sceneReplaced();
+  // The old scene's memory goes now, not at the end of the frame: otherwise the old level and the
+  // new one are held together while the new one is read and built, the highest the process ever
+  // gets. A replacement never runs inside a script's step (it comes between the frame's steps),
+  // so nothing walks these objects any more.
+  collectGarbage();
   sceneName_ = name;
 }
 
@@ -702,7 +707,13 @@ void Engine::replaceScene(const SceneDesc& desc) { replaceWith(desc, desc.name);
 
 void Engine::replaceWith(const SceneDesc& desc, const std::string& name) {
   openScene(name);
+  // The old level's pages go back before the new one is read: in the middle of the heap the C
+  // library would only keep them, and the new level's reading and building, which leave blocks
+  // of other sizes behind, come on top. The same once it is built, for what reading it took.
+  // A few milliseconds each, in a frame that builds a level under the loading cover.
+  returnFreedMemory();
   auto built = instantiateScene(*this, desc);
+  returnFreedMemory();
   for (auto& r : built) sceneRoots_.push_back(r);
   treeChanged();
   std::vector<SceneObject*> roots;

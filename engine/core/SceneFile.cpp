@@ -179,9 +179,20 @@ json readJson(const fs::path& file) {
   if (fs::is_directory(file, ec)) fault(file, "", "a folder, not a file");
   std::ifstream in(file, std::ios::binary);
   if (!in) fault(file, "", "cannot open the file");
-  std::stringstream ss;
-  ss << in.rdbuf();
-  const std::string text = ss.str();
+  // Read straight into one string of the file's size: a level's scenery is megabytes, and a
+  // stream's buffer copied into a string held it twice over while the level loads.
+  std::string text;
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  in.seekg(0, std::ios::beg);
+  if (size > 0) {
+    text.resize(static_cast<std::size_t>(size));
+    in.read(text.data(), size);
+    text.resize(static_cast<std::size_t>(in.gcount()));
+  }
+  // Whatever the size said (a file still being written, say), the rest is read too.
+  for (char buf[4096]; in.read(buf, sizeof buf) || in.gcount() > 0;)
+    text.append(buf, static_cast<std::size_t>(in.gcount()));
   DocumentBuilder builder(file, text);
   if (!json::sax_parse(text, &builder)) fault(file, "", "cannot read the file as JSON");
   return builder.take();
@@ -192,7 +203,9 @@ class Reader {
   std::set<fs::path> including;
 
   // `depth` counts the children lists above this one, across includes: the depth in the tree.
-  std::vector<ObjectDesc> objectList(const json& list, const fs::path& file, const std::string& at,
+  // The lists, objects and components are taken from the document as they are read (the
+  // fields move into the description), so a big file is not held twice while a level loads.
+  std::vector<ObjectDesc> objectList(json& list, const fs::path& file, const std::string& at,
                                      int depth) {
     if (depth > kMaxChildDepth)
       fault(file, at, "children nested deeper than " + std::to_string(kMaxChildDepth) + " levels");
@@ -200,7 +213,7 @@ class Reader {
     std::vector<ObjectDesc> out;
     for (std::size_t i = 0; i < list.size(); ++i) {
       const std::string place = at + "/" + std::to_string(i);
-      const json& e = list[i];
+      json& e = list[i];
       if (e.is_object() && e.contains("include")) {
         auto inc = include(e, file, place, depth);
         for (auto& o : inc) out.push_back(std::move(o));
@@ -237,7 +250,7 @@ class Reader {
       fault(file, place + "/include",
             "includes nested deeper than " + std::to_string(kMaxIncludeDepth) + " levels");
     including.insert(target);
-    const json doc = readJson(target);
+    json doc = readJson(target);
     if (!doc.is_object() || !doc.contains("objects"))
       fault(target, "", "an included file holds {\"objects\": [...]}");
     for (auto& [k, v] : doc.items())
@@ -340,7 +353,7 @@ class Reader {
     o.orientation = Transform::fromEuler(o.rotation);
   }
 
-  ComponentDesc component(const json& c, const fs::path& file, const std::string& at) {
+  ComponentDesc component(json& c, const fs::path& file, const std::string& at) {
     if (!c.is_object()) fault(file, at, "expected a component object");
     if (!c.contains("type")) fault(file, at, "a component needs a \"type\"");
     const std::string type = text(c["type"], file, at + "/type");
@@ -359,7 +372,7 @@ class Reader {
           checkField(*d.type, name, value, file, at + "/fields");
           if (name == "call" && type == "Button") checkBinding(v, file, at + "/fields");
         }
-        d.fields = v;
+        d.fields = std::move(v);
       } else {
         fault(file, at + "/" + k, "unknown key '" + k + "' (type, enabled, fields)");
       }
@@ -408,7 +421,7 @@ class Reader {
     if (auto e = OpArg::fromJson(arg, op->arg, parsed)) fault(file, at + "/arg", *e);
   }
 
-  ObjectDesc object(const json& e, const fs::path& file, const std::string& at, int depth) {
+  ObjectDesc object(json& e, const fs::path& file, const std::string& at, int depth) {
     if (!e.is_object()) fault(file, at, "expected an object");
     if (!e.contains("name")) fault(file, at, "an object needs a \"name\"");
     ObjectDesc o;
@@ -589,7 +602,7 @@ class Builder : public FieldContext {
   bool choosing_ = false;
 };
 
-SceneDesc readScene(const json& doc, const fs::path& file) {
+SceneDesc readScene(json& doc, const fs::path& file) {
   if (!doc.is_object()) fault(file, "", "a scene file holds one JSON object");
   SceneDesc desc;
   desc.file = file;
@@ -634,11 +647,17 @@ std::vector<SceneEntry> readSceneList(const fs::path& file) {
 }  // namespace
 
 SceneDesc parseScene(const json& doc, const fs::path& file) {
-  return refusingOthers(file, [&] { return readScene(doc, file); });
+  return refusingOthers(file, [&] {
+    json copy = doc;
+    return readScene(copy, file);
+  });
 }
 
 SceneDesc loadSceneFile(const fs::path& file) {
-  return refusingOthers(file, [&] { return readScene(readJson(file), file); });
+  return refusingOthers(file, [&] {
+    json doc = readJson(file);
+    return readScene(doc, file);
+  });
 }
 
 std::vector<SceneEntry> loadSceneList(const fs::path& file) {

@@ -351,6 +351,10 @@ struct Renderer::Impl {
     for (auto& b : built) {
       staticObjects += b.objects;
       batches.push_back({b.key, upload(b.vertices, b.indices)});
+      // The driver has its own copy now: ours goes at once, not after every batch is made, so
+      // a level's static geometry is never held twice over on our side as it is handed over.
+      std::vector<BatchVertex>().swap(b.vertices);
+      std::vector<uint32_t>().swap(b.indices);
     }
     haveStatics = true;
   }

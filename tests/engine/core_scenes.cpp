@@ -81,9 +81,14 @@ TEST_P(SceneLoads, OldScenesCallsAndRoutinesNeverRunAfterTheReplacement) {
   engine.runFrame(0.25);
   take();
 
+  // The old scene is freed before the new one is built: a level and the next one never take
+  // memory at the same time, the peak of a session's loads.
+  std::weak_ptr<engine::SceneObject> walker = engine.find("Walker")->shared_from_this();
+  bool walkerGoneAtGuest = false;
   // Asked for from a script's frame, as the game does.
-  Rec::act("Walker:onFrame", [this](Rec&) {
+  Rec::act("Walker:onFrame", [this, &walker, &walkerGoneAtGuest](Rec&) {
     Rec::clearActions();
+    Rec::act("Guest:onCreate", [&](Rec&) { walkerGoneAtGuest = walker.expired(); });
     GetParam().request(engine);
   });
   engine.runFrame(0.25);  // frame 2
@@ -112,6 +117,8 @@ TEST_P(SceneLoads, OldScenesCallsAndRoutinesNeverRunAfterTheReplacement) {
   EXPECT_FALSE(engine.sceneChangePending());
   EXPECT_EQ(engine.loadProgress(), 1.f);
   EXPECT_EQ(engine.find("Walker"), nullptr);
+  EXPECT_TRUE(walkerGoneAtGuest)
+      << "the old scene's objects were still held as the new one was built";
   for (auto& frame : later)
     for (auto& line : frame) {
       EXPECT_EQ(line.find("walker"), std::string::npos) << line;
