@@ -106,6 +106,16 @@ inline std::vector<int> shippedLevels() {
   throw std::runtime_error("gameplay.json has no Levelloading");
 }
 
+// Starts the shipped level scene on level `level` with the first car, as the level button does,
+// and runs its first frame.
+inline void startShippedLevel(GameWorld& w, int level) {
+  w.engine->setSceneList(engine::loadSceneList(sourceDir() / "scenes/scenes.json"));
+  w.save.setInt("level", level);
+  w.save.setInt("player", 1);
+  w.engine->start("GamePlay");
+  w.frames(1);
+}
+
 // The generated city a shipped level is played on (several levels share a district's city): the
 // name of the scenery its level file includes, e.g. "level1" or "centre".
 inline std::string cityOf(int level) {

@@ -57,11 +57,7 @@ class ShippedLevel : public ::testing::TestWithParam<int> {
  protected:
   ShippedLevel() {
     w.engine->addModule(&animation);
-    w.engine->setSceneList(engine::loadSceneList(sourceDir() / "scenes/scenes.json"));
-    w.save.setInt("level", GetParam());
-    w.save.setInt("player", 1);
-    w.engine->start("GamePlay");
-    w.frames(1);
+    gametest::startShippedLevel(w, GetParam());
   }
 
   SceneObject& level() { return w.object("Levels/Level" + std::to_string(GetParam())); }

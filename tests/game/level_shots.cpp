@@ -36,11 +36,7 @@ class LevelShots : public ::testing::TestWithParam<int> {
   LevelShots() {
     w.engine->addModule(&physics);
     w.engine->addModule(&animation);
-    w.engine->setSceneList(engine::loadSceneList(sourceDir() / "scenes/scenes.json"));
-    w.save.setInt("level", GetParam());
-    w.save.setInt("player", 1);
-    w.engine->start("GamePlay");
-    w.frames(1);
+    gametest::startShippedLevel(w, GetParam());
   }
   ~LevelShots() override {
     w.engine->removeModule(&animation);

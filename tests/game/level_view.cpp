@@ -74,11 +74,7 @@ class LevelView : public ::testing::TestWithParam<int> {
     lowEnd_ = std::exchange(game::Ads_Manager::isLowEndDevice, false);
     w.engine->addModule(&physics);
     w.engine->addModule(&animation);
-    w.engine->setSceneList(engine::loadSceneList(sourceDir() / "scenes/scenes.json"));
-    w.save.setInt("level", GetParam());
-    w.save.setInt("player", 1);
-    w.engine->start("GamePlay");
-    w.frames(1);
+    gametest::startShippedLevel(w, GetParam());
   }
   ~LevelView() override {
     w.engine->removeModule(&animation);
