@@ -130,6 +130,7 @@ VERGE = 6.0          # grass from an outer road's edge to the city wall
 ROAD_THICK = 0.02    # the drawn strip
 ROAD_BED = 0.5       # its solid, reaching down into the ground from the strip's top
 WALL_HEIGHT = 3.0
+GROUND_TILE = 100.0  # metres: the ground's drawn tiles (see scenery())
 WALL_THICK = 2.0     # more than the fastest car goes in a physics sub-step
 
 
@@ -623,16 +624,27 @@ def scenery(name):
     grid = Grid(city["map"])
     rnd = random.Random(city["seed"])
     width, depth = grid.extent()
+    # The ground is one solid, but it is drawn as tiles of about GROUND_TILE metres: a single
+    # face over a kilometre and more gave some GL drivers (the browser's among them) a depth too
+    # coarse near the camera, and the grass showed through the road strips 2 cm above it.
+    gw, gd = width + 1200, depth + 1200
+    nx, nz = math.ceil(gw / GROUND_TILE), math.ceil(gd / GROUND_TILE)
+    tw, td = gw / nx, gd / nz
+    tiles = [{"name": f"Tile{i}_{j}",
+              "transform": {"position": [r2(width / 2 - gw / 2 + tw * (i + 0.5)), -0.5,
+                                         r2(depth / 2 - gd / 2 + td * (j + 0.5))],
+                            "scale": [r2(tw), 1, r2(td)]},
+              "components": [{"type": "MeshRenderer", "fields": {"mesh": "box", "color": GRASS,
+                                                                 "static": True,
+                                                                 "castShadow": False}}]}
+             for j in range(nz) for i in range(nx)]
     ground = {"name": "Ground",
-              "transform": {"position": [width / 2, -0.5, depth / 2],
-                            "scale": [width + 1200, 1, depth + 1200]},
-              "components": [
-                  {"type": "MeshRenderer", "fields": {"mesh": "box", "color": GRASS,
-                                                      "static": True}},
-                  {"type": "Collider", "fields": {"shape": "box", "size": [1, 1, 1]}}]}
+              "transform": {"position": [width / 2, -0.5, depth / 2], "scale": [gw, 1, gd]},
+              "components": [{"type": "Collider", "fields": {"shape": "box", "size": [1, 1, 1]}}]}
+    ground_tiles = group("GroundTiles", tiles)
     blocks = [block(rnd, grid, bx, bz) for bz in range(grid.nz) for bx in range(grid.nx)]
     return {"generated": GENERATED,
-            "objects": [group("Scenery", [ground, *roads(grid), crossings(grid),
+            "objects": [group("Scenery", [ground, ground_tiles, *roads(grid), crossings(grid),
                                           group("Blocks", blocks), city_wall(grid),
                                           night_lights(grid),
                                           {"include": f"../roads/{name}.json"},

@@ -11,6 +11,7 @@
 #include "engine/audio/Audio.h"
 #include "engine/physics/Collider.h"
 #include "engine/scene/Camera.h"
+#include "engine/scene/MeshRenderer.h"
 #include "engine/vehicle/CarAudio.h"
 #include "game/mission/GameManager.h"
 #include "game/mission/Levelloading.h"
@@ -204,6 +205,20 @@ TEST_P(ShippedLevel, TheStartAndThePointsAreOnRoadsAndThePeopleOnPavements) {
     for (float along = 0; along <= 20.f; along += 2.f)
       EXPECT_FALSE(onRoad(t.position() + t.forward() * along)) << ped->path() << " at " << along;
   }
+}
+
+// A face of a kilometre and more (the ground was one box) left some GL drivers, the browser's
+// among them, a depth too coarse near the camera: the grass showed through the road strips 2 cm
+// above it. The city's drawn boxes are no wider than a few blocks both ways.
+TEST_P(ShippedLevel, NoDrawnBoxOfTheCityIsWideBothWays) {
+  int drawn = 0;
+  w.engine->forEachObject([&](SceneObject& o) {
+    if (!below(o, level()) || !o.getComponent<engine::MeshRenderer>()) return;
+    ++drawn;
+    const glm::vec3 s = o.transform().localScale();
+    EXPECT_LE(std::min(std::abs(s.x), std::abs(s.z)), 150.f) << o.path();
+  });
+  EXPECT_GT(drawn, 0);
 }
 
 TEST_P(ShippedLevel, EveryCarCarriesThePickUpShot) {
